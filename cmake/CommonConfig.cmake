@@ -1,0 +1,20 @@
+# One place for the warnings and Qt's strict defines; every target links it.
+option(LPT_WERROR "Treat warnings as errors" $ENV{CI})
+
+add_library(lpt_common_config INTERFACE)
+target_compile_options(lpt_common_config INTERFACE
+  -Wall -Wextra -Wpedantic
+  $<$<BOOL:${LPT_WERROR}>:-Werror>)
+target_compile_definitions(lpt_common_config INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_URL_CAST_FROM_STRING
+  QT_USE_QSTRINGBUILDER)
+
+# Sanitizer builds (see CMakePresets.json): -DLPT_SANITIZE=address,undefined or thread.
+set(LPT_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined | thread)")
+if(LPT_SANITIZE)
+  target_compile_options(lpt_common_config INTERFACE -fsanitize=${LPT_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(lpt_common_config INTERFACE -fsanitize=${LPT_SANITIZE})
+endif()

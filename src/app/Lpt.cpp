@@ -1,0 +1,219 @@
+#include "app/Lpt.h"
+
+#include "platform/widgets/Application.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
+#include "platform/widgets/TStatusBar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+TMainForm::TMainForm(const QStringList &parameters, QWidget *parent) : QMainWindow(parent), m_parameters(parameters)
+{
+    // 1. The window and its controls.
+    CreateControls();
+
+    // 2.
+    AppDir.clear();
+    HelpCommandLine.clear();
+    UndoJournal.Clear();
+    Port.PortBase = 888;
+
+    // 3., 4. Without the port library the program cannot do its work.
+    if (!BindPortLibrary()) {
+        m_startupFailed = true;
+        Application::Terminate();
+        return;
+    }
+
+    // 5. No cell of the state grid is selected.
+    ClearGridSelection();
+
+    // 6.
+    TIMECAPS caps{};
+    timeGetDevCaps(&caps, sizeof(caps));
+    TimerPeriodMin = caps.wPeriodMin;
+
+    // 7.
+    AppDir = QCoreApplication::applicationDirPath() + u'/';
+    HelpCommandLine = u' ' + AppDir + u"help.chm"_s;
+
+    // 8. The grid, the list and the status bar paint through Qt's backing
+    // store, which is double-buffered already.
+
+    // 9.
+    CellImageLeft = (DefaultGridCellSize - ImageList2.Width) / 2;
+    CellImageTop = (DefaultGridCellSize - ImageList2.Height) / 2;
+
+    // 10.
+    ChannelCount = 0;
+    DefaultDuration = 1;
+    DefaultDelay = 0;
+
+    // 11. Every output off before the window is shown.
+    AllChannelsOff();
+
+    // 12.
+    PageControl1->setCurrentWidget(TabSheet1);
+    TabSheet1Show();
+
+    // A project named on the command line is read once the window shows.
+    if (!m_parameters.isEmpty())
+        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_OPENPARAMFILE)));
+}
+
+TMainForm::~TMainForm()
+{
+    // A window destroyed without its close steps (Exit, or a test) must not
+    // leave a timer calling into it.
+    StopRunTimer();
+}
+
+bool TMainForm::BindPortLibrary()
+{
+    PortLibrary = LoadLibrary(u"Inpout32"_s);
+    if (!PortLibrary) {
+        MessageBox::ShowPlain(u"Не могу загрузить input32.dll. Убедитесь в наличие этого файла."_s);
+        return false;
+    }
+    Port.Out32 = reinterpret_cast<TOut32>(GetProcAddress(PortLibrary, "Out32"));
+    if (!Port.Out32) {
+        MessageBox::ShowPlain(u"Ошибка при получении указателя на функцию записи."_s);
+        FreeLibrary(PortLibrary);
+        PortLibrary = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == static_cast<QEvent::Type>(WM_OPENPARAMFILE)) {
+        Application::Guarded([this] { OpenParamFile(); });
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::OpenParamFile()
+{
+    if (m_parameters.isEmpty())
+        return;
+    // Only the first parameter counts; a relative path is taken from the
+    // current directory.
+    LoadProject(QFileInfo(m_parameters.first()).absoluteFilePath());
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = true;
+    Application::Guarded([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    // 1., 2.
+    EndHelpViewer();
+
+    // 3.
+    const bool timerWasLive = RunTimer != 0;
+    StopRunTimer();
+
+    // 4.
+    if (PortLibrary) {
+        FreeLibrary(PortLibrary);
+        PortLibrary = nullptr;
+    }
+
+    // 5. A save that the file system refused keeps the window open with
+    // nothing lost: the port and a live run are given back.
+    if (!QuerySaveChanges()) {
+        if (BindPortLibrary() && timerWasLive)
+            StartRunTimer();
+        return false;
+    }
+
+    // 6. The outputs keep their state.
+    return true;
+}
+
+bool TMainForm::QuerySaveChanges()
+{
+    if (!ButSave->isEnabled())
+        return true;
+    if (MessageBox::AskYesNo(u"Сохранить изменения в проекте?"_s) != MessageBox::Yes)
+        return true;
+    return SaveChanges();
+}
+
+void TMainForm::ItemExitClick()
+{
+    // Unsaved changes are not dropped without a word.
+    if (!QuerySaveChanges())
+        return;
+    Application::Terminate();
+}
+
+void TMainForm::TabSheet1Show()
+{
+    // A run keeps its commands, the grid and the mode text whichever page is shown.
+    if (Running)
+        return;
+    SetEditGroup(true);
+    DrawGrid1->setEnabled(true);
+    SetStatus(1, u"Редактирование"_s);
+}
+
+void TMainForm::TabSheet2Show()
+{
+    if (Running)
+        return;
+    SetEditGroup(false);
+    DrawGrid1->setEnabled(false);
+    SetStatus(1, u"Просмотр результатов"_s);
+}
+
+void TMainForm::SetCommand(QAction *button, QAction *item, bool enabled)
+{
+    button->setEnabled(enabled);
+    if (item)
+        item->setEnabled(button->isEnabled());
+}
+
+void TMainForm::SetProjectGroup(bool enabled)
+{
+    ToolBar1->setEnabled(enabled);
+    MenuProjectItems->setEnabled(enabled);
+    MenuProject->menuAction()->setEnabled(enabled);
+}
+
+void TMainForm::SetEditGroup(bool enabled)
+{
+    ToolBar3->setEnabled(enabled);
+    MenuEditItems->setEnabled(enabled);
+    MenuEdit->menuAction()->setEnabled(enabled);
+}
+
+void TMainForm::SetStatus(int panel, const QString &text)
+{
+    StatusBar1->SetPanelText(panel, text);
+}
+
+QString TMainForm::StatusText(int panel) const
+{
+    return StatusBar1->PanelText(panel);
+}

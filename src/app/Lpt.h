@@ -1,0 +1,217 @@
+#pragma once
+// The main window. It owns all state of the program for its whole life: the
+// channel table and its fields, the undo journal, the result list (the only
+// store of the timetable), the run, the port binding and the help viewer.
+// Its handlers live beside the subsystem they belong to (project/, timetable/,
+// run/); this header declares them all.
+#include "platform/DynamicLibrary.h"
+#include "platform/MmTimer.h"
+#include "platform/Process.h"
+#include "project/core/UndoJournal.h"
+#include "run/core/LatchPort.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TDrawGrid;
+class TFormChange;
+class TFormNew;
+class TListView;
+class TStatusBar;
+
+// Display states of a channel; each is also the image the state grid draws.
+enum TChannelState : std::int32_t { csInactive = 0, csOff = 1, csOn = 2 };
+
+struct TImageList {
+    QList<QPixmap> Images;
+    int Width = 16;
+    int Height = 16;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int MaxChannels = 104;
+    // The private message that opens the project named on the command line.
+    static constexpr int WM_OPENPARAMFILE = 0x8000 + 1000;
+    static constexpr int DefaultGridCellSize = 24;
+
+    explicit TMainForm(const QStringList &parameters = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // --- controls ---------------------------------------------------------
+    QToolBar *ToolBar1 = nullptr;  // New, Open, Save, Save As
+    QToolBar *ToolBar3 = nullptr;  // Change, Add, Undo
+    QToolBar *ToolBar4 = nullptr;  // Build
+    QToolBar *ToolBar2 = nullptr;  // Start, Pause, Stop, Cycle
+    QToolBar *ToolBar5 = nullptr;  // On, Off, All off
+    QAction *ButNew = nullptr, *ButOpen = nullptr, *ButSave = nullptr, *ButSaveAs = nullptr;
+    QAction *ButChange = nullptr, *ButAdd = nullptr, *ButUndo = nullptr;
+    QAction *ButBuild = nullptr;
+    QAction *ButRun = nullptr, *ButPause = nullptr, *ButStop = nullptr, *ButCycle = nullptr;
+    QAction *ButOn = nullptr, *ButOff = nullptr, *ButAllOff = nullptr;
+    QActionGroup *RunButtonGroup = nullptr;  // Start, Pause, Stop: exactly one down
+
+    QMenu *MenuProject = nullptr;   // "&Проект"
+    QMenu *MenuEdit = nullptr;      // "Р&едактирование"
+    QMenu *MenuCommands = nullptr;  // "&Команды"
+    QMenu *MenuHelp = nullptr;      // "?"
+    QActionGroup *MenuProjectItems = nullptr;  // switches the menu's items as a whole
+    QActionGroup *MenuEditItems = nullptr;
+    QAction *ItemNew = nullptr, *ItemOpen = nullptr, *ItemSave = nullptr, *ItemSaveAs = nullptr, *ItemExit = nullptr;
+    QAction *ItemChange = nullptr, *ItemAdd = nullptr, *ItemUndo = nullptr;
+    QAction *ItemBuild = nullptr, *ItemRun = nullptr, *ItemPause = nullptr, *ItemStop = nullptr, *ItemCycle = nullptr;
+    QAction *ItemOn = nullptr, *ItemOff = nullptr, *N6 = nullptr;
+    QAction *ItemHelp = nullptr, *ItemAbout = nullptr;
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;  // "Редактирование"
+    QWidget *TabSheet2 = nullptr;  // "Результат"
+    TListView *ListView1 = nullptr;  // the channel table
+    TListView *ListView2 = nullptr;  // the result list
+    TDrawGrid *DrawGrid1 = nullptr;  // the state grid
+    TStatusBar *StatusBar1 = nullptr;
+    TImageList ImageList1;  // tool bar pictures
+    TImageList ImageList2;  // channel state pictures, also ToolBar5's
+
+    struct TSaveDialog {
+        QString FileName;  // the project's file name
+    } SaveDialog1;
+
+    // The dialogs created once by the program entry and shown modally.
+    TFormNew *FormNew = nullptr;
+    TFormChange *FormChange = nullptr;
+
+    // --- the channel table (row p holds channel p + 1) ----------------------
+    std::int32_t ChannelCount = 0;
+    std::array<std::uint8_t, MaxChannels> ActiveFlags{};
+    // Entry 0: the run's finished counter; entry n: the display state of channel n.
+    std::array<std::int32_t, MaxChannels + 2> ChannelStates{};
+    std::int32_t DefaultDuration = 1;
+    std::int32_t DefaultDelay = 0;
+    TUndoJournal UndoJournal;
+
+    // --- port -------------------------------------------------------------
+    HMODULE PortLibrary = nullptr;
+    TLatchPort Port;  // PortBase, PortImage, Out32 and the latch protocol
+
+    // --- run --------------------------------------------------------------
+    bool Running = false;
+    bool Paused = false;
+    std::int32_t RunSecond = 0;
+    UINT RunTimer = 0;
+    UINT TimerPeriodMin = 0;
+
+    // --- help -------------------------------------------------------------
+    QString AppDir;
+    QString HelpCommandLine;
+    PROCESS_INFORMATION HelpProcess{};
+    DWORD HelpExitCode = 0;
+
+    // --- state grid -------------------------------------------------------
+    std::int32_t CellImageLeft = 0;
+    std::int32_t CellImageTop = 0;
+
+    // True when start-up could not bind the port library and asked to end.
+    bool StartupFailed() const { return m_startupFailed; }
+
+public slots:
+    // Project (project/)
+    void ButNewClick();
+    void ButOpenClick();
+    void ButSaveClick();
+    void ButSaveAsClick();
+    void ItemExitClick();
+    void ButChangeClick();
+    void ButAddClick();
+    void ButUndoClick();
+    void ListView1SelectItem(int row, bool selected);
+    void ListView1Click();
+    // Timetable (timetable/)
+    void ButBuildClick();
+    // Run and port (run/)
+    void ButOnClick();
+    void ButOffClick();
+    void ButAllOffClick();
+    void ButRunClick();
+    void ButPauseClick();
+    void ButStopClick();
+    void ItemRunClick();
+    void ItemPauseClick();
+    void ItemStopClick();
+    void ButCycleClick();
+    void ItemCycleClick();
+    // Shell (app/)
+    void TabSheet1Show();
+    void TabSheet2Show();
+    void ItemHelpClick();
+    void ItemAboutClick();
+
+public:
+    // The channel table (project/ChannelTable.cpp)
+    void AddChannelRow(int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active);
+    // Project file (project/ProjectFile.cpp)
+    void LoadProject(const QString &fileName);
+    void SaveProject(const QString &fileName);  // throws EIniFileException when the write is refused
+    // Timetable (timetable/Build.cpp)
+    int BuildTimetable();
+    std::vector<int> ScheduleSuccessors(std::int64_t predecessor, std::int64_t base);
+    // Port (run/Port.cpp)
+    void WriteChannel(int channelIndex, bool on) { Port.WriteChannel(channelIndex, on); }
+    void AllChannelsOff() { Port.AllChannelsOff(); }
+    // Run (run/RunTick.cpp)
+    void RunTick();
+    // State grid (run/StateGrid.cpp)
+    void DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect);
+    void DrawGrid1SelectCell(int column, int row, bool &canSelect);
+    void DrawGrid1Exit();
+    QString GridCellAccessibleText(int column, int row) const;
+    void ClearGridSelection();
+    void SelectGridCell(int column, int row);
+
+    // Saves as the Save command does; false when the file system refused the
+    // write (the error has been shown), true otherwise, also when cancelled.
+    bool SaveChanges();
+    bool SaveChangesAs();
+    // Asks "Сохранить изменения в проекте?" when there are unsaved changes and
+    // saves on Yes; false only when a save was refused.
+    bool QuerySaveChanges();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateCommands();
+    void CreateWorkArea();
+    void CreateStatusBar();
+    void ConnectHandlers();
+    bool BindPortLibrary();
+    void OpenParamFile();
+    bool FormCloseQuery();
+    void EndHelpViewer();
+    void StartRunTimer();
+    void StopRunTimer();
+
+    bool m_startupFailed = false;
+    QStringList m_parameters;
+
+public:
+    // --- availability, as the commands' rules switch it -------------------
+    // A tool button's own availability, copied to its menu item when given.
+    static void SetCommand(QAction *button, QAction *item, bool enabled);
+    void SetProjectGroup(bool enabled);  // ToolBar1 and the menu "&Проект"
+    void SetEditGroup(bool enabled);     // ToolBar3 and the menu "Р&едактирование"
+    void SetStatus(int panel, const QString &text);
+    QString StatusText(int panel) const;
+};

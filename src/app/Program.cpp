@@ -1,0 +1,63 @@
+#include "app/Program.h"
+
+#include "app/Lpt.h"
+#include "platform/widgets/Application.h"
+#include "project/Change.h"
+#include "project/New.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+TProgramForms::TProgramForms() = default;
+TProgramForms::TProgramForms(TProgramForms &&) noexcept = default;
+TProgramForms::~TProgramForms() = default;
+
+TProgramForms CreateForms(const QStringList &parameters)
+{
+    Application::SetTitle(u"Каналы"_s);
+    TProgramForms forms;
+    forms.MainForm = std::make_unique<TMainForm>(parameters);
+    forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());
+    forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
+    forms.MainForm->FormNew = forms.FormNew;
+    forms.MainForm->FormChange = forms.FormChange;
+    return forms;
+}
+
+void InstallRussianTranslation(QApplication &app)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+void InstallProgramFont(QApplication &)
+{
+    // The old layout was drawn for "MS Sans Serif" 8 pt; its nearest
+    // sans-serif keeps the window's fixed sizes holding their columns.
+    QFont font(u"MS Sans Serif"_s, 8);
+    font.setFamilies({u"MS Sans Serif"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s});
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+}
+
+int RunProgram(QApplication &app)
+{
+    int result = 0;
+    Application::Guarded([&] {
+        InstallRussianTranslation(app);
+        InstallProgramFont(app);
+        TProgramForms forms = CreateForms(app.arguments().mid(1));
+        if (Application::Terminated())
+            return;
+        forms.MainForm->show();
+        result = QApplication::exec();
+    });
+    return result;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The program entry's steps, shared by main() and the tests: the title, the
+// main window, then the two dialogs that live as long as it.
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+class TFormChange;
+class TFormNew;
+class TMainForm;
+
+struct TProgramForms {
+    std::unique_ptr<TMainForm> MainForm;
+    TFormNew *FormNew = nullptr;        // owned by MainForm
+    TFormChange *FormChange = nullptr;  // owned by MainForm
+    TProgramForms();
+    TProgramForms(TProgramForms &&) noexcept;
+    ~TProgramForms();
+};
+
+// Steps 2 and 3 of the entry: the application title, the main window and the dialogs.
+TProgramForms CreateForms(const QStringList &parameters);
+
+// The user interface speaks Russian, Qt's own buttons and dialogs included.
+void InstallRussianTranslation(QApplication &app);
+void InstallProgramFont(QApplication &app);
+
+int RunProgram(QApplication &app);

@@ -1,0 +1,54 @@
+#include "platform/widgets/Application.h"
+
+#include "platform/widgets/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+QString applicationTitle;
+bool terminated = false;
+} // namespace
+
+namespace Application {
+
+void SetTitle(const QString &title)
+{
+    applicationTitle = title;
+    QCoreApplication::setApplicationName(title);
+}
+
+QString Title()
+{
+    return applicationTitle;
+}
+
+void Terminate()
+{
+    terminated = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool Terminated()
+{
+    return terminated;
+}
+
+void ResetTerminated()
+{
+    terminated = false;
+}
+
+void ShowException(const QString &message)
+{
+    MessageBox::Show(nullptr, MessageBox::AppError, Title(), message, {MessageBox::Ok});
+}
+
+void ShowException(const std::exception &error)
+{
+    // Our exceptions carry their message as UTF-8.
+    ShowException(QString::fromUtf8(error.what()));
+}
+
+} // namespace Application

@@ -1,0 +1,183 @@
+#include "platform/widgets/TListView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TListView::TListView(QWidget *parent) : QTableWidget(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setMinimumSectionSize(1);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rowsLeaving(first, last); });
+    // The columns keep the widths they were given limits for.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+        if (index < 0 || index >= m_limits.size())
+            return;
+        const int bounded = std::clamp(size, m_limits[index].min, m_limits[index].max);
+        if (bounded != size)
+            horizontalHeader()->resizeSection(index, bounded);
+    });
+}
+
+void TListView::AddColumn(const QString &caption, Qt::Alignment alignment, int width, int minWidth, int maxWidth)
+{
+    const int column = columnCount();
+    setColumnCount(column + 1);
+    auto *header = new QTableWidgetItem(caption);
+    header->setTextAlignment(alignment | Qt::AlignVCenter);
+    setHorizontalHeaderItem(column, header);
+    m_limits.append({minWidth, maxWidth});
+    m_alignments.append(alignment);
+    horizontalHeader()->resizeSection(column, std::clamp(width, minWidth, maxWidth));
+}
+
+QTableWidgetItem *TListView::cell(int row, int column) const
+{
+    return item(row, column);
+}
+
+int TListView::AddItem()
+{
+    const int row = rowCount();
+    insertRow(row);
+    for (int column = 0; column < columnCount(); ++column) {
+        auto *it = new QTableWidgetItem;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (column == 0 && m_checkBoxes) {
+            flags |= Qt::ItemIsUserCheckable;
+            it->setCheckState(Qt::Unchecked);
+        }
+        it->setFlags(flags);
+        it->setTextAlignment(m_alignments.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
+        setItem(row, column, it);
+    }
+    return row;
+}
+
+void TListView::DeleteLast()
+{
+    if (rowCount() > 0)
+        removeRow(rowCount() - 1);
+}
+
+void TListView::Clear()
+{
+    setRowCount(0);
+}
+
+QString TListView::Caption(int row) const
+{
+    const QTableWidgetItem *it = cell(row, 0);
+    return it ? it->text() : QString();
+}
+
+void TListView::SetCaption(int row, const QString &text)
+{
+    if (QTableWidgetItem *it = cell(row, 0))
+        it->setText(text);
+}
+
+QString TListView::SubItem(int row, int index) const
+{
+    const QTableWidgetItem *it = cell(row, index + 1);
+    return it ? it->text() : QString();
+}
+
+void TListView::SetSubItem(int row, int index, const QString &text)
+{
+    if (QTableWidgetItem *it = cell(row, index + 1))
+        it->setText(text);
+}
+
+bool TListView::Checked(int row) const
+{
+    const QTableWidgetItem *it = cell(row, 0);
+    return it && it->checkState() == Qt::Checked;
+}
+
+void TListView::SetChecked(int row, bool checked)
+{
+    if (QTableWidgetItem *it = cell(row, 0))
+        it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TListView::SetSelected(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        clearSelection();
+        return;
+    }
+    selectRow(row);
+}
+
+void TListView::SetItemFocused(int row)
+{
+    if (row >= 0 && row < rowCount())
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void TListView::MakeVisible(int row)
+{
+    if (QTableWidgetItem *it = cell(row, 0))
+        scrollToItem(it, QAbstractItemView::EnsureVisible);
+}
+
+void TListView::selectionMoved()
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    const int now = rows.isEmpty() ? -1 : rows.first().row();
+    if (now == m_selected)
+        return;
+    const int before = std::exchange(m_selected, now);
+    if (before >= 0)
+        emit SelectItem(before, false);
+    if (now >= 0)
+        emit SelectItem(now, true);
+}
+
+void TListView::rowsLeaving(int first, int last)
+{
+    if (m_selected >= first && m_selected <= last) {
+        const int row = std::exchange(m_selected, -1);
+        emit SelectItem(row, false);
+    }
+}
+
+void TListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit Click();
+}
+
+void TListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && m_checkBoxes && event->modifiers() == Qt::NoModifier) {
+        // Space toggles the focused row's check box, whichever cell has the focus.
+        const int row = currentRow() >= 0 ? currentRow() : m_selected;
+        if (row >= 0 && row < rowCount()) {
+            SetChecked(row, !Checked(row));
+            emit CheckToggledByKey(row);
+        }
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}

@@ -1,0 +1,70 @@
+#include "project/Change.h"
+
+#include "app/Lpt.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/widgets/TCSpinEdit.h"
+#include "platform/widgets/TListView.h"
+#include "project/DialogLayout.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+TFormChange::TFormChange(TMainForm *mainForm, QWidget *parent) : QDialog(parent), m_mainForm(mainForm)
+{
+    setObjectName(u"FormChange"_s);
+    setWindowTitle(u"Изменить параметры канала"_s);
+    dialoglayout::fixFrame(this, 396, 207);
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(u"GroupBox1"_s);
+    GroupBox1->setGeometry(8, 0, 396 - 16, 169);
+    CSpinEdit1 = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Длительность (в секундах):"_s, 1, 6000, 1);
+    CSpinEdit2 =
+        dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"После какого канала активизировать:"_s, 0, 104, 0);
+    CSpinEdit3 = dialoglayout::addField(GroupBox1, 2, u"CSpinEdit3"_s, u"Задержка (в секундах):"_s, 0, 6000, 0);
+    dialoglayout::addButtons(this, 169, BitBtn1, BitBtn2);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { Application::Guarded([this] { BitBtn1Click(); }); });
+}
+
+int TFormChange::ShowModal()
+{
+    return exec();
+}
+
+void TFormChange::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Application::Guarded([this] { FormShow(); });
+}
+
+void TFormChange::FormShow()
+{
+    const TListView *table = m_mainForm->ListView1;
+    EditedRow = table->Selected();
+    GroupBox1->setTitle(QString::number(EditedRow + 1) + u" канал"_s);
+    // The maximum first, so that the start-after value is clamped to the project.
+    CSpinEdit2->setMaxValue(m_mainForm->ChannelCount);
+    CSpinEdit1->setValue(table->SubItem(EditedRow, 0).toInt());
+    CSpinEdit2->setValue(table->SubItem(EditedRow, 1).toInt());
+    CSpinEdit3->setValue(table->SubItem(EditedRow, 2).toInt());
+    BitBtn1->setFocus();
+}
+
+void TFormChange::BitBtn1Click()
+{
+    if (CSpinEdit2->Value() == EditedRow + 1) {
+        MessageBox::ShowError(u"Введены неверные данные."_s);
+        CSpinEdit2->setFocus();
+        return;
+    }
+    TListView *table = m_mainForm->ListView1;
+    m_mainForm->UndoJournal.Push(TUndoEntry{table->Caption(EditedRow).toInt(), table->SubItem(EditedRow, 0).toInt(),
+                                            table->SubItem(EditedRow, 1).toInt(),
+                                            table->SubItem(EditedRow, 2).toInt()});
+    table->SetSubItem(EditedRow, 1, QString::number(CSpinEdit2->Value()));
+    table->SetSubItem(EditedRow, 0, QString::number(CSpinEdit1->Value()));
+    table->SetSubItem(EditedRow, 2, QString::number(CSpinEdit3->Value()));
+    accept();
+}

@@ -1,0 +1,103 @@
+// New project, Change parameters, Add channel and Undo.
+#include "app/Lpt.h"
+
+#include "platform/CursorGuard.h"
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
+#include "project/Change.h"
+#include "project/New.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::ButNewClick()
+{
+    if (FormNew->ShowModal() != QDialog::Accepted)
+        return;
+    // A refused save stops the command, so that nothing is lost.
+    if (!QuerySaveChanges())
+        return;
+    PageControl1->setCurrentWidget(TabSheet1);
+    {
+        const TCursorGuard hourglass;
+        UndoJournal.Clear();
+        SetCommand(ButUndo, ItemUndo, false);
+        {
+            const TListUpdate update(ListView1);
+            ListView1->Clear();
+            for (int i = 1; i <= ChannelCount; ++i)
+                AddChannelRow(i, DefaultDuration, i - 1, DefaultDelay, 1);
+        }
+        ListView1->SetSelected(0);
+        ListView1->setFocus();
+        ListView1->MakeVisible(0);
+        ListView2->Clear();
+    }
+    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+    SetCommand(ButSave, ItemSave, true);
+    SelectGridCell(0, 0);
+    DrawGrid1->Repaint();
+    SaveDialog1.FileName.clear();
+    SetStatus(0, u"Новый проект"_s);
+    SetStatus(1, u"Редактирование"_s);
+    SetStatus(2, QString());
+    SetStatus(3, QString());
+    SetCommand(ButSaveAs, ItemSaveAs, true);
+    SetCommand(ButSave, ItemSave, true);
+    SetCommand(ButBuild, ItemBuild, true);
+    SetCommand(ButRun, ItemRun, false);
+}
+
+void TMainForm::ButChangeClick()
+{
+    if (FormChange->ShowModal() != QDialog::Accepted)
+        return;
+    SetCommand(ButUndo, ItemUndo, true);
+    SetCommand(ButSave, ItemSave, true);
+}
+
+void TMainForm::ButAddClick()
+{
+    const int n = ChannelCount + 1;
+    if (n > MaxChannels)
+        return;
+    AddChannelRow(n, DefaultDuration, ChannelCount, DefaultDelay, 1);
+    ChannelCount = n;
+    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+    SetCommand(ButSave, ItemSave, true);
+    ListView1->SetSelected(n - 1);
+    ListView1->setFocus();
+    ListView1->SetItemFocused(n - 1);
+    ListView1->MakeVisible(n - 1);
+    DrawGrid1->Repaint();
+    SetCommand(ButUndo, ItemUndo, true);
+    UndoJournal.Push(TUndoEntry{0, 0, 0, 0});
+}
+
+void TMainForm::ButUndoClick()
+{
+    if (UndoJournal.Empty())
+        return;
+    const TUndoEntry e = UndoJournal.Top();
+    if (e.ChannelNo != 0) {
+        const int row = e.ChannelNo - 1;
+        ListView1->SetCaption(row, QString::number(e.ChannelNo));
+        ListView1->SetSubItem(row, 0, QString::number(e.OldDuration));
+        ListView1->SetSubItem(row, 1, QString::number(e.OldStartAfter));
+        ListView1->SetSubItem(row, 2, QString::number(e.OldDelay));
+        UndoJournal.Pop();
+    } else {
+        ListView1->DeleteLast();
+        UndoJournal.Pop();
+        --ChannelCount;
+        // As Add does: the limit is evaluated again and the grid repainted.
+        SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+        DrawGrid1->Repaint();
+    }
+    SetCommand(ButUndo, ItemUndo, !UndoJournal.Empty());
+    // After Save and Undo the table differs from the file.
+    SetCommand(ButSave, ItemSave, true);
+}

@@ -1,0 +1,34 @@
+// On, Off and All off: the commands that drive the relay board by hand.
+#include "app/Lpt.h"
+
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
+
+void TMainForm::ButOnClick()
+{
+    const int row = ListView1->Selected();
+    if (row < 0)
+        return;
+    ChannelStates[static_cast<std::size_t>(row + 1)] = csOn;
+    DrawGrid1->Repaint();
+    WriteChannel(ListView1->Caption(row).toInt() - 1, true);
+}
+
+void TMainForm::ButOffClick()
+{
+    const int row = ListView1->Selected();
+    if (row < 0)
+        return;
+    ChannelStates[static_cast<std::size_t>(row + 1)] = csOff;
+    DrawGrid1->Repaint();
+    WriteChannel(ListView1->Caption(row).toInt() - 1, false);
+}
+
+void TMainForm::ButAllOffClick()
+{
+    AllChannelsOff();
+    for (int n = 1; n <= ChannelCount; ++n)
+        if (ChannelStates[static_cast<std::size_t>(n)] == csOn)
+            ChannelStates[static_cast<std::size_t>(n)] = csOff;
+    DrawGrid1->Repaint();
+}

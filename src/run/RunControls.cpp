@@ -1,0 +1,141 @@
+// Start, Pause, Stop and Cycle. While a run is going or paused, the commands
+// that edit the project, rebuild the timetable or switch single outputs are off.
+#include "app/Lpt.h"
+
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
+#include "platform/widgets/TStatusBar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The timer calls this on a thread of its own; the tick's work is handed to
+// the UI thread's queue and runs there as one whole. Work handed over before
+// the timer was killed finds another (or no) RunTimer and is dropped.
+void CALLBACK_RunTimer(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
+{
+    auto *form = reinterpret_cast<TMainForm *>(user);
+    QMetaObject::invokeMethod(form, [form, timerId] {
+        if (form->RunTimer == timerId && timerId != 0)
+            form->RunTick();
+    }, Qt::QueuedConnection);
+}
+} // namespace
+
+void TMainForm::StartRunTimer()
+{
+    timeBeginPeriod(TimerPeriodMin);
+    RunTimer = timeSetEvent(1000, TimerPeriodMin, &CALLBACK_RunTimer, reinterpret_cast<DWORD_PTR>(this),
+                            TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+}
+
+void TMainForm::StopRunTimer()
+{
+    if (RunTimer == 0)
+        return;
+    timeKillEvent(RunTimer);
+    RunTimer = 0;
+    timeEndPeriod(TimerPeriodMin);
+}
+
+void TMainForm::ButRunClick()
+{
+    if (!Paused) {
+        ClearGridSelection();
+        SetProjectGroup(false);
+        SetEditGroup(false);
+        ToolBar4->setEnabled(false);
+        ToolBar5->setEnabled(false);
+        ListView1->setEnabled(false);
+        ItemBuild->setEnabled(false);
+        SetCommand(ButPause, ItemPause, true);
+        SetCommand(ButStop, ItemStop, true);
+        SetCommand(ButRun, ItemRun, false);
+        SetStatus(1, u"Работа"_s);
+        SetStatus(2, u"LPT 1: 0x378"_s);
+        SetStatus(3, u"0"_s);
+        StatusBar1->Repaint();
+        RunSecond = 1;
+        ChannelStates[0] = 1;
+        for (int i = 0; i < ListView2->Count(); ++i)
+            if (ListView2->SubItem(i, 0).toLongLong() == 0) {
+                const int channel = ListView2->Caption(i).toInt();
+                if (channel >= 1 && channel <= MaxChannels)
+                    ChannelStates[static_cast<std::size_t>(channel)] = csOn;
+            }
+        DrawGrid1->Repaint();
+    } else {
+        SetCommand(ButPause, ItemPause, true);
+        SetCommand(ButStop, ItemStop, true);
+        SetCommand(ButRun, ItemRun, false);
+        SetStatus(1, u"Работа"_s);
+        StatusBar1->Repaint();
+    }
+    Running = true;
+    StartRunTimer();
+    Paused = false;
+}
+
+void TMainForm::ButPauseClick()
+{
+    StopRunTimer();
+    Paused = true;
+    SetCommand(ButPause, ItemPause, false);
+    SetCommand(ButStop, ItemStop, true);
+    SetCommand(ButRun, ItemRun, true);
+    SetStatus(1, u"Пауза"_s);
+    StatusBar1->Repaint();
+}
+
+void TMainForm::ButStopClick()
+{
+    if (!Paused)
+        StopRunTimer();
+    ButAllOffClick();
+    Running = false;
+    Paused = false;
+    SetProjectGroup(true);
+    SetEditGroup(true);
+    ToolBar4->setEnabled(true);
+    ToolBar5->setEnabled(true);
+    ListView1->setEnabled(true);
+    ItemBuild->setEnabled(ButBuild->isEnabled());
+    SetCommand(ButPause, ItemPause, false);
+    SetCommand(ButStop, ItemStop, false);
+    SetCommand(ButRun, ItemRun, true);
+    SetStatus(1, u"Редактирование"_s);
+    StatusBar1->Repaint();
+}
+
+void TMainForm::ItemRunClick()
+{
+    ButRun->setChecked(true);
+    ButRunClick();
+}
+
+void TMainForm::ItemPauseClick()
+{
+    ButPause->setChecked(true);
+    ButPauseClick();
+}
+
+void TMainForm::ItemStopClick()
+{
+    ButStop->setChecked(true);
+    ButStopClick();
+}
+
+void TMainForm::ButCycleClick()
+{
+    ItemCycle->setChecked(ButCycle->isChecked());
+}
+
+void TMainForm::ItemCycleClick()
+{
+    ButCycle->setChecked(!ButCycle->isChecked());
+    ItemCycle->setChecked(ButCycle->isChecked());
+}

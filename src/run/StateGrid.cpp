@@ -1,0 +1,64 @@
+// The state grid: one lamp per channel, ten to a row, channel 1 top left.
+#include "app/Lpt.h"
+
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
+#include "platform/widgets/TStatusBar.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect)
+{
+    const int k = column + 10 * row;
+    if (k >= ChannelCount)
+        return;
+    const int image = ChannelStates[static_cast<std::size_t>(k + 1)];
+    if (image < 0 || image >= ImageList2.Images.size())
+        return;
+    canvas.drawPixmap(rect.left() + CellImageLeft, rect.top() + CellImageTop, ImageList2.Images[image]);
+}
+
+void TMainForm::DrawGrid1SelectCell(int column, int row, bool &canSelect)
+{
+    // The grid's own highlight always moves.
+    canSelect = true;
+    if (Running || ListView1->Count() == 0)
+        return;
+    const int k = column + 10 * row;
+    if (k < ListView1->Count()) {
+        ListView1->SetSelected(k);
+        ListView1->setFocus();
+        ListView1->SetItemFocused(k);
+        ListView1->MakeVisible(k);
+        SetStatus(2, u"Выбран "_s + QString::number(k + 1) + u" канал"_s);
+    } else {
+        SetStatus(2, QString());
+    }
+    StatusBar1->Repaint();
+}
+
+void TMainForm::DrawGrid1Exit()
+{
+}
+
+QString TMainForm::GridCellAccessibleText(int column, int row) const
+{
+    const int k = column + 10 * row;
+    if (k < 0 || k >= ChannelCount)
+        return QString();
+    static const QString states[] = {u"неактивен"_s, u"выключен"_s, u"включён"_s};
+    const int state = ChannelStates[static_cast<std::size_t>(k + 1)];
+    return u"Канал "_s + QString::number(k + 1) + u": "_s + states[std::clamp(state, 0, 2)];
+}
+
+void TMainForm::ClearGridSelection()
+{
+    DrawGrid1->setSelection(TGridRect{-1, -1, -1, -1});
+}
+
+void TMainForm::SelectGridCell(int column, int row)
+{
+    DrawGrid1->setSelection(TGridRect{column, row, column, row});
+}

@@ -1,0 +1,90 @@
+// Build: the timetable is built straight into the result list, its only store.
+#include "app/Lpt.h"
+
+#include "platform/CursorGuard.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/widgets/TListView.h"
+#include "timetable/core/TimetableBuilder.h"
+
+#include <QAction>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The channel table as the builder reads it: decimal texts in the rows.
+class TableSource : public TChannelSource {
+public:
+    explicit TableSource(const TMainForm &form) : m_form(form) {}
+    int ChannelCount() const override { return m_form.ChannelCount; }
+    bool Checked(int row) const override { return m_form.ListView1->Checked(row); }
+    bool ActiveFlag(int row) const override { return m_form.ActiveFlags[static_cast<std::size_t>(row)] != 0; }
+    std::int64_t Duration(int row) const override { return m_form.ListView1->SubItem(row, 0).toLongLong(); }
+    std::int64_t StartAfter(int row) const override { return m_form.ListView1->SubItem(row, 1).toLongLong(); }
+    std::int64_t Delay(int row) const override { return m_form.ListView1->SubItem(row, 2).toLongLong(); }
+
+private:
+    const TMainForm &m_form;
+};
+
+// The result list, repainted at once after every appended row.
+class ResultList : public TResultSink {
+public:
+    explicit ResultList(TListView *list) : m_list(list) {}
+    void Clear() override { m_list->Clear(); }
+    void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
+    {
+        const int row = m_list->AddItem();
+        m_list->SetCaption(row, QString::number(channel));
+        m_list->SetSubItem(row, 0, QString::number(start));
+        m_list->SetSubItem(row, 1, QString::number(finish));
+        m_list->SetSubItem(row, 2, QString::number(duration));
+    }
+    std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
+    {
+        for (int row = 0; row < m_list->Count(); ++row)
+            if (m_list->Caption(row) == caption)
+                return m_list->SubItem(row, 1).toLongLong();
+        return std::nullopt;
+    }
+    void Repaint() override { m_list->viewport()->repaint(); }
+
+private:
+    TListView *m_list;
+};
+
+} // namespace
+
+int TMainForm::BuildTimetable()
+{
+    const TableSource channels(*this);
+    ResultList results(ListView2);
+    return timetable::BuildTimetable(channels, results);
+}
+
+std::vector<int> TMainForm::ScheduleSuccessors(std::int64_t predecessor, std::int64_t base)
+{
+    const TableSource channels(*this);
+    ResultList results(ListView2);
+    return timetable::ScheduleSuccessors(channels, results, predecessor, base);
+}
+
+void TMainForm::ButBuildClick()
+{
+    int result = 0;
+    {
+        const TCursorGuard hourglass;
+        result = BuildTimetable();
+    }
+    if (result == timetable::NoActiveChannel) {
+        MessageBox::ShowInformation(u"Все каналы выключены."_s, MessageBox::Yes);
+        return;
+    }
+    if (result == timetable::NothingAfterZero) {
+        MessageBox::ShowInformation(u"Хотя бы один канал должен запускаться после 0 канала."_s, MessageBox::Yes);
+        return;
+    }
+    PageControl1->setCurrentWidget(TabSheet2);
+    SetCommand(ButRun, ItemRun, true);
+}

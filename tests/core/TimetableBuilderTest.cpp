@@ -1,0 +1,173 @@
+#include "timetable/core/TimetableBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Channel {
+    std::int64_t duration;
+    std::int64_t startAfter;
+    std::int64_t delay;
+    bool active;
+};
+
+class Table : public TChannelSource {
+public:
+    explicit Table(std::vector<Channel> rows) : m_rows(std::move(rows)) {}
+    int ChannelCount() const override { return static_cast<int>(m_rows.size()); }
+    bool Checked(int row) const override { return m_rows[static_cast<std::size_t>(row)].active; }
+    bool ActiveFlag(int row) const override { return m_rows[static_cast<std::size_t>(row)].active; }
+    std::int64_t Duration(int row) const override { return m_rows[static_cast<std::size_t>(row)].duration; }
+    std::int64_t StartAfter(int row) const override { return m_rows[static_cast<std::size_t>(row)].startAfter; }
+    std::int64_t Delay(int row) const override { return m_rows[static_cast<std::size_t>(row)].delay; }
+
+private:
+    std::vector<Channel> m_rows;
+};
+
+struct ResultRow {
+    QString caption;
+    std::int64_t start, finish, duration;
+    friend bool operator==(const ResultRow &, const ResultRow &) = default;
+};
+
+void PrintTo(const ResultRow &r, std::ostream *os)
+{
+    *os << r.caption.toStdString() << " (" << r.start << ", " << r.finish << ", " << r.duration << ")";
+}
+
+class Results : public TResultSink {
+public:
+    std::vector<ResultRow> rows;
+    int repaints = 0;
+    void Clear() override { rows.clear(); }
+    void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
+    {
+        rows.push_back({QString::number(channel), start, finish, duration});
+    }
+    std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
+    {
+        for (const ResultRow &r : rows)
+            if (r.caption == caption)
+                return r.finish;
+        return std::nullopt;
+    }
+    void Repaint() override { ++repaints; }
+};
+
+ResultRow R(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration)
+{
+    return {QString::number(channel), start, finish, duration};
+}
+
+Channel off(std::int64_t duration = 1, std::int64_t startAfter = 0)
+{
+    return {duration, startAfter, 0, false};
+}
+
+struct BuildCase {
+    std::string name;
+    std::vector<Channel> channels;
+    int result;
+    std::vector<ResultRow> rows;
+};
+
+void PrintTo(const BuildCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BuilderCases : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(BuilderCases, RowsInBreadthFirstOrder)
+{
+    const BuildCase &c = GetParam();
+    const Table table(c.channels);
+    Results results;
+    results.rows = {R(99, 1, 2, 1)};  // an earlier build
+    EXPECT_EQ(timetable::BuildTimetable(table, results), c.result);
+    // No active channel leaves the earlier build's rows alone.
+    const std::vector<ResultRow> expected =
+        c.result == timetable::NoActiveChannel ? std::vector<ResultRow>{R(99, 1, 2, 1)} : c.rows;
+    EXPECT_EQ(results.rows, expected);
+    // The list is repainted after every appended row.
+    EXPECT_EQ(results.repaints, static_cast<int>(c.rows.size()));
+}
+
+const std::vector<Channel> branching = {{4, 0, 2, true}, {3, 1, 0, true}, {10, 0, 0, true}, {1, 1, 5, true},
+                                        {2, 3, 1, true}};
+
+std::vector<Channel> branchingWithout1()
+{
+    auto rows = branching;
+    rows[0].active = false;
+    return rows;
+}
+
+std::vector<Channel> sharedDigits()
+{
+    std::vector<Channel> rows(12, off());
+    rows[9] = {5, 0, 0, true};   // channel 10 after 0
+    rows[0] = {2, 10, 0, true};  // channel 1 after 10
+    rows[11] = {1, 1, 0, true};  // channel 12 after 1
+    return rows;
+}
+
+std::vector<Channel> beyondProject()
+{
+    std::vector<Channel> rows(10, Channel{1, 0, 0, true});
+    rows[4].startAfter = 104;
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timetables, BuilderCases,
+    ::testing::Values(
+        BuildCase{"Chain", {{5, 0, 0, true}, {3, 1, 1, true}, {2, 2, 0, true}}, 1, {R(1, 0, 5, 5), R(2, 6, 9, 3), R(3, 9, 11, 2)}},
+        BuildCase{"Branching", branching, 1, {R(1, 2, 6, 4), R(3, 0, 10, 10), R(2, 6, 9, 3), R(4, 11, 12, 1), R(5, 11, 13, 2)}},
+        BuildCase{"InactiveHead", branchingWithout1(), 1, {R(3, 0, 10, 10), R(5, 11, 13, 2)}},
+        BuildCase{"Ring", {{1, 2, 0, true}, {1, 1, 0, true}, {4, 0, 0, true}}, 1, {R(3, 0, 4, 4)}},
+        BuildCase{"SelfStart", {{1, 1, 0, true}, {2, 0, 0, true}}, 1, {R(2, 0, 2, 2)}},
+        BuildCase{"BeyondProject", beyondProject(), 1,
+                  {R(1, 0, 1, 1), R(2, 0, 1, 1), R(3, 0, 1, 1), R(4, 0, 1, 1), R(6, 0, 1, 1), R(7, 0, 1, 1),
+                   R(8, 0, 1, 1), R(9, 0, 1, 1), R(10, 0, 1, 1)}},
+        BuildCase{"SharedLeadingDigits", sharedDigits(), 1, {R(10, 0, 5, 5), R(1, 5, 7, 2), R(12, 7, 8, 1)}},
+        BuildCase{"NoActiveChannel", {off(), off()}, -2, {}},
+        BuildCase{"EmptyTable", {}, -2, {}},
+        BuildCase{"NoneAfterZero", {{1, 2, 0, true}, {1, 1, 0, true}, off(3, 0)}, -1, {}},
+        BuildCase{"DelayZeroStartsAtZero", {{7, 0, 0, true}}, 1, {R(1, 0, 7, 7)}},
+        BuildCase{"DelayZeroSuccessorStartsInTheFinishSecond", {{3, 0, 0, true}, {2, 1, 0, true}}, 1,
+                  {R(1, 0, 3, 3), R(2, 3, 5, 2)}},
+        BuildCase{"HandEditedValuesAddUpIn64Bits",
+                  {{2147483647, 0, 2147483647, true}, {2147483647, 1, 2147483647, true}}, 1,
+                  {R(1, 2147483647, 4294967294, 2147483647), R(2, 6442450941, 8589934588, 2147483647)}},
+        BuildCase{"NegativeHandEditedValues", {{-5, 0, -3, true}}, 1, {R(1, -3, -8, -5)}}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(TimetableBuilder, BuildingTwiceGivesTheSameRows)
+{
+    const Table table(branching);
+    Results first;
+    Results second;
+    ASSERT_EQ(timetable::BuildTimetable(table, first), 1);
+    second.rows = first.rows;
+    ASSERT_EQ(timetable::BuildTimetable(table, second), 1);
+    EXPECT_EQ(first.rows, second.rows);
+}
+
+TEST(TimetableBuilder, LongestChainStaysExact)
+{
+    std::vector<Channel> rows;
+    for (int i = 0; i < 104; ++i)
+        rows.push_back({6000, i, 6000, true});
+    const Table table(rows);
+    Results results;
+    ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+    ASSERT_EQ(results.rows.size(), 104u);
+    EXPECT_EQ(results.rows.back().finish, 1248000);
+}
+
+} // namespace
