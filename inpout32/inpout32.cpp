@@ -1,0 +1,76 @@
+// The exported entry point and the library's lifetime: the session is set
+// up when the library is loaded (so the clock of the trace and the one
+// backend message start there) and torn down, releasing the port, when it
+// is unloaded.
+#include "inpout32.h"
+
+#include "PortSession.h"
+#include "PpdevPort.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace inpout32;
+
+// Constant-initialised, so they are usable however the loader orders
+// constructors and destructors.
+std::mutex g_lifetimeMutex;
+PortSession *g_session = nullptr;
+
+void reportToStderr(const std::string &text)
+{
+    // One write per line keeps the message whole next to the program's output.
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+}
+
+class Lifetime
+{
+public:
+    Lifetime()
+    {
+        const std::uint64_t origin = monotonicMicroseconds();
+        try {
+            auto *session = new PortSession(
+                Settings::fromEnvironment(), SystemRoots{}, &PpdevPort::open,
+                [origin] { return monotonicMicroseconds() - origin; }, reportToStderr);
+            const std::lock_guard lock(g_lifetimeMutex);
+            g_session = session;
+        } catch (...) {
+            reportToStderr("inpout32: cannot set up port output; writes are dropped\n");
+        }
+    }
+
+    ~Lifetime()
+    {
+        PortSession *session = nullptr;
+        {
+            const std::lock_guard lock(g_lifetimeMutex);
+            session = g_session;
+            g_session = nullptr;
+        }
+        delete session;
+    }
+
+    Lifetime(const Lifetime &) = delete;
+    Lifetime &operator=(const Lifetime &) = delete;
+};
+
+const Lifetime g_lifetime;
+
+} // namespace
+
+extern "C" void Out32(short PortAddress, short Data)
+{
+    try {
+        const std::lock_guard lock(g_lifetimeMutex);
+        if (g_session)
+            g_session->out(PortAddress, Data);
+    } catch (...) {
+        // Writes are fire-and-forget; nothing may escape into the caller.
+    }
+}

@@ -1,0 +1,33 @@
+// Loads the port library the way the program does, by path and symbol name,
+// makes the given Out32 calls and unloads it again.
+//   inpout32_probe LIBRARY [ADDRESS VALUE]...
+// Exit status: 0 done, 2 bad arguments, 3 cannot load, 4 no Out32.
+#include "inpout32.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: %s LIBRARY [ADDRESS VALUE]...\n", argv[0]);
+        return 2;
+    }
+    void *library = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "probe: %s\n", ::dlerror());
+        return 3;
+    }
+    auto out32 = reinterpret_cast<Out32Function>(::dlsym(library, "Out32"));
+    if (!out32) {
+        std::fprintf(stderr, "probe: no Out32\n");
+        ::dlclose(library);
+        return 4;
+    }
+    for (int i = 2; i + 1 < argc; i += 2)
+        out32(static_cast<short>(std::atoi(argv[i])), static_cast<short>(std::atoi(argv[i + 1])));
+    ::dlclose(library);
+    return 0;
+}

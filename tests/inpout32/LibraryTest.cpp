@@ -1,0 +1,245 @@
+// The built libinpout32.so as the program meets it: loaded with dlopen() in
+// a child process whose environment picks the backend and the trace.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <link.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace inpout32 {
+namespace {
+
+std::string libraryPath()
+{
+    if (const char *build = std::getenv("LPT_BUILD_DIR"); build && *build)
+        return std::string(build) + "/lib/libinpout32.so";
+    return INPOUT32_LIBRARY_PATH;
+}
+
+struct ProbeRun
+{
+    int status = -1; // exit status, -1 when it did not exit normally
+    std::string stderrText;
+};
+
+// Runs the probe with our environment minus every INPOUT32_* variable, plus
+// `env`; the Out32 calls are (address, value) pairs.
+ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
+                  const std::vector<std::pair<int, int>> &calls)
+{
+    std::vector<std::string> environment;
+    for (char **e = environ; *e; ++e) {
+        if (std::strncmp(*e, "INPOUT32_", 9) != 0)
+            environment.emplace_back(*e);
+    }
+    environment.insert(environment.end(), env.begin(), env.end());
+
+    std::vector<std::string> args = {INPOUT32_PROBE_PATH, libraryPath()};
+    for (const auto &[address, value] : calls) {
+        args.push_back(std::to_string(address));
+        args.push_back(std::to_string(value));
+    }
+
+    const auto toPointers = [](std::vector<std::string> &strings) {
+        std::vector<char *> pointers;
+        for (auto &s : strings)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    };
+    auto argv = toPointers(args);
+    auto envp = toPointers(environment);
+
+    const std::string errFile = (dir.path() / "probe.stderr").native();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    ProbeRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+        return run;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.stderrText = test::readFile(errFile);
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct TraceEntry
+{
+    unsigned long long micros;
+    int address;
+    int value;
+};
+
+std::vector<TraceEntry> readTrace(const std::filesystem::path &file)
+{
+    std::vector<TraceEntry> entries;
+    for (const auto &line : linesOf(test::readFile(file))) {
+        std::istringstream fields(line);
+        TraceEntry e{};
+        std::string rest;
+        EXPECT_TRUE(fields >> e.micros >> e.address >> e.value) << line;
+        EXPECT_FALSE(fields >> rest) << line;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+const std::vector<std::pair<int, int>> kChannelTenOn = {{888, 2}, {890, 1}, {890, 0}, {888, 1}, {890, 2}, {890, 0}};
+
+struct LoadCase
+{
+    const char *name;
+    const char *port; // nullptr: INPOUT32_PORT not set
+    std::string expectedBackendLine;
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LoadedLibrary : public ::testing::TestWithParam<LoadCase>
+{
+};
+
+TEST_P(LoadedLibrary, ReportsBackendOnceAndTracesEveryCall)
+{
+    const LoadCase &c = GetParam();
+    test::TempDir dir;
+    const auto trace = dir.path() / "trace";
+    const auto state = dir.path() / "state";
+    std::vector<std::string> env = {"INPOUT32_TRACE=" + trace.native(), "INPOUT32_SIM_STATE=" + state.native()};
+    if (c.port)
+        env.push_back(std::string("INPOUT32_PORT=") + c.port);
+
+    auto calls = kChannelTenOn;
+    calls.emplace_back(632, 5); // another port: traced, not decoded
+    const ProbeRun run = runProbe(dir, env, calls);
+
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(linesOf(run.stderrText), std::vector<std::string>{c.expectedBackendLine + state.native()});
+
+    const auto entries = readTrace(trace);
+    ASSERT_EQ(entries.size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(entries[i].address, calls[i].first) << i;
+        EXPECT_EQ(entries[i].value, calls[i].second) << i;
+        if (i > 0) {
+            EXPECT_GE(entries[i].micros, entries[i - 1].micros) << i;
+        }
+    }
+    EXPECT_EQ(test::readFile(state), "0 2 0 0 0 0 0 0 0 0 0 0 0\n");
+}
+
+const LoadCase kLoadCases[] = {
+    {"Sim", "sim", "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in "},
+    {"NamedDeviceMissingIsSimulated", "ppdev:/nonexistent",
+     "inpout32: using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or "
+     "directory); latch values in "},
+    {"UnknownValueIsSimulated", "lpt1",
+     "inpout32: using simulated board (unknown INPOUT32_PORT value \"lpt1\"; expected ppdev, ppdev:/dev/parportN or "
+     "sim); latch values in "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inpout32, LoadedLibrary, ::testing::ValuesIn(kLoadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Inpout32LoadedLibraryTrace, AppendsAcrossLoadsAndCountsFromEachLoad)
+{
+    test::TempDir dir;
+    const auto trace = dir.path() / "trace";
+    const std::vector<std::string> env = {"INPOUT32_PORT=sim", "INPOUT32_TRACE=" + trace.native()};
+    ASSERT_EQ(runProbe(dir, env, {{888, 1}, {890, 1}}).status, 0);
+    ASSERT_EQ(runProbe(dir, env, {{890, 0}}).status, 0);
+    const auto entries = readTrace(trace);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].address, 890);
+    EXPECT_EQ(entries[2].value, 0);
+    // Microseconds from load: a fresh load starts near zero again, far below
+    // the seconds of CLOCK_MONOTONIC since boot.
+    for (const auto &e : entries)
+        EXPECT_LT(e.micros, 60'000'000u);
+}
+
+TEST(Inpout32LoadedLibraryTrace, UnwritableTraceIsReportedAndWritesGoOn)
+{
+    test::TempDir dir;
+    const std::string trace = (dir.path() / "missing" / "trace").native();
+    const ProbeRun run = runProbe(dir, {"INPOUT32_PORT=sim", "INPOUT32_TRACE=" + trace}, kChannelTenOn);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> expected = {
+        "inpout32: using simulated board (INPOUT32_PORT=sim)",
+        "inpout32: cannot open INPOUT32_TRACE file " + trace + ": No such file or directory; not tracing",
+    };
+    EXPECT_EQ(linesOf(run.stderrText), expected);
+}
+
+// The program finds Out32 by name; nothing else may leak out of the library.
+TEST(Inpout32LibraryExports, OnlyOut32IsDefined)
+{
+    const std::string image = test::readFile(libraryPath());
+    ASSERT_GE(image.size(), sizeof(ElfW(Ehdr)));
+    ElfW(Ehdr) header;
+    std::memcpy(&header, image.data(), sizeof header);
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    ASSERT_LE(header.e_shoff + std::size_t(header.e_shnum) * sizeof(ElfW(Shdr)), image.size());
+
+    std::vector<ElfW(Shdr)> sections(header.e_shnum);
+    std::memcpy(sections.data(), image.data() + header.e_shoff, sections.size() * sizeof(ElfW(Shdr)));
+
+    std::set<std::string> defined;
+    for (const auto &section : sections) {
+        if (section.sh_type != SHT_DYNSYM)
+            continue;
+        ASSERT_LT(section.sh_link, sections.size());
+        const auto &strings = sections[section.sh_link];
+        ASSERT_LE(section.sh_offset + section.sh_size, image.size());
+        for (std::size_t off = 0; off + sizeof(ElfW(Sym)) <= section.sh_size; off += sizeof(ElfW(Sym))) {
+            ElfW(Sym) symbol;
+            std::memcpy(&symbol, image.data() + section.sh_offset + off, sizeof symbol);
+            const int binding = ELF64_ST_BIND(symbol.st_info);
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK))
+                continue;
+            ASSERT_LT(strings.sh_offset + symbol.st_name, image.size());
+            defined.insert(image.c_str() + strings.sh_offset + symbol.st_name);
+        }
+    }
+    EXPECT_EQ(defined, std::set<std::string>{"Out32"});
+}
+
+} // namespace
+} // namespace inpout32
