@@ -3,7 +3,8 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 include(GoogleTest)
 
 # lpt_add_gtest(NAME sources... LIBS libs...): a GoogleTest executable whose
-# main() creates a QApplication on the offscreen platform (tests/support/TestMain.cpp).
+# main() creates a QApplication on the offscreen platform (tests/support/TestMain.cpp), with
+# LPT_BUILD_DIR in its environment.
 function(lpt_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
@@ -16,7 +17,7 @@ function(lpt_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LPT_BUILD_DIR=${CMAKE_BINARY_DIR}"
-               LABELS "${ARG_LABELS}"
-               TIMEOUT 120)
+    PROPERTIES LABELS "${ARG_LABELS}"
+               TIMEOUT 120
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()

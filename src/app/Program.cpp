@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 
 TProgramForms::TProgramForms() = default;
 TProgramForms::TProgramForms(TProgramForms &&) noexcept = default;
+TProgramForms &TProgramForms::operator=(TProgramForms &&) noexcept = default;
 TProgramForms::~TProgramForms() = default;
 
 TProgramForms CreateForms(const QStringList &parameters)

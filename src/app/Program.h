@@ -16,6 +16,7 @@ struct TProgramForms {
     TFormChange *FormChange = nullptr;  // owned by MainForm
     TProgramForms();
     TProgramForms(TProgramForms &&) noexcept;
+    TProgramForms &operator=(TProgramForms &&) noexcept;
     ~TProgramForms();
 };
 
