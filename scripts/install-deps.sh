@@ -11,7 +11,8 @@ packages=(
   fp-utils libchm-bin xchm
   xvfb xauth xdotool
   clang libclang-rt-14-dev clang-tidy clang-format
-  python3 python3-pyatspi at-spi2-core dbus dbus-x11 libqt6dbus6
+  python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
+  python3-xlib
 )
 
 missing=()
