@@ -14,10 +14,12 @@ function(lpt_add_gtest name)
     string(TOUPPER "${cfg}" CFG)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY_${CFG} ${CMAKE_BINARY_DIR}/tests)
   endforeach()
+  set(properties TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS ${ARG_LABELS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}"
-               TIMEOUT 120
-               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    PROPERTIES ${properties})
 endfunction()
