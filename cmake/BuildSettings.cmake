@@ -1,5 +1,17 @@
-# Settings that the About dialog shows; one place, neutral defaults.
-set(LPT_SUPPORT_WEB "https://example.org/lpt-channels" CACHE STRING "Support web page shown in About")
-set(LPT_SUPPORT_EMAIL "support@example.org" CACHE STRING "Support e-mail address shown in About")
+# What the About dialog shows and opens. They are settings of whoever builds
+# the program (-DLPT_SUPPORT_WEB=... etc.); the defaults point nowhere real.
+set(LPT_SUPPORT_WEB "https://example.org/lpt-channels" CACHE STRING "Support web page shown and opened in About")
+set(LPT_SUPPORT_EMAIL "support@example.org" CACHE STRING "Support e-mail address shown in About (opened as mailto:)")
 set(LPT_RELEASE_YEAR "2026" CACHE STRING "Release year shown in About")
+
+# The values end up inside C string literals.
+foreach(setting LPT_SUPPORT_WEB LPT_SUPPORT_EMAIL LPT_RELEASE_YEAR)
+  if("${${setting}}" MATCHES "[\"\\\\\n]")
+    message(FATAL_ERROR "${setting} must not contain quotes, backslashes or line breaks: '${${setting}}'")
+  endif()
+endforeach()
+if(NOT LPT_SUPPORT_EMAIL MATCHES "^[^@ ]+@[^@ ]+$")
+  message(FATAL_ERROR "LPT_SUPPORT_EMAIL is no e-mail address: '${LPT_SUPPORT_EMAIL}'")
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

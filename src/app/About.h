@@ -1,6 +1,8 @@
 #pragma once
-// The About dialog, built anew for every showing.
+// The About dialog: the program's picture, title and release year, and the
+// two support links. Built anew for every showing and destroyed when it closes.
 #include <QDialog>
+#include <QUrl>
 
 class QFrame;
 class QGroupBox;
@@ -10,6 +12,7 @@ class QPushButton;
 class TFormAbout : public QDialog {
     Q_OBJECT
 public:
+    // Without a parent, as a window of the application's own, centred on the screen.
     explicit TFormAbout(QWidget *parent = nullptr);
     int ShowModal();
 
@@ -21,6 +24,10 @@ public:
     QLabel *Label5 = nullptr, *Label6 = nullptr;  // "Сайт:" and the web link
     QLabel *Label2 = nullptr, *Label1 = nullptr;  // "E-mail:" and the mail link
     QPushButton *BitBtn1 = nullptr;               // "Закрыть"
+
+    // What the two links open.
+    static QUrl SupportMailUrl();
+    static QUrl SupportWebUrl();
 
 public slots:
     void Label1Click();

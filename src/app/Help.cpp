@@ -7,39 +7,62 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Closes a handle that was opened for one look, on every path out.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
+    ~OwnedHandle()
+    {
+        if (m_handle)
+            CloseHandle(m_handle);
+    }
+    OwnedHandle(const OwnedHandle &) = delete;
+    OwnedHandle &operator=(const OwnedHandle &) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+} // namespace
+
 void TMainForm::ItemHelpClick()
 {
+    // The system's viewer of compiled help files stands where the Windows
+    // directory's hh.exe stood. The process layer hands it HelpCommandLine
+    // as its one argument: the help file beside the program.
     const QString viewer = HelpViewerProgram();
     PROCESS_INFORMATION started{};
-    if (!viewer.isEmpty() && CreateProcess(viewer, HelpCommandLine, &started)) {
+    if (CreateProcess(viewer, HelpCommandLine, &started)) {
+        // Running until the close steps learn otherwise; nobody waits for it.
         HelpProcess = started;
         HelpExitCode = STILL_ACTIVE;
         return;
     }
+    // The last viewer started stays the one that the close ends.
     MessageBox::ShowInformation(u"Справка доступна, при запуске программы по ОС, начиная с Win98"_s);
 }
 
 void TMainForm::EndHelpViewer()
 {
-    if (HelpProcess.dwProcessId == 0)
-        return;
-    HANDLE query = OpenProcess(PROCESS_QUERY_INFORMATION, false, HelpProcess.dwProcessId);
-    if (query) {
+    // Query rights only: the look at the viewer cannot end it. No viewer ever
+    // started (id 0), or one that is gone, cannot be opened, and the code
+    // kept from before decides.
+    const OwnedHandle query(OpenProcess(PROCESS_QUERY_INFORMATION, false, HelpProcess.dwProcessId));
+    if (query.get()) {
         DWORD code = HelpExitCode;
-        if (GetExitCodeProcess(query, &code))
+        if (GetExitCodeProcess(query.get(), &code))
             HelpExitCode = code;
     }
+    // Only the last viewer, and only while it runs; an earlier one is the
+    // user's to close.
     if (HelpExitCode == STILL_ACTIVE) {
         TerminateProcess(HelpProcess.hProcess, 0);
         CloseHandle(HelpProcess.hProcess);
         CloseHandle(HelpProcess.hThread);
         HelpProcess.hProcess = nullptr;
         HelpProcess.hThread = nullptr;
-        if (query) {
-            CloseHandle(query);
-            query = nullptr;
-        }
     }
-    if (query)
-        CloseHandle(query);
 }

@@ -110,6 +110,8 @@ public:
     std::int32_t RunSecond = 0;
     UINT RunTimer = 0;
     UINT TimerPeriodMin = 0;
+    // The run clock's period. Only tests of the threaded timer shorten it.
+    static inline UINT RunPeriodMilliseconds = 1000;
 
     // --- help -------------------------------------------------------------
     QString AppDir;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -72,6 +73,27 @@ QActionGroup *itemGroup(QObject *owner, std::initializer_list<QAction *> items)
         group->addAction(item);
     return group;
 }
+
+// The menu items On and Off perform the commands of their tool buttons, so
+// they must not act while their tool bar is switched off (a run): they form a
+// group that follows the tool bar, and keep their own availability beneath it.
+class FollowToolBar : public QObject {
+public:
+    FollowToolBar(QToolBar *bar, QActionGroup *items) : QObject(bar), m_items(items)
+    {
+        bar->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_items->setEnabled(static_cast<QWidget *>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QActionGroup *m_items;
+};
 
 } // namespace
 
@@ -168,6 +190,7 @@ void TMainForm::CreateCommands()
     MenuCommands->addSeparator();
     ItemOn = makeItem(MenuCommands, u"ItemOn"_s, u"Включить канал"_s);
     ItemOff = makeItem(MenuCommands, u"ItemOff"_s, u"Выключить канал"_s);
+    new FollowToolBar(ToolBar5, itemGroup(this, {ItemOn, ItemOff}));
     MenuCommands->addSeparator();
     N6 = makeItem(MenuCommands, u"N6"_s, u"Выключить все каналы"_s, QKeySequence(u"F12"_s));
 

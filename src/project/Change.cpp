@@ -17,9 +17,7 @@ TFormChange::TFormChange(TMainForm *mainForm, QWidget *parent) : QDialog(parent)
     setObjectName(u"FormChange"_s);
     setWindowTitle(u"Изменить параметры канала"_s);
     dialoglayout::fixFrame(this, 396, 207);
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setObjectName(u"GroupBox1"_s);
-    GroupBox1->setGeometry(8, 0, 396 - 16, 169);
+    GroupBox1 = dialoglayout::addGroup(this, 169);
     CSpinEdit1 = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Длительность (в секундах):"_s, 1, 6000, 1);
     CSpinEdit2 =
         dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"После какого канала активизировать:"_s, 0, 104, 0);
@@ -30,6 +28,7 @@ TFormChange::TFormChange(TMainForm *mainForm, QWidget *parent) : QDialog(parent)
 
 int TFormChange::ShowModal()
 {
+    dialoglayout::centreOnScreen(this);
     return exec();
 }
 

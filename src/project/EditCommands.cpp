@@ -15,11 +15,20 @@ using namespace Qt::StringLiterals;
 
 void TMainForm::ButNewClick()
 {
+    // The dialog stores its values as it closes; a stopped command gives them back.
+    const std::int32_t oldCount = ChannelCount;
+    const std::int32_t oldDuration = DefaultDuration;
+    const std::int32_t oldDelay = DefaultDelay;
     if (FormNew->ShowModal() != QDialog::Accepted)
         return;
-    // A refused save stops the command, so that nothing is lost.
-    if (!QuerySaveChanges())
+    // A refused save stops the command, so that nothing is lost: the old
+    // rows stay, and with them the count and the defaults they go with.
+    if (!QuerySaveChanges()) {
+        ChannelCount = oldCount;
+        DefaultDuration = oldDuration;
+        DefaultDelay = oldDelay;
         return;
+    }
     PageControl1->setCurrentWidget(TabSheet1);
     {
         const TCursorGuard hourglass;

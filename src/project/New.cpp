@@ -15,9 +15,7 @@ TFormNew::TFormNew(TMainForm *mainForm, QWidget *parent) : QDialog(parent), m_ma
     setObjectName(u"FormNew"_s);
     setWindowTitle(u"Новый проект"_s);
     dialoglayout::fixFrame(this, 396, 207);
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setObjectName(u"GroupBox1"_s);
-    GroupBox1->setGeometry(8, 0, 396 - 16, 169);
+    GroupBox1 = dialoglayout::addGroup(this, 169);
     CSpinEdit1 = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Количество каналов:"_s, 1, 104, 100);
     CSpinEdit2 = dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"Длительность (в секундах)"_s, 1, 6000, 1);
     CSpinEdit3 = dialoglayout::addField(GroupBox1, 2, u"CSpinEdit3"_s, u"Задержка (в секундах):"_s, 0, 6000, 0);
@@ -27,6 +25,7 @@ TFormNew::TFormNew(TMainForm *mainForm, QWidget *parent) : QDialog(parent), m_ma
 
 int TFormNew::ShowModal()
 {
+    dialoglayout::centreOnScreen(this);
     return exec();
 }
 

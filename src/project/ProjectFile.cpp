@@ -55,7 +55,7 @@ void TMainForm::LoadProject(const QString &fileName)
         const TCursorGuard hourglass;
         UndoJournal.Clear();  // whatever comes of the load
         const TIniFile ini(fileName);
-        const std::int32_t count = ini.SectionExists(General) ? ini.ReadInteger(General, NumberChannel, -1) : 0;
+        const std::int32_t count = ini.ReadInteger(General, NumberChannel, -1);
         if (!ini.SectionExists(General)) {
             outcome = Outcome::NoGeneral;
         } else if (count < 1 || count > MaxChannels) {
@@ -110,7 +110,9 @@ void TMainForm::LoadProject(const QString &fileName)
     ListView1->SetItemFocused(0);
     ListView1->MakeVisible(0);
     SelectGridCell(0, 0);
-    DrawGrid1->Repaint();
+    // The selection above has just painted the window; the grid's new cells
+    // follow with the rest of the window at the loop's next turn, in one paint.
+    DrawGrid1->Invalidate();
 }
 
 void TMainForm::SaveProject(const QString &fileName)

@@ -24,15 +24,26 @@ void CALLBACK_RunTimer(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
             form->RunTick();
     }, Qt::QueuedConnection);
 }
+
+// Pause and Stop end the period that Start began even when the timer could
+// not be created (RunTimer 0), so the begins and ends stay paired.
+void KillRunTimer(TMainForm &form)
+{
+    if (form.RunTimer != 0)
+        timeKillEvent(form.RunTimer);
+    form.RunTimer = 0;
+    timeEndPeriod(form.TimerPeriodMin);
+}
 } // namespace
 
 void TMainForm::StartRunTimer()
 {
     timeBeginPeriod(TimerPeriodMin);
-    RunTimer = timeSetEvent(1000, TimerPeriodMin, &CALLBACK_RunTimer, reinterpret_cast<DWORD_PTR>(this),
-                            TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    RunTimer = timeSetEvent(RunPeriodMilliseconds, TimerPeriodMin, &CALLBACK_RunTimer,
+                            reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
 }
 
+// The window's close and its destruction: only a live timer is given back.
 void TMainForm::StopRunTimer()
 {
     if (RunTimer == 0)
@@ -82,7 +93,7 @@ void TMainForm::ButRunClick()
 
 void TMainForm::ButPauseClick()
 {
-    StopRunTimer();
+    KillRunTimer(*this);
     Paused = true;
     SetCommand(ButPause, ItemPause, false);
     SetCommand(ButStop, ItemStop, true);
@@ -94,7 +105,7 @@ void TMainForm::ButPauseClick()
 void TMainForm::ButStopClick()
 {
     if (!Paused)
-        StopRunTimer();
+        KillRunTimer(*this);
     ButAllOffClick();
     Running = false;
     Paused = false;

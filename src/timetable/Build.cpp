@@ -7,6 +7,7 @@
 #include "timetable/core/TimetableBuilder.h"
 
 #include <QAction>
+#include <QRect>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -20,15 +21,20 @@ public:
     int ChannelCount() const override { return m_form.ChannelCount; }
     bool Checked(int row) const override { return m_form.ListView1->Checked(row); }
     bool ActiveFlag(int row) const override { return m_form.ActiveFlags[static_cast<std::size_t>(row)] != 0; }
-    std::int64_t Duration(int row) const override { return m_form.ListView1->SubItem(row, 0).toLongLong(); }
-    std::int64_t StartAfter(int row) const override { return m_form.ListView1->SubItem(row, 1).toLongLong(); }
-    std::int64_t Delay(int row) const override { return m_form.ListView1->SubItem(row, 2).toLongLong(); }
+    // The cells hold the 32-bit values that AddChannelRow, Change and Undo wrote.
+    std::int32_t Duration(int row) const override { return m_form.ListView1->SubItem(row, 0).toInt(); }
+    std::int32_t StartAfter(int row) const override { return m_form.ListView1->SubItem(row, 1).toInt(); }
+    std::int32_t Delay(int row) const override { return m_form.ListView1->SubItem(row, 2).toInt(); }
 
 private:
     const TMainForm &m_form;
 };
 
-// The result list, repainted at once after every appended row.
+// The result list, repainted at once after every appended row. A row is only
+// ever appended at the end, below the rows already shown, so after the first
+// row (which repaints the whole emptied list) repainting the new row's band is
+// enough to show on screen what a repaint of the whole list would show; a row
+// that lands below the visible area changes nothing there.
 class ResultList : public TResultSink {
 public:
     explicit ResultList(TListView *list) : m_list(list) {}
@@ -40,6 +46,7 @@ public:
         m_list->SetSubItem(row, 0, QString::number(start));
         m_list->SetSubItem(row, 1, QString::number(finish));
         m_list->SetSubItem(row, 2, QString::number(duration));
+        m_appended = row;
     }
     std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
     {
@@ -48,10 +55,22 @@ public:
                 return m_list->SubItem(row, 1).toLongLong();
         return std::nullopt;
     }
-    void Repaint() override { m_list->viewport()->repaint(); }
+    void Repaint() override
+    {
+        QWidget *viewport = m_list->viewport();
+        if (m_appended < 1) {
+            viewport->repaint();
+            return;
+        }
+        // The band holds the row's cells, its grid lines and the blank right of them.
+        const QRect band(0, m_list->rowViewportPosition(m_appended), viewport->width(), m_list->rowHeight(m_appended));
+        if (band.intersects(viewport->rect()))
+            viewport->repaint(band);
+    }
 
 private:
     TListView *m_list;
+    int m_appended = -1;
 };
 
 } // namespace

@@ -103,6 +103,31 @@ TEST_F(LatchPortTest, AllChannelsOffWritesAlsoWhenAlreadyOff)
     EXPECT_EQ(trace.size(), 2u * 13u * 8u);
 }
 
+TEST_F(LatchPortTest, EveryChannelIsOneBitOfItsLatch)
+{
+    for (int c = 0; c < TLatchPort::ChannelCount; ++c) {
+        trace.clear();
+        port.WriteChannel(c, true);
+        EXPECT_EQ(trace, latchSequence(c / 8, port.PortImage[static_cast<std::size_t>(c / 8)])) << c;
+        EXPECT_EQ(port.PortImage[static_cast<std::size_t>(c / 8)] & (1 << (c % 8)), 1 << (c % 8)) << c;
+    }
+    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                            255, 255}));
+    for (int c = TLatchPort::ChannelCount - 1; c >= 0; --c)
+        port.WriteChannel(c, false);
+    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{}));
+}
+
+TEST_F(LatchPortTest, AnIndexOutsideTheBoardWritesNothing)
+{
+    for (int c : {-1, -8, 104, 200}) {
+        port.WriteChannel(c, true);
+        port.WriteLatch(c, 1);
+    }
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{}));
+}
+
 TEST_F(LatchPortTest, FollowsPortBase)
 {
     port.PortBase = 0xD100;

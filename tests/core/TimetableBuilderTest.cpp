@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct Channel {
-    std::int64_t duration;
-    std::int64_t startAfter;
-    std::int64_t delay;
+    std::int32_t duration;
+    std::int32_t startAfter;
+    std::int32_t delay;
     bool active;
 };
 
@@ -20,9 +21,9 @@ public:
     int ChannelCount() const override { return static_cast<int>(m_rows.size()); }
     bool Checked(int row) const override { return m_rows[static_cast<std::size_t>(row)].active; }
     bool ActiveFlag(int row) const override { return m_rows[static_cast<std::size_t>(row)].active; }
-    std::int64_t Duration(int row) const override { return m_rows[static_cast<std::size_t>(row)].duration; }
-    std::int64_t StartAfter(int row) const override { return m_rows[static_cast<std::size_t>(row)].startAfter; }
-    std::int64_t Delay(int row) const override { return m_rows[static_cast<std::size_t>(row)].delay; }
+    std::int32_t Duration(int row) const override { return m_rows[static_cast<std::size_t>(row)].duration; }
+    std::int32_t StartAfter(int row) const override { return m_rows[static_cast<std::size_t>(row)].startAfter; }
+    std::int32_t Delay(int row) const override { return m_rows[static_cast<std::size_t>(row)].delay; }
 
 private:
     std::vector<Channel> m_rows;
@@ -63,7 +64,7 @@ ResultRow R(int channel, std::int64_t start, std::int64_t finish, std::int64_t d
     return {QString::number(channel), start, finish, duration};
 }
 
-Channel off(std::int64_t duration = 1, std::int64_t startAfter = 0)
+Channel off(std::int32_t duration = 1, std::int32_t startAfter = 0)
 {
     return {duration, startAfter, 0, false};
 }
@@ -168,6 +169,55 @@ TEST(TimetableBuilder, LongestChainStaysExact)
     ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
     ASSERT_EQ(results.rows.size(), 104u);
     EXPECT_EQ(results.rows.back().finish, 1248000);
+}
+
+// The whole 32-bit range, 104 links deep, at both ends: exact in 64 bits.
+TEST(TimetableBuilder, LongestChainAtTheEndsOfThe32BitRange)
+{
+    for (const std::int32_t value : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
+        std::vector<Channel> rows;
+        for (int i = 0; i < 104; ++i)
+            rows.push_back({value, i, value, true});
+        const Table table(rows);
+        Results results;
+        ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+        ASSERT_EQ(results.rows.size(), 104u);
+        const std::int64_t v = value;
+        EXPECT_EQ(results.rows.front(), R(1, v, 2 * v, v));
+        EXPECT_EQ(results.rows.back(), R(104, 207 * v, 208 * v, v));
+    }
+}
+
+// Every visited channel's finish comes from its own row, asked for by the
+// exact decimal text of its number, in the order of the visiting queue.
+TEST(TimetableBuilder, VisitsReadTheFinishFromTheChannelsOwnRow)
+{
+    struct Recording : Results {
+        mutable std::vector<QString> asked;
+        std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
+        {
+            asked.push_back(caption);
+            return Results::FinishOfCaption(caption);
+        }
+    };
+    const Table table(sharedDigits());
+    Recording results;
+    ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+    EXPECT_EQ(results.asked, (std::vector<QString>{QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("12")}));
+}
+
+// A star: all 104 channels after channel 0 count from second 0, in table order.
+TEST(TimetableBuilder, StarOfAllChannelsAfterZero)
+{
+    std::vector<Channel> rows;
+    for (int i = 0; i < 104; ++i)
+        rows.push_back({i + 1, 0, i % 5, true});
+    const Table table(rows);
+    Results results;
+    ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+    ASSERT_EQ(results.rows.size(), 104u);
+    for (int i = 0; i < 104; ++i)
+        EXPECT_EQ(results.rows[static_cast<std::size_t>(i)], R(i + 1, i % 5, i % 5 + i + 1, i + 1)) << i;
 }
 
 } // namespace

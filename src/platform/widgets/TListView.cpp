@@ -24,8 +24,6 @@ TListView::TListView(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setMinimumSectionSize(1);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int last) { rowsLeaving(first, last); });
     // The columns keep the widths they were given limits for.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
         if (index < 0 || index >= m_limits.size())
@@ -152,12 +150,21 @@ void TListView::selectionMoved()
         emit SelectItem(now, true);
 }
 
-void TListView::rowsLeaving(int first, int last)
+void TListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
-    if (m_selected >= first && m_selected <= last) {
+    // The item view would move the current row, and with it the selection,
+    // to a neighbour of a removed current row; the table selects nothing then.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() >= start && current.row() <= end)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (m_selected >= start && m_selected <= end) {
         const int row = std::exchange(m_selected, -1);
+        selectionModel()->clearSelection();  // m_selected is -1 already: no second notice
         emit SelectItem(row, false);
+    } else if (m_selected > end) {
+        m_selected -= end - start + 1;  // the same row, moved up
     }
+    QTableWidget::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void TListView::mouseReleaseEvent(QMouseEvent *event)
@@ -169,7 +176,15 @@ void TListView::mouseReleaseEvent(QMouseEvent *event)
 
 void TListView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && m_checkBoxes && event->modifiers() == Qt::NoModifier) {
+    const bool toggleKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (toggleKey && m_checkBoxes) {
+        // The item view would toggle the box behind the owner's back, for any
+        // modifier; here every toggle is announced. With Ctrl, Alt or Meta the
+        // key is no toggle and goes on to the window.
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            event->ignore();
+            return;
+        }
         // Space toggles the focused row's check box, whichever cell has the focus.
         const int row = currentRow() >= 0 ? currentRow() : m_selected;
         if (row >= 0 && row < rowCount()) {

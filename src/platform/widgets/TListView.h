@@ -41,10 +41,12 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A selected row that leaves counts as deselected; no other row is
+    // selected in its place.
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
 private:
     void selectionMoved();
-    void rowsLeaving(int first, int last);
     QTableWidgetItem *cell(int row, int column) const;
 
     struct ColumnLimits {

@@ -4,7 +4,7 @@
 
 void TLatchPort::WriteLatch(int latch, std::uint8_t value)
 {
-    if (!Out32)
+    if (!Out32 || latch < 0 || latch >= LatchCount)
         return;
     const short data = static_cast<short>(PortBase);
     const short control = static_cast<short>(PortBase + 2);
@@ -20,6 +20,10 @@ void TLatchPort::WriteLatch(int latch, std::uint8_t value)
 
 void TLatchPort::WriteChannel(int channelIndex, bool on)
 {
+    // The callers take the index from a channel number of the table; a
+    // number that cannot be a channel must not reach past the latches.
+    if (channelIndex < 0 || channelIndex >= ChannelCount)
+        return;
     const auto latch = static_cast<std::size_t>(channelIndex / 8);
     const std::uint8_t mask = BitMasks[static_cast<std::size_t>(channelIndex % 8)];
     if (on)

@@ -14,8 +14,7 @@ std::vector<int> ScheduleSuccessors(const TChannelSource &channels, TResultSink 
         const std::int64_t duration = channels.Duration(row);
         if (channels.StartAfter(row) != predecessor)
             continue;
-        // The table holds 32-bit values and a chain has at most 104 links,
-        // so these sums stay far inside 64 bits.
+        // base is at most 104 sums of two 32-bit values: far inside 64 bits.
         const std::int64_t start = base + delay;
         results.Append(row + 1, start, start + duration, duration);
         results.Repaint();

@@ -1,8 +1,9 @@
 #pragma once
 // Turns the channel table into the timetable: breadth-first from channel 0,
 // every active channel reached through a chain of active channels gets its
-// start second, finish second and duration. Sums are taken in 64 bits, so
-// values from hand-edited files add up exactly and never overflow.
+// start second, finish second and duration. The table's values are 32-bit
+// (hand-edited files may use the whole range); sums are taken in 64 bits, so
+// they add up exactly and cannot overflow: a chain has at most 104 links.
 #include <QString>
 
 #include <cstdint>
@@ -16,9 +17,9 @@ public:
     virtual int ChannelCount() const = 0;
     virtual bool Checked(int row) const = 0;     // the row's check box
     virtual bool ActiveFlag(int row) const = 0;  // the active flag kept beside the table
-    virtual std::int64_t Duration(int row) const = 0;
-    virtual std::int64_t StartAfter(int row) const = 0;
-    virtual std::int64_t Delay(int row) const = 0;
+    virtual std::int32_t Duration(int row) const = 0;
+    virtual std::int32_t StartAfter(int row) const = 0;
+    virtual std::int32_t Delay(int row) const = 0;
 };
 
 // What the builder needs of the result list, which is the timetable's only store.

@@ -1,0 +1,146 @@
+// LoadProject and SaveProject of a full project (104 channels) through the
+// main window, shown on the offscreen platform:
+//   BM_LoadProject          reading the file into the channel table
+//   BM_LoadProjectPainted   the same, with the repaint that follows it
+//   BM_SaveProjectOver      saving over the file the project came from
+//   BM_SaveProjectNew       saving into a file that does not exist yet
+// Each figure is the median of single runs (Iterations(1), many repetitions).
+// A save flushes its file to disk before it replaces the old one, so the save
+// figures depend on the disk under the temporary directory.
+#include "app/Lpt.h"
+#include "app/Program.h"
+
+#include "platform/DynamicLibrary.h"
+#include "platform/Sleep.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/widgets/TListView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+void SilentOut32(short, short) {}
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A project file as the program writes it, with every key of 104 channels.
+QString fullProjectFile()
+{
+    const QString path = QDir(workDir().path()).filePath(QStringLiteral("full.lpt"));
+    QByteArray text = "[General]\r\nNumber channel=104\r\n";
+    for (int n = 1; n <= TMainForm::MaxChannels; ++n) {
+        text += "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(10 + n % 7) +
+                "\r\nStart=" + QByteArray::number(n - 1) + "\r\nDelay=" + QByteArray::number(n % 3) +
+                "\r\nActive=" + QByteArray(n % 5 ? "1" : "0") + "\r\n";
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+    return path;
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+TProgramForms shownForms()
+{
+    TProgramForms forms = CreateForms({});
+    forms.MainForm->show();
+    settle();
+    return forms;
+}
+
+void checkLoaded(benchmark::State &state, const TMainForm &form)
+{
+    if (form.ListView1->Count() != TMainForm::MaxChannels || !MessageBox::takeShown().isEmpty())
+        state.SkipWithError("the project did not load");
+}
+
+void BM_LoadProject(benchmark::State &state)
+{
+    const TProgramForms forms = shownForms();
+    const QString file = fullProjectFile();
+    for (auto _ : state) {
+        forms.MainForm->LoadProject(file);
+        state.PauseTiming();
+        checkLoaded(state, *forms.MainForm);
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadProject)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void BM_LoadProjectPainted(benchmark::State &state)
+{
+    const TProgramForms forms = shownForms();
+    const QString file = fullProjectFile();
+    for (auto _ : state) {
+        forms.MainForm->LoadProject(file);
+        settle();
+        state.PauseTiming();
+        checkLoaded(state, *forms.MainForm);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadProjectPainted)
+    ->Iterations(1)
+    ->Repetitions(31)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SaveProjectOver(benchmark::State &state)
+{
+    const TProgramForms forms = shownForms();
+    const QString file = fullProjectFile();
+    forms.MainForm->LoadProject(file);
+    checkLoaded(state, *forms.MainForm);
+    for (auto _ : state)
+        forms.MainForm->SaveProject(file);
+}
+BENCHMARK(BM_SaveProjectOver)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void BM_SaveProjectNew(benchmark::State &state)
+{
+    const TProgramForms forms = shownForms();
+    forms.MainForm->LoadProject(fullProjectFile());
+    checkLoaded(state, *forms.MainForm);
+    const QString target = QDir(workDir().path()).filePath(QStringLiteral("new.lpt"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        forms.MainForm->SaveProject(target);
+    }
+}
+BENCHMARK(BM_SaveProjectNew)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MessageBox::setTestMode(true);
+    sleeper::setSleepFunction([](unsigned) {});
+    dynlib::registerFake(QStringLiteral("Inpout32"), {{"Out32", reinterpret_cast<FARPROC>(&SilentOut32)}});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

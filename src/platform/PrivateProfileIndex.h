@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <memory>
+
+namespace lpt::profile::detail {
+
+// Where the first section of each name starts, so that finding a section does
+// not walk the file. Open addressing with linear probing over a table sized
+// from the number of header lines, kept at most three quarters full. Slots
+// hold the unit range of a header's name in the document; the owner supplies
+// hashes and name comparisons, and shifts the ranges when it edits text.
+//
+// The table is allocated zeroed (calloc), so pages that no slot touches cost
+// no memory: a file of millions of headers with one repeated name stays small.
+class SectionIndex {
+public:
+    struct Slot {
+        quint32 begin; // 0: empty (a name never starts at 0, '[' comes first)
+        quint32 end;
+        quint32 hash; // compared first, so that a probe seldom reads the text
+    };
+
+    bool valid() const { return m_valid; }
+    void invalidate();
+    // An empty valid table for up to `expected` names.
+    void reset(qsizetype expected);
+
+    // Whether two headers shared a name when the table was built. Then erasing
+    // a section may uncover a later one of the same name, and the table must be
+    // rebuilt rather than patched.
+    bool hasDuplicates() const { return m_hasDuplicates; }
+    void noteDuplicate() { m_hasDuplicates = true; }
+
+    // Index of the live slot in hash's probe sequence for which eq(slot) holds,
+    // or -1.
+    template<typename Eq> qsizetype find(size_t hash, Eq &&eq) const
+    {
+        if (!m_valid || m_capacity == 0)
+            return -1;
+        const quint32 h = fold(hash);
+        for (qsizetype i = home(h), n = 0; n < m_capacity; ++n, i = (i + 1 == m_capacity) ? 0 : i + 1) {
+            const Slot &s = m_slots.get()[i];
+            if (s.begin == 0)
+                return -1;
+            if (s.begin != kRemoved && s.hash == h && eq(s))
+                return i;
+        }
+        return -1;
+    }
+
+    // Adds the name begin..end, known to be absent. False when the table is
+    // too full; the caller then invalidates it and it is rebuilt at the next
+    // lookup.
+    bool insert(size_t hash, quint32 begin, quint32 end);
+    void remove(qsizetype i);
+    const Slot &at(qsizetype i) const { return m_slots.get()[i]; }
+    // After an edit: names starting at or after `from` move by delta units.
+    void shift(qsizetype from, qsizetype delta);
+
+private:
+    static constexpr quint32 kRemoved = 0xFFFFFFFFu;
+    struct Free {
+        void operator()(Slot *p) const { std::free(p); }
+    };
+
+    static quint32 fold(size_t hash) { return quint32(hash ^ (quint64(hash) >> 32)); }
+    qsizetype home(quint32 hash) const;
+
+    std::unique_ptr<Slot, Free> m_slots;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0; // live and removed slots
+    bool m_valid = false;
+    bool m_hasDuplicates = false;
+};
+
+} // namespace lpt::profile::detail

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks the installed tree:
+# every file at its place, the program's RUNPATH relative to itself, and the
+# installed program starting offscreen with the simulated board, loading the
+# installed port library and switching all 13 latches off through it.
+set -uo pipefail
+
+build_dir='' config='' bindir=bin libdir=lib datadir=share expect_help=1 readelf=readelf
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build_dir=$2 ;;
+    --config) config=$2 ;;
+    --bindir) bindir=$2 ;;
+    --libdir) libdir=$2 ;;
+    --datadir) datadir=$2 ;;
+    --expect-help) expect_help=$2 ;;
+    --readelf) readelf=$2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+[ -n "$build_dir" ] || { echo "--build-dir is needed" >&2; exit 2; }
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then
+    echo "ok   $what"
+  else
+    echo "FAIL $what"
+    failures=$((failures + 1))
+  fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/lpt-install.XXXXXX")
+program_pid=''
+cleanup() {
+  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+prefix=$(realpath "$work")/prefix
+
+install_args=(--install "$build_dir" --prefix "$prefix")
+[ -n "$config" ] && install_args+=(--config "$config")
+if ! cmake "${install_args[@]}" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "FAIL cmake --install"
+  exit 1
+fi
+echo "ok   cmake --install into $prefix"
+
+program=$prefix/$bindir/lpt-channels
+library=$prefix/$libdir/libinpout32.so
+check "program $bindir/lpt-channels is executable" test -x "$program"
+check "port library $libdir/libinpout32.so" test -f "$library"
+if [ "$expect_help" = 1 ]; then
+  check "help file $bindir/help.chm beside the program" test -s "$prefix/$bindir/help.chm"
+fi
+desktop=$prefix/$datadir/applications/lpt-channels.desktop
+mime=$prefix/$datadir/mime/packages/lpt-channels.xml
+icon=$prefix/$datadir/icons/hicolor/scalable/apps/lpt-channels.svg
+check "menu entry $datadir/applications/lpt-channels.desktop" test -f "$desktop"
+check "file type $datadir/mime/packages/lpt-channels.xml" test -f "$mime"
+check "icon $datadir/icons/hicolor/scalable/apps/lpt-channels.svg" test -s "$icon"
+# The pieces name each other: the entry starts the program by name with its
+# icon and claims the type that the MIME package defines.
+check "menu entry starts lpt-channels" grep -qx 'Exec=lpt-channels %f' "$desktop"
+check "menu entry uses the installed icon" grep -qx 'Icon=lpt-channels' "$desktop"
+mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime")
+check "menu entry claims the MIME type $mime_type" grep -qx "MimeType=$mime_type;" "$desktop"
+check "MIME package matches *.lpt" grep -q '<glob pattern="\*.lpt"/>' "$mime"
+
+dynamic=$("$readelf" -d "$program" 2>&1)
+runpath=$(printf '%s\n' "$dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')
+check "RUNPATH is \$ORIGIN/../$libdir (found '$runpath')" test "$runpath" = "\$ORIGIN/../$libdir"
+check "no RPATH entry" test -z "$(printf '%s\n' "$dynamic" | grep '(RPATH)')"
+check "nothing points into the build tree" test -z "$(printf '%s\n' "$dynamic" | grep -F "$(realpath "$build_dir")")"
+
+# The installed program, started from elsewhere with nothing on the library
+# path, must find libinpout32.so beside itself. Start-up writes every latch
+# 0: six port writes each (data, strobe up and down, latch number, latch
+# pulse up and down) for latches 0 to 12.
+expected_lines=$((13 * 6))
+trace=$work/trace
+mkdir -p "$work/run"
+(cd "$work/run" && exec env -u LD_LIBRARY_PATH -u LD_PRELOAD \
+    QT_QPA_PLATFORM=offscreen INPOUT32_PORT=sim INPOUT32_TRACE="$trace" \
+    XDG_RUNTIME_DIR="$work/run" HOME="$work/run" \
+    "$program" </dev/null >"$work/stdout" 2>"$work/stderr") &
+program_pid=$!
+
+lines() { [ -f "$trace" ] && wc -l <"$trace" || echo 0; }
+# Running, and not a zombie waiting for us to collect it.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+ended() { ! running "$1"; }
+# Bounded poll: 20 s at most, for a start-up that takes well under one.
+for _ in $(seq 1 400); do
+  [ "$(lines)" -ge "$expected_lines" ] && break
+  running "$program_pid" || break
+  sleep 0.05
+done
+started=0
+running "$program_pid" && started=1
+check "installed program runs" test "$started" = 1
+maps=''
+[ "$started" = 1 ] && maps=$(cat "/proc/$program_pid/maps" 2>/dev/null)
+check "it loaded the installed $libdir/libinpout32.so" grep -qF "$library" <<<"$maps"
+if [ "$started" = 1 ]; then
+  kill -TERM "$program_pid"
+  for _ in $(seq 1 200); do
+    running "$program_pid" || break
+    sleep 0.05
+  done
+  check "it ends on SIGTERM" ended "$program_pid"
+fi
+wait "$program_pid" 2>/dev/null
+program_pid=''
+
+check "the library chose the simulated board" grep -q '^inpout32: using simulated board (INPOUT32_PORT=sim)' "$work/stderr"
+check "trace has $expected_lines lines (found $(lines))" test "$(lines)" -eq "$expected_lines"
+# Read the trace as the board does: a rising control bit 0 stores the data
+# byte, a rising bit 1 copies it into the latch named on the data lines.
+decoded=$(awk '
+  NF != 3 || $2 !~ /^(888|890)$/ { print "bad line " NR ": " $0; next }
+  $2 == 888 { data = $3; next }
+  { if (($3 % 2) && !(control % 2)) held = data
+    if ((int($3 / 2) % 2) && !(int(control / 2) % 2)) printf "%s=%s ", data, held
+    control = $3 }
+' "$trace" 2>/dev/null)
+check "latches 0..12 each written 0, in order (got '$decoded')" \
+  test "$decoded" = "0=0 1=0 2=0 3=0 4=0 5=0 6=0 7=0 8=0 9=0 10=0 11=0 12=0 "
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- program stderr"; cat "$work/stderr" 2>/dev/null
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
