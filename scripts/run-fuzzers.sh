@@ -26,6 +26,8 @@ cmake --build "$build" --target lpt_fuzzers -j"$jobs"
 mapfile -t targets < <(grep -v '^[[:space:]]*$' "$build/fuzz/fuzzers.txt")
 # Leaks count as failures.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# Caches that system libraries keep for the life of the process are not leaks.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0

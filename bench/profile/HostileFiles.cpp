@@ -101,7 +101,7 @@ QString benchDir()
 
 QString benchFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = benchDir() + u'/' + name;
+    QString path = benchDir() + u'/' + name;
     if (!QFile::exists(path)) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))

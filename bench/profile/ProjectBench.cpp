@@ -36,7 +36,7 @@ void writeProject(TIniFile &ini)
 QString projectFile()
 {
     static const QString path = [] {
-        const QString p = profilebench::benchDir() + u"/project104.lpt"_s;
+        QString p = profilebench::benchDir() + u"/project104.lpt"_s;
         TIniFile ini(p);
         writeProject(ini);
         ini.UpdateFile();

@@ -26,7 +26,7 @@
 
 namespace {
 
-void SilentOut32(short, short) {}
+void SilentOut32(short, short) { }
 
 QTemporaryDir &workDir()
 {
@@ -40,9 +40,9 @@ QString fullProjectFile()
     const QString path = QDir(workDir().path()).filePath(QStringLiteral("full.lpt"));
     QByteArray text = "[General]\r\nNumber channel=104\r\n";
     for (int n = 1; n <= TMainForm::MaxChannels; ++n) {
-        text += "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(10 + n % 7) +
-                "\r\nStart=" + QByteArray::number(n - 1) + "\r\nDelay=" + QByteArray::number(n % 3) +
-                "\r\nActive=" + QByteArray(n % 5 ? "1" : "0") + "\r\n";
+        text += "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(10 + n % 7)
+            + "\r\nStart=" + QByteArray::number(n - 1) + "\r\nDelay=" + QByteArray::number(n % 3)
+            + "\r\nActive=" + QByteArray(n % 5 ? "1" : "0") + "\r\n";
     }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -111,7 +111,11 @@ void BM_SaveProjectOver(benchmark::State &state)
     for (auto _ : state)
         forms.MainForm->SaveProject(file);
 }
-BENCHMARK(BM_SaveProjectOver)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProjectOver)
+    ->Iterations(1)
+    ->Repetitions(31)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SaveProjectNew(benchmark::State &state)
 {

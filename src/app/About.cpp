@@ -88,7 +88,7 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     setObjectName(u"FormAbout"_s);
     setWindowTitle(u"О программе"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setFixedSize(378, 183);
     setAutoFillBackground(true);
     paint(this, QPalette::Window, Qt::white);
@@ -151,8 +151,9 @@ int TFormAbout::ShowModal()
 
 void TFormAbout::keyPressEvent(QKeyEvent *event)
 {
-    // The dialog has no cancel button, so Esc does nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // The dialog has no cancel button, so Esc (or whatever the platform
+    // calls Cancel) does nothing.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
         event->accept();
         return;
     }

@@ -18,12 +18,12 @@ public:
 
     QFrame *Panel1 = nullptr;
     QLabel *Image1 = nullptr;
-    QLabel *Label3 = nullptr;  // the program's title
-    QLabel *Panel2 = nullptr;  // the release year
+    QLabel *Label3 = nullptr; // the program's title
+    QLabel *Panel2 = nullptr; // the release year
     QGroupBox *GroupBox1 = nullptr;
-    QLabel *Label5 = nullptr, *Label6 = nullptr;  // "Сайт:" and the web link
-    QLabel *Label2 = nullptr, *Label1 = nullptr;  // "E-mail:" and the mail link
-    QPushButton *BitBtn1 = nullptr;               // "Закрыть"
+    QLabel *Label5 = nullptr, *Label6 = nullptr; // "Сайт:" and the web link
+    QLabel *Label2 = nullptr, *Label1 = nullptr; // "E-mail:" and the mail link
+    QPushButton *BitBtn1 = nullptr; // "Закрыть"
 
     // What the two links open.
     static QUrl SupportMailUrl();

@@ -12,7 +12,7 @@ namespace {
 // Closes a handle that was opened for one look, on every path out.
 class OwnedHandle {
 public:
-    explicit OwnedHandle(HANDLE handle) : m_handle(handle) {}
+    explicit OwnedHandle(HANDLE handle) : m_handle(handle) { }
     ~OwnedHandle()
     {
         if (m_handle)
@@ -34,7 +34,7 @@ void TMainForm::ItemHelpClick()
     // directory's hh.exe stood. The process layer hands it HelpCommandLine
     // as its one argument: the help file beside the program.
     const QString viewer = HelpViewerProgram();
-    PROCESS_INFORMATION started{};
+    PROCESS_INFORMATION started {};
     if (CreateProcess(viewer, HelpCommandLine, &started)) {
         // Running until the close steps learn otherwise; nobody waits for it.
         HelpProcess = started;

@@ -1,6 +1,8 @@
 #include "platform/DynamicLibrary.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cstring>
 #include <QMutex>
@@ -10,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -45,6 +49,18 @@ FakeRegistry &fakes()
     return registry;
 }
 
+// LD_LIBRARY_PATH first, then the program's ../lib, as its RUNPATH says.
+QStringList librarySearchDirectories()
+{
+    QStringList dirs;
+    for (const QString &dir : qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts))
+        dirs.append(dir);
+    const QString program = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    if (!program.isEmpty())
+        dirs.append(QFileInfo(program).absolutePath() + u"/../lib"_s);
+    return dirs;
+}
+
 } // namespace
 
 QString LibraryFileName(const QString &name)
@@ -64,8 +80,20 @@ HMODULE LoadLibrary(const QString &name)
         if (FakeLibrary *fake = registry.find(name))
             return fake->symbols ? static_cast<HMODULE>(fake) : nullptr;
     }
-    const QByteArray file = QFile::encodeName(LibraryFileName(name));
-    return dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString file = LibraryFileName(name);
+    if (file.contains(u'/'))
+        return dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    // The loader's own search would take the RUNPATH of whichever object
+    // calls dlopen, which is not us when a sanitizer's runtime intercepts the
+    // call; so the program's order is spelled out here.
+    for (const QString &dir : librarySearchDirectories()) {
+        const QString path = dir + u'/' + file;
+        if (!QFileInfo::exists(path))
+            continue;
+        if (HMODULE module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+            return module;
+    }
+    return dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char *procName)

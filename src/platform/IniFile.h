@@ -49,8 +49,9 @@ public:
     // True only when the section holds at least one key with '='.
     bool SectionExists(const QString &section) const;
 
-    // Throw EIniFileException when the document would exceed
-    // lpt::profile::PrivateProfile::MaxBytes, as a refused write does.
+    // Change the copy in memory (UpdateFile() saves it). WriteString throws
+    // EIniFileException, as a refused write does, when the document would grow
+    // past lpt::profile::PrivateProfile::MaxBytes.
     void WriteString(const QString &section, const QString &ident, const QString &value);
     void WriteInteger(const QString &section, const QString &ident, qint32 value);
     void EraseSection(const QString &section);

@@ -178,8 +178,8 @@ TEST_F(HelpWindowTest, HelpTwiceThenCloseEndsOnlyTheSecondViewer)
 
     EXPECT_TRUE(form().close());
 
-    EXPECT_EQ(signalsSent(), (std::vector<std::pair<pid_t, int>>{{static_cast<pid_t>(second.dwProcessId), SIGTERM}}));
-    EXPECT_EQ(form().HelpExitCode, STILL_ACTIVE);  // what step 1 read; the end does not change it
+    EXPECT_EQ(signalsSent(), (std::vector<std::pair<pid_t, int>> {{static_cast<pid_t>(second.dwProcessId), SIGTERM}}));
+    EXPECT_EQ(form().HelpExitCode, STILL_ACTIVE); // what step 1 read; the end does not change it
     EXPECT_TRUE(alive(first.dwProcessId));
     EXPECT_EQ(exitCodeOf(first.hProcess), STILL_ACTIVE);
     // The second's two handles and the one opened to look at it are closed;
@@ -204,7 +204,7 @@ void PrintTo(const EndedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HelpViewerEndedTest : public HelpWindowTest, public ::testing::WithParamInterface<EndedCase> {};
+class HelpViewerEndedTest : public HelpWindowTest, public ::testing::WithParamInterface<EndedCase> { };
 
 TEST_P(HelpViewerEndedTest, TheRealExitCodeReplacesTheMarkAndNothingIsEnded)
 {
@@ -222,10 +222,9 @@ TEST_P(HelpViewerEndedTest, TheRealExitCodeReplacesTheMarkAndNothingIsEnded)
     EXPECT_EQ(processes::openHandles(), m_handlesBefore + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, HelpViewerEndedTest,
-    ::testing::Values(EndedCase{"Zero", "exit:0", 0}, EndedCase{"Seven", "exit:7", 7},
-                      EndedCase{"KilledBySignal", "raise:9", 128 + 9}),
+INSTANTIATE_TEST_SUITE_P(Ends, HelpViewerEndedTest,
+    ::testing::Values(EndedCase {"Zero", "exit:0", 0}, EndedCase {"Seven", "exit:7", 7},
+        EndedCase {"KilledBySignal", "raise:9", 128 + 9}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelpWindowTest, CloseWithoutAViewerEndsNothing)
@@ -250,7 +249,7 @@ void PrintTo(const MissingCase &c, std::ostream *os)
 }
 
 class HelpViewerMissingTest : public HelpWindowTest,
-                              public ::testing::WithParamInterface<std::tuple<MissingCase, bool>> {};
+                              public ::testing::WithParamInterface<std::tuple<MissingCase, bool>> { };
 
 TEST_P(HelpViewerMissingTest, ShowsTheMessageAndKeepsTheLastViewer)
 {
@@ -269,7 +268,7 @@ TEST_P(HelpViewerMissingTest, ShowsTheMessageAndKeepsTheLastViewer)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, MessageBox::Information);
     EXPECT_EQ(boxes[0].text, kNotStarted);
-    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button>{MessageBox::Ok}));
+    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Ok}));
     EXPECT_EQ(form().HelpProcess.hProcess, before.hProcess);
     EXPECT_EQ(form().HelpProcess.hThread, before.hThread);
     EXPECT_EQ(form().HelpProcess.dwProcessId, before.dwProcessId);
@@ -279,7 +278,8 @@ TEST_P(HelpViewerMissingTest, ShowsTheMessageAndKeepsTheLastViewer)
     // The close still ends the earlier viewer, the one it knows.
     EXPECT_TRUE(form().close());
     if (earlierViewer) {
-        EXPECT_EQ(signalsSent(), (std::vector<std::pair<pid_t, int>>{{static_cast<pid_t>(before.dwProcessId), SIGTERM}}));
+        EXPECT_EQ(
+            signalsSent(), (std::vector<std::pair<pid_t, int>> {{static_cast<pid_t>(before.dwProcessId), SIGTERM}}));
         EXPECT_FALSE(alive(before.dwProcessId));
     } else {
         EXPECT_TRUE(signalsSent().empty());
@@ -288,30 +288,30 @@ TEST_P(HelpViewerMissingTest, ShowsTheMessageAndKeepsTheLastViewer)
 
 const MissingCase MissingCases[] = {
     {"MissingFile",
-     [](ScopedEnv &env, const QString &dir) { env.set("LPT_HELP_VIEWER", QFile::encodeName(dir + u"/no-such-viewer"_s)); }},
+        [](ScopedEnv &env, const QString &dir) {
+            env.set("LPT_HELP_VIEWER", QFile::encodeName(dir + u"/no-such-viewer"_s));
+        }},
     {"NotAProgram",
-     [](ScopedEnv &env, const QString &dir) {
-         const QString path = dir + u"/not-a-program"_s;
-         QFile file(path);
-         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         file.write("just text\n");
-         file.close();
-         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-         env.set("LPT_HELP_VIEWER", QFile::encodeName(path));
-     }},
+        [](ScopedEnv &env, const QString &dir) {
+            const QString path = dir + u"/not-a-program"_s;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("just text\n");
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.set("LPT_HELP_VIEWER", QFile::encodeName(path));
+        }},
     {"NoViewerOnThePath",
-     [](ScopedEnv &env, const QString &dir) {
-         env.unset("LPT_HELP_VIEWER");
-         env.set("PATH", QFile::encodeName(dir));
-     }},
+        [](ScopedEnv &env, const QString &dir) {
+            env.unset("LPT_HELP_VIEWER");
+            env.set("PATH", QFile::encodeName(dir));
+        }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HelpViewerMissingTest,
-                         ::testing::Combine(::testing::ValuesIn(MissingCases), ::testing::Bool()),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) ? "_AfterAViewer" : "_First");
-                         });
+    ::testing::Combine(::testing::ValuesIn(MissingCases), ::testing::Bool()), [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_AfterAViewer" : "_First");
+    });
 
 TEST_F(HelpWindowTest, ExitLeavesARunningViewerRunning)
 {

@@ -44,7 +44,7 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 
 private:
-    static inline const QStringList Schemes{u"mailto"_s, u"https"_s, u"http"_s};
+    static inline const QStringList Schemes {u"mailto"_s, u"https"_s, u"http"_s};
 };
 
 // Rejects a modal dialog that a failing test left open, so that it ends.
@@ -114,7 +114,7 @@ void PrintTo(const CloseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AboutCloseTest : public AboutDialogTest, public ::testing::WithParamInterface<CloseCase> {};
+class AboutCloseTest : public AboutDialogTest, public ::testing::WithParamInterface<CloseCase> { };
 
 TEST_P(AboutCloseTest, ClosesAndIsDestroyed)
 {
@@ -126,17 +126,14 @@ TEST_P(AboutCloseTest, ClosesAndIsDestroyed)
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, AboutCloseTest,
-    ::testing::Values(
-        CloseCase{"CloseButton", [](TFormAbout &a) { QTest::mouseClick(a.BitBtn1, Qt::LeftButton); }, QDialog::Accepted},
-        CloseCase{"Enter", [](TFormAbout &a) { QTest::keyClick(keyTarget(a), Qt::Key_Return); },
-                  QDialog::Accepted},
-        CloseCase{"KeypadEnter",
-                  [](TFormAbout &a) { QTest::keyClick(keyTarget(a), Qt::Key_Enter, Qt::KeypadModifier); },
-                  QDialog::Accepted},
+INSTANTIATE_TEST_SUITE_P(Ways, AboutCloseTest,
+    ::testing::Values(CloseCase {"CloseButton", [](TFormAbout &a) { QTest::mouseClick(a.BitBtn1, Qt::LeftButton); },
+                          QDialog::Accepted},
+        CloseCase {"Enter", [](TFormAbout &a) { QTest::keyClick(keyTarget(a), Qt::Key_Return); }, QDialog::Accepted},
+        CloseCase {"KeypadEnter",
+            [](TFormAbout &a) { QTest::keyClick(keyTarget(a), Qt::Key_Enter, Qt::KeypadModifier); }, QDialog::Accepted},
         // The close box asks the window to close, as QWidget::close does.
-        CloseCase{"CloseBox", [](TFormAbout &a) { a.close(); }, QDialog::Rejected}),
+        CloseCase {"CloseBox", [](TFormAbout &a) { a.close(); }, QDialog::Rejected}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AboutDialogTest, EscapeDoesNothing)
@@ -168,7 +165,7 @@ TEST_F(AboutDialogTest, EveryShowingBuildsANewDialog)
         });
         EXPECT_TRUE(m_shown.isNull()) << "showing " << showing;
     }
-    EXPECT_EQ(markedBefore, (QList<bool>{false, false}));
+    EXPECT_EQ(markedBefore, (QList<bool> {false, false}));
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TFormAbout *>(w), nullptr) << "an About dialog is left over";
 }
@@ -190,8 +187,8 @@ TEST_F(AboutDialogTest, ShowsAsAWindowOfItsOwnCentredOnTheScreen)
     EXPECT_EQ(modality, Qt::ApplicationModal);
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     // Within what a window frame may shift it by.
-    EXPECT_LE((frame.center() - screenCentre).manhattanLength(), 8) << "frame centre " << frame.center().x() << ","
-                                                                     << frame.center().y();
+    EXPECT_LE((frame.center() - screenCentre).manhattanLength(), 8)
+        << "frame centre " << frame.center().x() << "," << frame.center().y();
 }
 
 TEST_F(AboutDialogTest, FrameAndColours)
@@ -204,13 +201,13 @@ TEST_F(AboutDialogTest, FrameAndColours)
     EXPECT_TRUE(about.windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
     EXPECT_TRUE(about.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(about.windowFlags() & Qt::WindowContextHelpButtonHint);
-    for (QWidget *white : std::initializer_list<QWidget *>{&about, about.GroupBox1, about.Panel2}) {
+    for (QWidget *white : std::initializer_list<QWidget *> {&about, about.GroupBox1, about.Panel2}) {
         EXPECT_TRUE(white->autoFillBackground()) << white->objectName().toStdString();
         EXPECT_EQ(white->palette().color(QPalette::Window), QColor(Qt::white)) << white->objectName().toStdString();
     }
     EXPECT_EQ(about.Panel1->palette().color(QPalette::Window), about.palette().color(QPalette::ToolTipBase));
     EXPECT_EQ(about.Panel1->frameShadow(), QFrame::Sunken);
-    EXPECT_EQ(about.Panel2->frameShape(), QFrame::Box);  // with Sunken: lowered outside, raised inside
+    EXPECT_EQ(about.Panel2->frameShape(), QFrame::Box); // with Sunken: lowered outside, raised inside
     EXPECT_EQ(about.Panel2->frameShadow(), QFrame::Sunken);
     EXPECT_EQ(about.Label3->palette().color(QPalette::WindowText), QColor(128, 0, 0));
     EXPECT_EQ(about.Label3->font().pixelSize(), 16);
@@ -232,11 +229,16 @@ struct Place {
 
 // The stored layout; link labels may only grow wider (see LinksShowTheirWholeAddress).
 const Place Places[] = {
-    {"Panel1", {8, 8, 57, 57}, "FormAbout"},      {"Image1", {8, 8, 41, 41}, "Panel1"},
-    {"Label3", {80, 16, 290, 20}, "FormAbout"},   {"Panel2", {182, 66, 65, 25}, "FormAbout"},
-    {"GroupBox1", {8, 96, 281, 81}, "FormAbout"}, {"Label5", {24, 24, 60, 13}, "GroupBox1"},
-    {"Label6", {88, 24, 172, 13}, "GroupBox1"},   {"Label2", {24, 56, 60, 13}, "GroupBox1"},
-    {"Label1", {88, 54, 77, 16}, "GroupBox1"},    {"BitBtn1", {296, 120, 75, 25}, "FormAbout"},
+    {"Panel1", {8, 8, 57, 57}, "FormAbout"},
+    {"Image1", {8, 8, 41, 41}, "Panel1"},
+    {"Label3", {80, 16, 290, 20}, "FormAbout"},
+    {"Panel2", {182, 66, 65, 25}, "FormAbout"},
+    {"GroupBox1", {8, 96, 281, 81}, "FormAbout"},
+    {"Label5", {24, 24, 60, 13}, "GroupBox1"},
+    {"Label6", {88, 24, 172, 13}, "GroupBox1"},
+    {"Label2", {24, 56, 60, 13}, "GroupBox1"},
+    {"Label1", {88, 54, 77, 16}, "GroupBox1"},
+    {"BitBtn1", {296, 120, 75, 25}, "FormAbout"},
 };
 
 TEST_F(AboutDialogTest, EveryControlAtItsPlace)
@@ -316,7 +318,7 @@ void PrintTo(const LinkCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AboutLinkTest : public AboutDialogTest, public ::testing::WithParamInterface<LinkCase> {};
+class AboutLinkTest : public AboutDialogTest, public ::testing::WithParamInterface<LinkCase> { };
 
 TEST_P(AboutLinkTest, AClickOpensItsAddressOnce)
 {
@@ -326,7 +328,7 @@ TEST_P(AboutLinkTest, AClickOpensItsAddressOnce)
     about.show();
     QLabel *label = about.*c.label;
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_EQ(desktop.opened, (QList<QUrl>{QUrl(c.url)}));
+    EXPECT_EQ(desktop.opened, (QList<QUrl> {QUrl(c.url)}));
 
     // Other buttons, and a release away from the label, are no click.
     desktop.opened.clear();
@@ -337,10 +339,9 @@ TEST_P(AboutLinkTest, AClickOpensItsAddressOnce)
     EXPECT_TRUE(about.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, AboutLinkTest,
-    ::testing::Values(LinkCase{"Mail", &TFormAbout::Label1, u"mailto:"_s + QString::fromUtf8(LPT_SUPPORT_EMAIL)},
-                      LinkCase{"Web", &TFormAbout::Label6, QString::fromUtf8(LPT_SUPPORT_WEB)}),
+INSTANTIATE_TEST_SUITE_P(Links, AboutLinkTest,
+    ::testing::Values(LinkCase {"Mail", &TFormAbout::Label1, u"mailto:"_s + QString::fromUtf8(LPT_SUPPORT_EMAIL)},
+        LinkCase {"Web", &TFormAbout::Label6, QString::fromUtf8(LPT_SUPPORT_WEB)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AboutDialogTest, LinksWorkWhileShownByTheCommand)
@@ -352,7 +353,7 @@ TEST_F(AboutDialogTest, LinksWorkWhileShownByTheCommand)
         QTest::mouseClick(about.Label6, Qt::LeftButton);
         about.BitBtn1->click();
     });
-    EXPECT_EQ(desktop.opened, (QList<QUrl>{TFormAbout::SupportMailUrl(), TFormAbout::SupportWebUrl()}));
+    EXPECT_EQ(desktop.opened, (QList<QUrl> {TFormAbout::SupportMailUrl(), TFormAbout::SupportWebUrl()}));
 }
 
 } // namespace

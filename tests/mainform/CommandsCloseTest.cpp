@@ -69,8 +69,8 @@ TEST_F(CloseTest, QuestionComesAfterTheTimerAndTheLibraryWereReleased)
     MessageBox::setOnShow([&](const MessageBox::Shown &box) {
         if (box.text != Question)
             return;
-        atQuestion = {dynlib::fakeReleaseCount(Library), form().PortLibrary != nullptr, events(), periods(),
-                      form().RunTimer};
+        atQuestion
+            = {dynlib::fakeReleaseCount(Library), form().PortLibrary != nullptr, events(), periods(), form().RunTimer};
     });
     MessageBox::setNextAnswer(MessageBox::No);
     EXPECT_TRUE(form().close());
@@ -86,7 +86,7 @@ struct AnswerCase {
     const char *name;
     bool hasFileName;
     MessageBox::Button answer;
-    const char *saveAsName;  // for a project without file name; "" cancels
+    const char *saveAsName; // for a project without file name; "" cancels
     bool written;
 };
 
@@ -95,7 +95,7 @@ void PrintTo(const AnswerCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CloseAnswerTest : public CloseTest, public ::testing::WithParamInterface<AnswerCase> {};
+class CloseAnswerTest : public CloseTest, public ::testing::WithParamInterface<AnswerCase> { };
 
 TEST_P(CloseAnswerTest, ClosesAndSavesAsTheAnswerSays)
 {
@@ -125,12 +125,11 @@ TEST_P(CloseAnswerTest, ClosesAndSavesAsTheAnswerSays)
     EXPECT_EQ(dynlib::fakeReleaseCount(Library), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CloseAnswerTest,
-    ::testing::Values(AnswerCase{"NoClosesWithoutSaving", true, MessageBox::No, "", false},
-                      AnswerCase{"YesSavesIntoTheFile", true, MessageBox::Yes, "", true},
-                      AnswerCase{"YesWithoutFileNameOpensSaveAs", false, MessageBox::Yes, "closing", true},
-                      AnswerCase{"YesWithoutFileNameCancelledClosesAnyway", false, MessageBox::Yes, "", false}),
+INSTANTIATE_TEST_SUITE_P(Answers, CloseAnswerTest,
+    ::testing::Values(AnswerCase {"NoClosesWithoutSaving", true, MessageBox::No, "", false},
+        AnswerCase {"YesSavesIntoTheFile", true, MessageBox::Yes, "", true},
+        AnswerCase {"YesWithoutFileNameOpensSaveAs", false, MessageBox::Yes, "closing", true},
+        AnswerCase {"YesWithoutFileNameCancelledClosesAnyway", false, MessageBox::Yes, "", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CloseTest, WithoutUnsavedChangesNothingIsAsked)
@@ -143,7 +142,7 @@ TEST_F(CloseTest, WithoutUnsavedChangesNothingIsAsked)
 }
 
 // Running or paused: the timer is given back, the outputs keep their state.
-class CloseDuringRunTest : public CloseTest, public ::testing::WithParamInterface<bool> {};
+class CloseDuringRunTest : public CloseTest, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(CloseDuringRunTest, CancelsTheTimerAndWritesNothingToThePort)
 {
@@ -173,7 +172,7 @@ TEST_P(CloseDuringRunTest, CancelsTheTimerAndWritesNothingToThePort)
 }
 
 INSTANTIATE_TEST_SUITE_P(RunOrPause, CloseDuringRunTest, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Paused" : "Running"; });
+    [](const auto &info) { return info.param ? "Paused" : "Running"; });
 
 // A save refused at the close keeps the window, the table, the port and a
 // live run.
@@ -216,7 +215,7 @@ TEST_F(CloseTest, RefusedSaveKeepsTheWindowOpenWithPortAndRunGivenBack)
     form().ButOnClick();
     const auto latches = PortRecorder::latchWrites(PortRecorder::writesOnly());
     ASSERT_EQ(latches.size(), 1u);
-    EXPECT_EQ(latches[0], (std::pair<int, int>{0, 0x02}));
+    EXPECT_EQ(latches[0], (std::pair<int, int> {0, 0x02}));
 
     // A second close, with a save that goes through, ends it all.
     form().SaveDialog1.FileName = m_file;
@@ -240,7 +239,7 @@ TEST_F(CloseTest, RefusedSaveWhilePausedGivesThePortBackAndStartsNoTimer)
     EXPECT_EQ(form().RunTimer, 0u);
     EXPECT_EQ(events(), 0);
     EXPECT_EQ(periods(), 0);
-    form().ButRunClick();  // resumes
+    form().ButRunClick(); // resumes
     EXPECT_EQ(events(), 1);
     EXPECT_EQ(periods(), 1);
 }
@@ -261,7 +260,7 @@ void PrintTo(const ExitCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ExitTest : public CloseTest, public ::testing::WithParamInterface<ExitCase> {};
+class ExitTest : public CloseTest, public ::testing::WithParamInterface<ExitCase> { };
 
 TEST_P(ExitTest, AsksAsTheCloseDoesAndSkipsTheOtherCloseSteps)
 {
@@ -289,12 +288,11 @@ TEST_P(ExitTest, AsksAsTheCloseDoesAndSkipsTheOtherCloseSteps)
     EXPECT_NE(form().PortLibrary, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExitTest,
-    ::testing::Values(ExitCase{"NoChangesAsksNothing", false, MessageBox::No, false, true, false},
-                      ExitCase{"NoDropsTheChanges", true, MessageBox::No, false, true, false},
-                      ExitCase{"YesSaves", true, MessageBox::Yes, false, true, true},
-                      ExitCase{"YesRefusedStays", true, MessageBox::Yes, true, false, false}),
+INSTANTIATE_TEST_SUITE_P(Cases, ExitTest,
+    ::testing::Values(ExitCase {"NoChangesAsksNothing", false, MessageBox::No, false, true, false},
+        ExitCase {"NoDropsTheChanges", true, MessageBox::No, false, true, false},
+        ExitCase {"YesSaves", true, MessageBox::Yes, false, true, true},
+        ExitCase {"YesRefusedStays", true, MessageBox::Yes, true, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Exit inside a running message loop: Qt closes the windows on its way out,

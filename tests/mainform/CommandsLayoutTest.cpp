@@ -42,7 +42,7 @@ const ButtonCase Buttons[] = {
     {&TMainForm::ButAllOff, &TMainForm::ToolBar5, "ButAllOff", "Выключить всё", false},
 };
 
-class CommandsLayoutTest : public MainFormTest {};
+class CommandsLayoutTest : public MainFormTest { };
 
 TEST_F(CommandsLayoutTest, EveryToolButtonHasItsNameItsHintAndTheHintAsAccessibleName)
 {
@@ -77,17 +77,17 @@ TEST_F(CommandsLayoutTest, ToolBarsStandInTheirOrderWithTheirButtons)
             result << (action->isSeparator() ? u"-"_s : action->objectName());
         return result;
     };
-    EXPECT_EQ(names(form().ToolBar1), (QStringList{u"ButNew"_s, u"ButOpen"_s, u"ButSave"_s, u"ButSaveAs"_s}));
-    EXPECT_EQ(names(form().ToolBar3), (QStringList{u"ButChange"_s, u"ButAdd"_s, u"ButUndo"_s}));
-    EXPECT_EQ(names(form().ToolBar4), (QStringList{u"ButBuild"_s}));
-    EXPECT_EQ(names(form().ToolBar2), (QStringList{u"ButRun"_s, u"ButPause"_s, u"ButStop"_s, u"-"_s, u"ButCycle"_s}));
-    EXPECT_EQ(names(form().ToolBar5), (QStringList{u"ButOn"_s, u"ButOff"_s, u"-"_s, u"ButAllOff"_s}));
+    EXPECT_EQ(names(form().ToolBar1), (QStringList {u"ButNew"_s, u"ButOpen"_s, u"ButSave"_s, u"ButSaveAs"_s}));
+    EXPECT_EQ(names(form().ToolBar3), (QStringList {u"ButChange"_s, u"ButAdd"_s, u"ButUndo"_s}));
+    EXPECT_EQ(names(form().ToolBar4), (QStringList {u"ButBuild"_s}));
+    EXPECT_EQ(names(form().ToolBar2), (QStringList {u"ButRun"_s, u"ButPause"_s, u"ButStop"_s, u"-"_s, u"ButCycle"_s}));
+    EXPECT_EQ(names(form().ToolBar5), (QStringList {u"ButOn"_s, u"ButOff"_s, u"-"_s, u"ButAllOff"_s}));
     QList<QToolBar *> bars = form().findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
     std::sort(bars.begin(), bars.end(), [](QToolBar *a, QToolBar *b) { return a->x() < b->x(); });
     QStringList order;
     for (QToolBar *bar : bars)
         order << bar->objectName();
-    EXPECT_EQ(order, (QStringList{u"ToolBar1"_s, u"ToolBar3"_s, u"ToolBar4"_s, u"ToolBar2"_s, u"ToolBar5"_s}));
+    EXPECT_EQ(order, (QStringList {u"ToolBar1"_s, u"ToolBar3"_s, u"ToolBar4"_s, u"ToolBar2"_s, u"ToolBar5"_s}));
 }
 
 // "-" stands for a separator; an item is "objectName|caption|shortcut".
@@ -98,28 +98,27 @@ TEST_F(CommandsLayoutTest, MenusHoldTheirItemsCaptionsShortcutsAndSeparatorsInOr
         QStringList result;
         for (QAction *action : menu->actions())
             result << (action->isSeparator() ? u"-"_s
-                                             : action->objectName() + u'|' + action->text() + u'|' +
-                                                   action->shortcut().toString(QKeySequence::PortableText));
+                                             : action->objectName() + u'|' + action->text() + u'|'
+                        + action->shortcut().toString(QKeySequence::PortableText));
         return result;
     };
     QStringList menus;
     for (QAction *menu : form().menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{u"&Проект"_s, u"Р&едактирование"_s, u"&Команды"_s, u"?"_s}));
+    EXPECT_EQ(menus, (QStringList {u"&Проект"_s, u"Р&едактирование"_s, u"&Команды"_s, u"?"_s}));
 
     EXPECT_EQ(items(form().MenuProject),
-              (QStringList{u"ItemNew|&Новый проект|Ctrl+N"_s, u"ItemOpen|&Открыть проект|Ctrl+O"_s, u"-"_s,
-                           u"ItemSave|Со&хранить проект|Ctrl+S"_s, u"ItemSaveAs|Сохранить как|"_s, u"-"_s,
-                           u"ItemExit|&Выход|Ctrl+X"_s}));
+        (QStringList {u"ItemNew|&Новый проект|Ctrl+N"_s, u"ItemOpen|&Открыть проект|Ctrl+O"_s, u"-"_s,
+            u"ItemSave|Со&хранить проект|Ctrl+S"_s, u"ItemSaveAs|Сохранить как|"_s, u"-"_s,
+            u"ItemExit|&Выход|Ctrl+X"_s}));
     EXPECT_EQ(items(form().MenuEdit),
-              (QStringList{u"ItemChange|&Изменить параметры|Ctrl+M"_s, u"ItemAdd|&Добавить канал|Ctrl+A"_s, u"-"_s,
-                           u"ItemUndo|Отменить|"_s}));
+        (QStringList {u"ItemChange|&Изменить параметры|Ctrl+M"_s, u"ItemAdd|&Добавить канал|Ctrl+A"_s, u"-"_s,
+            u"ItemUndo|Отменить|"_s}));
     EXPECT_EQ(items(form().MenuCommands),
-              (QStringList{u"ItemBuild|Построить|Ctrl+B"_s, u"-"_s, u"ItemRun|&Пуск|Ctrl+R"_s,
-                           u"ItemPause|П&ауза|Ctrl+W"_s, u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s,
-                           u"ItemCycle|Зациклить|"_s, u"-"_s, u"ItemOn|Включить канал|"_s,
-                           u"ItemOff|Выключить канал|"_s, u"-"_s, u"N6|Выключить все каналы|F12"_s}));
-    EXPECT_EQ(items(form().MenuHelp), (QStringList{u"ItemHelp|Справка|F1"_s, u"ItemAbout|О программе|"_s}));
+        (QStringList {u"ItemBuild|Построить|Ctrl+B"_s, u"-"_s, u"ItemRun|&Пуск|Ctrl+R"_s, u"ItemPause|П&ауза|Ctrl+W"_s,
+            u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s, u"ItemCycle|Зациклить|"_s, u"-"_s, u"ItemOn|Включить канал|"_s,
+            u"ItemOff|Выключить канал|"_s, u"-"_s, u"N6|Выключить все каналы|F12"_s}));
+    EXPECT_EQ(items(form().MenuHelp), (QStringList {u"ItemHelp|Справка|F1"_s, u"ItemAbout|О программе|"_s}));
     EXPECT_TRUE(form().ItemCycle->isCheckable());
 }
 
@@ -128,12 +127,24 @@ TEST_F(CommandsLayoutTest, MenuItemsAreTheFieldsOfTheWindow)
     createForms();
     TMainForm &f = form();
     const std::pair<QAction *, const char *> fields[] = {
-        {f.ItemNew, "ItemNew"},       {f.ItemOpen, "ItemOpen"},     {f.ItemSave, "ItemSave"},
-        {f.ItemSaveAs, "ItemSaveAs"}, {f.ItemExit, "ItemExit"},     {f.ItemChange, "ItemChange"},
-        {f.ItemAdd, "ItemAdd"},       {f.ItemUndo, "ItemUndo"},     {f.ItemBuild, "ItemBuild"},
-        {f.ItemRun, "ItemRun"},       {f.ItemPause, "ItemPause"},   {f.ItemStop, "ItemStop"},
-        {f.ItemCycle, "ItemCycle"},   {f.ItemOn, "ItemOn"},         {f.ItemOff, "ItemOff"},
-        {f.N6, "N6"},                 {f.ItemHelp, "ItemHelp"},     {f.ItemAbout, "ItemAbout"},
+        {f.ItemNew, "ItemNew"},
+        {f.ItemOpen, "ItemOpen"},
+        {f.ItemSave, "ItemSave"},
+        {f.ItemSaveAs, "ItemSaveAs"},
+        {f.ItemExit, "ItemExit"},
+        {f.ItemChange, "ItemChange"},
+        {f.ItemAdd, "ItemAdd"},
+        {f.ItemUndo, "ItemUndo"},
+        {f.ItemBuild, "ItemBuild"},
+        {f.ItemRun, "ItemRun"},
+        {f.ItemPause, "ItemPause"},
+        {f.ItemStop, "ItemStop"},
+        {f.ItemCycle, "ItemCycle"},
+        {f.ItemOn, "ItemOn"},
+        {f.ItemOff, "ItemOff"},
+        {f.N6, "N6"},
+        {f.ItemHelp, "ItemHelp"},
+        {f.ItemAbout, "ItemAbout"},
     };
     for (auto [item, name] : fields) {
         ASSERT_NE(item, nullptr) << name;
@@ -147,8 +158,8 @@ TEST_F(CommandsLayoutTest, StatusBarHasFourPanelsOfTheirWidthsAndAlignments)
     createForms();
     TStatusBar *bar = form().StatusBar1;
     ASSERT_EQ(bar->PanelCount(), 4);
-    const std::pair<int, Qt::Alignment> panels[] = {
-        {140, Qt::AlignLeft}, {133, Qt::AlignLeft}, {160, Qt::AlignLeft}, {80, Qt::AlignHCenter}};
+    const std::pair<int, Qt::Alignment> panels[]
+        = {{140, Qt::AlignLeft}, {133, Qt::AlignLeft}, {160, Qt::AlignLeft}, {80, Qt::AlignHCenter}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         QLabel *panel = bar->Panel(i);

@@ -23,8 +23,8 @@ namespace {
 
 struct Command {
     const char *name;
-    QAction *TMainForm::*button;  // nullptr: the command has no tool button
-    QAction *TMainForm::*item;    // nullptr: no menu item
+    QAction *TMainForm::*button; // nullptr: the command has no tool button
+    QAction *TMainForm::*item; // nullptr: no menu item
 };
 
 const Command Commands[] = {
@@ -64,7 +64,7 @@ void PrintTo(const ModeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ModeTableTest : public commandstest::CommandsFixture, public ::testing::WithParamInterface<ModeCase>{
+class ModeTableTest : public commandstest::CommandsFixture, public ::testing::WithParamInterface<ModeCase> {
 public:
     TMainForm &f() { return form(); }
     void load(const ProjectRows &rows) { loadRows(rows); }
@@ -103,145 +103,144 @@ std::set<std::string> with(std::set<std::string> names)
 
 const ModeCase Cases[] = {
     {"NoProject", [](ModeTableTest &t) { t.start(); }, with({"New", "Open", "Exit", "AllOff"})},
-    {"EditingLoaded", loaded,
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
+    {"EditingLoaded", loaded, with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
     {"EditingUnsavedChanges",
-     [](ModeTableTest &t) {
-         loaded(t);
-         clearCheckBox(t.f(), 1);
-     },
-     with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            clearCheckBox(t.f(), 1);
+        },
+        with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
     {"EditingNoRowSelected",
-     [](ModeTableTest &t) {
-         loaded(t);
-         t.f().ListView1->SetSelected(-1);
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Add", "Build", "AllOff"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            t.f().ListView1->SetSelected(-1);
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Add", "Build", "AllOff"})},
     {"EditingInactiveChannelSelected",
-     [](ModeTableTest &t) {
-         t.start();
-         t.load(SecondInactive);
-         t.f().ListView1->SetSelected(1);
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "AllOff"})},
+        [](ModeTableTest &t) {
+            t.start();
+            t.load(SecondInactive);
+            t.f().ListView1->SetSelected(1);
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "AllOff"})},
     {"EditingAt104Channels",
-     [](ModeTableTest &t) {
-         t.start();
-         t.load(Rows(104, {1, 0, 0, 1}));
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Build", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            t.start();
+            t.load(Rows(104, {1, 0, 0, 1}));
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Build", "On", "Off", "AllOff"})},
     {"EditingAt103Channels",
-     [](ModeTableTest &t) {
-         t.start();
-         t.load(Rows(103, {1, 0, 0, 1}));
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            t.start();
+            t.load(Rows(103, {1, 0, 0, 1}));
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
     {"EditingUndoHasEntries",
-     [](ModeTableTest &t) {
-         loaded(t);
-         t.f().ButAddClick();
-     },
-     with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Undo", "Build", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            t.f().ButAddClick();
+        },
+        with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Undo", "Build", "On", "Off", "AllOff"})},
     {"EditingUndoEmptiedAgain",
-     [](ModeTableTest &t) {
-         loaded(t);
-         t.f().ButAddClick();
-         t.f().ButUndoClick();
-     },
-     // Undo leaves the project marked as changed; its selected row went with it.
-     with({"New", "Open", "Save", "SaveAs", "Exit", "Add", "Build", "AllOff"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            t.f().ButAddClick();
+            t.f().ButUndoClick();
+        },
+        // Undo leaves the project marked as changed; its selected row went with it.
+        with({"New", "Open", "Save", "SaveAs", "Exit", "Add", "Build", "AllOff"})},
     {"EditingAfterNewProject",
-     [](ModeTableTest &t) {
-         t.start();
-         const ModalGuard guard;
-         confirmNewProject(5);
-         t.f().ButNewClick();
-     },
-     with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            t.start();
+            const ModalGuard guard;
+            confirmNewProject(5);
+            t.f().ButNewClick();
+        },
+        with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Build", "On", "Off", "AllOff"})},
     {"EditingBuiltThenBack",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
     {"EditingBuiltThenEdited",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
-         t.f().ButAddClick();
-     },
-     // Later edits do not take Start back.
-     with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Undo", "Build", "Start", "On", "Off",
-           "AllOff"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
+            t.f().ButAddClick();
+        },
+        // Later edits do not take Start back.
+        with({"New", "Open", "Save", "SaveAs", "Exit", "Change", "Add", "Undo", "Build", "Start", "On", "Off",
+            "AllOff"})},
     {"ResultBuilt", built, with({"New", "Open", "SaveAs", "Exit", "Build", "Start", "On", "Off", "AllOff"})},
     {"ResultBuiltWithChanges",
-     [](ModeTableTest &t) {
-         loaded(t);
-         t.f().ButAddClick();
-         t.f().ButBuildClick();
-     },
-     with({"New", "Open", "Save", "SaveAs", "Exit", "Build", "Start", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            t.f().ButAddClick();
+            t.f().ButBuildClick();
+        },
+        with({"New", "Open", "Save", "SaveAs", "Exit", "Build", "Start", "On", "Off", "AllOff"})},
     {"ResultNotBuilt",
-     [](ModeTableTest &t) {
-         loaded(t);
-         t.f().PageControl1->setCurrentWidget(t.f().TabSheet2);
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Build", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            t.f().PageControl1->setCurrentWidget(t.f().TabSheet2);
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Build", "On", "Off", "AllOff"})},
     {"ResultInactiveChannelSelected",
-     [](ModeTableTest &t) {
-         t.start();
-         t.load(SecondInactive);
-         t.f().ListView1->SetSelected(1);
-         t.f().ButBuildClick();
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Build", "Start", "AllOff"})},
+        [](ModeTableTest &t) {
+            t.start();
+            t.load(SecondInactive);
+            t.f().ListView1->SetSelected(1);
+            t.f().ButBuildClick();
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Build", "Start", "AllOff"})},
     {"Running",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().ButRunClick();
-     },
-     with({"Pause", "Stop", "AllOff.item"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().ButRunClick();
+        },
+        with({"Pause", "Stop", "AllOff.item"})},
     {"RunningWithChangesAndUndo",
-     [](ModeTableTest &t) {
-         loaded(t);
-         t.f().ButAddClick();
-         t.f().ButBuildClick();
-         t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
-         t.f().ButRunClick();
-     },
-     with({"Pause", "Stop", "AllOff.item"})},
+        [](ModeTableTest &t) {
+            loaded(t);
+            t.f().ButAddClick();
+            t.f().ButBuildClick();
+            t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
+            t.f().ButRunClick();
+        },
+        with({"Pause", "Stop", "AllOff.item"})},
     {"Paused",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().ButRunClick();
-         t.f().ButPauseClick();
-     },
-     with({"Start", "Stop", "AllOff.item"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().ButRunClick();
+            t.f().ButPauseClick();
+        },
+        with({"Start", "Stop", "AllOff.item"})},
     {"ResumedAfterPause",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().ButRunClick();
-         t.f().ButPauseClick();
-         t.f().ButRunClick();
-     },
-     with({"Pause", "Stop", "AllOff.item"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().ButRunClick();
+            t.f().ButPauseClick();
+            t.f().ButRunClick();
+        },
+        with({"Pause", "Stop", "AllOff.item"})},
     {"StoppedOnResultPage",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().ButRunClick();
-         t.f().ButStopClick();
-     },
-     // Stop gives the editing group back whichever page shows; its commands
-     // follow their own conditions.
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().ButRunClick();
+            t.f().ButStopClick();
+        },
+        // Stop gives the editing group back whichever page shows; its commands
+        // follow their own conditions.
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
     {"StoppedFromPause",
-     [](ModeTableTest &t) {
-         built(t);
-         t.f().ButRunClick();
-         t.f().ButPauseClick();
-         t.f().ButStopClick();
-     },
-     with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
+        [](ModeTableTest &t) {
+            built(t);
+            t.f().ButRunClick();
+            t.f().ButPauseClick();
+            t.f().ButStopClick();
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
 };
 
 TEST_P(ModeTableTest, EveryCommandIsUsableExactlyAsTheModeSays)
@@ -266,16 +265,16 @@ TEST_P(ModeTableTest, EveryCommandIsUsableExactlyAsTheModeSays)
     // Every name in the table is a command.
     for (const std::string &name : c.usable) {
         const std::string base = name.substr(0, name.find('.'));
-        EXPECT_TRUE(std::any_of(std::begin(Commands), std::end(Commands),
-                                [&](const Command &command) { return base == command.name; }))
-            << name;
+        EXPECT_TRUE(std::any_of(std::begin(Commands), std::end(Commands), [&](const Command &command) {
+            return base == command.name;
+        })) << name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModeTableTest, ::testing::ValuesIn(Cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeTableTest, ::testing::ValuesIn(Cases), [](const auto &info) { return std::string(info.param.name); });
 
-class PageSwitchDuringRunTest : public MainFormTest, public ::testing::WithParamInterface<bool>{};
+class PageSwitchDuringRunTest : public MainFormTest, public ::testing::WithParamInterface<bool> { };
 
 // A run keeps its commands, the grid and the mode text whichever page is
 // shown, running or paused.
@@ -318,9 +317,9 @@ TEST_P(PageSwitchDuringRunTest, ChangesNeitherCommandsNorGridNorModeText)
 }
 
 INSTANTIATE_TEST_SUITE_P(RunOrPause, PageSwitchDuringRunTest, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Paused" : "Running"; });
+    [](const auto &info) { return info.param ? "Paused" : "Running"; });
 
-class CommandsPageTest : public MainFormTest {};
+class CommandsPageTest : public MainFormTest { };
 
 TEST_F(CommandsPageTest, PageSwitchesOutsideARunSwitchTheEditingGroupTheGridAndTheModeText)
 {
@@ -351,14 +350,14 @@ void PrintTo(const SwitchCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SwitchItemTest : public MainFormTest, public ::testing::WithParamInterface<SwitchCase>{};
+class SwitchItemTest : public MainFormTest, public ::testing::WithParamInterface<SwitchCase> { };
 
 TEST_P(SwitchItemTest, SwitchesTheSelectedChannelOnThePort)
 {
     const SwitchCase &c = GetParam();
     createForms();
     loadRows(Chain);
-    form().ListView1->SetSelected(1);  // channel 2: output 1 of latch 0
+    form().ListView1->SetSelected(1); // channel 2: output 1 of latch 0
     if (!c.on)
         form().ButOnClick();
     PortRecorder::clear();
@@ -366,15 +365,14 @@ TEST_P(SwitchItemTest, SwitchesTheSelectedChannelOnThePort)
     EXPECT_EQ(form().ChannelStates[2], c.state);
     const auto latches = PortRecorder::latchWrites(PortRecorder::writesOnly());
     ASSERT_EQ(latches.size(), 1u);
-    EXPECT_EQ(latches[0], (std::pair<int, int>{0, c.on ? 0x02 : 0x00}));
+    EXPECT_EQ(latches[0], (std::pair<int, int> {0, c.on ? 0x02 : 0x00}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, SwitchItemTest,
-                         ::testing::Values(SwitchCase{"ItemOn", &TMainForm::ItemOn, csOn, true},
-                                           SwitchCase{"ItemOff", &TMainForm::ItemOff, csOff, false},
-                                           SwitchCase{"ButOn", &TMainForm::ButOn, csOn, true},
-                                           SwitchCase{"ButOff", &TMainForm::ButOff, csOff, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(SwitchCase {"ItemOn", &TMainForm::ItemOn, csOn, true},
+        SwitchCase {"ItemOff", &TMainForm::ItemOff, csOff, false}, SwitchCase {"ButOn", &TMainForm::ButOn, csOn, true},
+        SwitchCase {"ButOff", &TMainForm::ButOff, csOff, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CommandsPageTest, OnAndOffMenuItemsWriteNothingDuringARun)
 {

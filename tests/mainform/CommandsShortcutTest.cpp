@@ -103,13 +103,13 @@ private:
 };
 
 // During a run the commands that would leave it do nothing.
-class ShortcutDuringRunTest : public ShortcutTest, public ::testing::WithParamInterface<const char *>{};
+class ShortcutDuringRunTest : public ShortcutTest, public ::testing::WithParamInterface<const char *> { };
 
 TEST_P(ShortcutDuringRunTest, DoesNothing)
 {
     const Key &k = key(GetParam());
     showWithProject();
-    form().ButSave->setEnabled(true);  // unsaved changes: Ctrl+S would have work
+    form().ButSave->setEnabled(true); // unsaved changes: Ctrl+S would have work
     form().ButBuildClick();
     form().ButRunClick();
     const QString mode = form().StatusText(1);
@@ -135,8 +135,8 @@ TEST_P(ShortcutDuringRunTest, DoesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ShortcutDuringRunTest,
-                         ::testing::Values("CtrlB", "CtrlN", "CtrlO", "CtrlS", "CtrlX", "CtrlM", "CtrlA", "CtrlR"),
-                         [](const auto &info) { return std::string(info.param); });
+    ::testing::Values("CtrlB", "CtrlN", "CtrlO", "CtrlS", "CtrlX", "CtrlM", "CtrlA", "CtrlR"),
+    [](const auto &info) { return std::string(info.param); });
 
 TEST_F(ShortcutTest, DuringARunPauseStopHelpAndAllOffWork)
 {
@@ -164,7 +164,7 @@ TEST_F(ShortcutTest, DuringARunPauseStopHelpAndAllOffWork)
     EXPECT_TRUE(form().ButPause->isChecked());
     EXPECT_EQ(form().StatusText(1), u"Пауза"_s);
 
-    press(key("CtrlR"));  // resumes
+    press(key("CtrlR")); // resumes
     EXPECT_EQ(triggered(key("CtrlR")), 1);
     EXPECT_FALSE(form().Paused);
     EXPECT_EQ(form().StatusText(1), u"Работа"_s);
@@ -199,11 +199,11 @@ TEST_F(ShortcutTest, OutsideARunTheProjectAndEditingShortcutsWork)
     press(key("CtrlN"), rejectIt);
     EXPECT_EQ(shown, u"FormNew"_s);
 
-    press(key("CtrlS"));  // into the loaded file, without a dialog
+    press(key("CtrlS")); // into the loaded file, without a dialog
     EXPECT_EQ(triggered(key("CtrlS")), 1);
     EXPECT_FALSE(form().ButSave->isEnabled());
     EXPECT_TRUE(commandstest::readBytes(form().SaveDialog1.FileName).contains("Number channel=3"));
-    press(key("CtrlO"));  // cancelled
+    press(key("CtrlO")); // cancelled
     const QList<FileDialog::Request> requests = FileDialog::takeRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_FALSE(requests[0].save);

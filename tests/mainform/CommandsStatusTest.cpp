@@ -49,79 +49,75 @@ TEST_F(StatusTextTest, PanelsFollowEveryWriterThroughASession)
     const std::vector<Step> steps = {
         {"start-up", [] {}, {"", "Редактирование", "", ""}},
         {"New",
-         [&] {
-             confirmNewProject(5);
-             f.ButNewClick();
-         },
-         // Row 1 is selected, yet panel 2 is empty: New writes it after the selection.
-         {"Новый проект", "Редактирование", "", ""}},
+            [&] {
+                confirmNewProject(5);
+                f.ButNewClick();
+            },
+            // Row 1 is selected, yet panel 2 is empty: New writes it after the selection.
+            {"Новый проект", "Редактирование", "", ""}},
         {"Open, answering No to the question",
-         [&] {
-             FileDialog::setNextFileName(file);
-             MessageBox::setNextAnswer(MessageBox::No);
-             f.ButOpenClick();
-         },
-         // LoadProject selects channel 1 after it wrote the panels.
-         {"plan.lpt", "Редактирование", "Выбран 1 канал", ""}},
+            [&] {
+                FileDialog::setNextFileName(file);
+                MessageBox::setNextAnswer(MessageBox::No);
+                f.ButOpenClick();
+            },
+            // LoadProject selects channel 1 after it wrote the panels.
+            {"plan.lpt", "Редактирование", "Выбран 1 канал", ""}},
         {"a row selected", [&] { f.ListView1->SetSelected(2); }, {"plan.lpt", "Редактирование", "Выбран 3 канал", ""}},
         {"Build", [&] { f.ButBuildClick(); }, {"plan.lpt", "Просмотр результатов", "Выбран 3 канал", ""}},
-        {"editing page shown",
-         [&] { f.PageControl1->setCurrentWidget(f.TabSheet1); },
-         {"plan.lpt", "Редактирование", "Выбран 3 канал", ""}},
-        {"result page shown",
-         [&] { f.PageControl1->setCurrentWidget(f.TabSheet2); },
-         {"plan.lpt", "Просмотр результатов", "Выбран 3 канал", ""}},
+        {"editing page shown", [&] { f.PageControl1->setCurrentWidget(f.TabSheet1); },
+            {"plan.lpt", "Редактирование", "Выбран 3 канал", ""}},
+        {"result page shown", [&] { f.PageControl1->setCurrentWidget(f.TabSheet2); },
+            {"plan.lpt", "Просмотр результатов", "Выбран 3 канал", ""}},
         {"Start", [&] { f.ButRunClick(); }, {"plan.lpt", "Работа", "LPT 1: 0x378", "0"}},
         {"a tick",
-         [&] {
-             mmtimer::advance(std::chrono::milliseconds(1000));
-             processEvents();
-         },
-         {"plan.lpt", "Работа", "LPT 1: 0x378", "2"}},
+            [&] {
+                mmtimer::advance(std::chrono::milliseconds(1000));
+                processEvents();
+            },
+            {"plan.lpt", "Работа", "LPT 1: 0x378", "2"}},
         {"Pause", [&] { f.ButPauseClick(); }, {"plan.lpt", "Пауза", "LPT 1: 0x378", "2"}},
-        {"editing page shown while paused",
-         [&] { f.PageControl1->setCurrentWidget(f.TabSheet1); },
-         {"plan.lpt", "Пауза", "LPT 1: 0x378", "2"}},
+        {"editing page shown while paused", [&] { f.PageControl1->setCurrentWidget(f.TabSheet1); },
+            {"plan.lpt", "Пауза", "LPT 1: 0x378", "2"}},
         {"Start resuming the pause", [&] { f.ButRunClick(); }, {"plan.lpt", "Работа", "LPT 1: 0x378", "2"}},
-        {"result page shown while running",
-         [&] { f.PageControl1->setCurrentWidget(f.TabSheet2); },
-         {"plan.lpt", "Работа", "LPT 1: 0x378", "2"}},
+        {"result page shown while running", [&] { f.PageControl1->setCurrentWidget(f.TabSheet2); },
+            {"plan.lpt", "Работа", "LPT 1: 0x378", "2"}},
         {"another tick",
-         [&] {
-             mmtimer::advance(std::chrono::milliseconds(1000));
-             processEvents();
-         },
-         {"plan.lpt", "Работа", "LPT 1: 0x378", "3"}},
+            [&] {
+                mmtimer::advance(std::chrono::milliseconds(1000));
+                processEvents();
+            },
+            {"plan.lpt", "Работа", "LPT 1: 0x378", "3"}},
         // Stop on the result page: "Редактирование" all the same, and the
         // port and the clock stay until another writer replaces them.
         {"Stop", [&] { f.ButStopClick(); }, {"plan.lpt", "Редактирование", "LPT 1: 0x378", "3"}},
         {"result page shown after Stop",
-         [&] {
-             f.PageControl1->setCurrentWidget(f.TabSheet1);
-             f.PageControl1->setCurrentWidget(f.TabSheet2);
-         },
-         {"plan.lpt", "Просмотр результатов", "LPT 1: 0x378", "3"}},
+            [&] {
+                f.PageControl1->setCurrentWidget(f.TabSheet1);
+                f.PageControl1->setCurrentWidget(f.TabSheet2);
+            },
+            {"plan.lpt", "Просмотр результатов", "LPT 1: 0x378", "3"}},
         {"Start of a new run", [&] { f.ButRunClick(); }, {"plan.lpt", "Работа", "LPT 1: 0x378", "0"}},
         {"Stop again", [&] { f.ItemStopClick(); }, {"plan.lpt", "Редактирование", "LPT 1: 0x378", "0"}},
         {"Save As",
-         [&] {
-             FileDialog::setNextFileName(tempPath(u"копия"_s));
-             f.ButSaveAsClick();
-         },
-         {"копия.lpt", "Редактирование", "LPT 1: 0x378", "0"}},
+            [&] {
+                FileDialog::setNextFileName(tempPath(u"копия"_s));
+                f.ButSaveAsClick();
+            },
+            {"копия.lpt", "Редактирование", "LPT 1: 0x378", "0"}},
         {"the selection removed", [&] { f.ListView1->SetSelected(-1); }, {"копия.lpt", "Редактирование", "", "0"}},
         {"Open of the same file",
-         [&] {
-             FileDialog::setNextFileName(file);
-             f.ButOpenClick();
-         },
-         {"plan.lpt", "Редактирование", "Выбран 1 канал", ""}},
+            [&] {
+                FileDialog::setNextFileName(file);
+                f.ButOpenClick();
+            },
+            {"plan.lpt", "Редактирование", "Выбран 1 канал", ""}},
     };
     for (const Step &step : steps) {
         step.action();
         expectPanels(step.panels, step.event);
     }
-    EXPECT_TRUE(MessageBox::takeShown().size() == 1);  // the one question of the Open after New
+    EXPECT_TRUE(MessageBox::takeShown().size() == 1); // the one question of the Open after New
 }
 
 TEST_F(StatusTextTest, CommandLineProjectWritesThePanelsOnceTheWindowRuns)
@@ -138,7 +134,7 @@ TEST_F(StatusTextTest, CommandLineProjectWritesThePanelsOnceTheWindowRuns)
 struct QuietCase {
     const char *name;
     void (*action)(StatusTextTest &);
-    const char *message;  // the one box it shows, or nullptr
+    const char *message; // the one box it shows, or nullptr
 };
 
 void PrintTo(const QuietCase &c, std::ostream *os)
@@ -146,7 +142,7 @@ void PrintTo(const QuietCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class QuietEventTest : public StatusTextTest, public ::testing::WithParamInterface<QuietCase>{
+class QuietEventTest : public StatusTextTest, public ::testing::WithParamInterface<QuietCase> {
 public:
     TMainForm &f() { return form(); }
     QString path(const QString &name) { return tempPath(name); }
@@ -171,7 +167,7 @@ TEST_P(QuietEventTest, LeavesPanelsAndCommandsAsTheyWere)
     form().ListView1->SetChecked(1, true);
     form().ListView1Click();
     form().ListView1->SetChecked(1, false);
-    form().ListView1Click();  // unsaved changes, every channel inactive
+    form().ListView1Click(); // unsaved changes, every channel inactive
     MessageBox::takeShown();
     const std::vector<bool> before = reachable(form());
     std::array<QString, 4> panels;
@@ -192,22 +188,21 @@ TEST_P(QuietEventTest, LeavesPanelsAndCommandsAsTheyWere)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, QuietEventTest,
-    ::testing::Values(QuietCase{"FailedBuild", [](StatusTextTest &t) { static_cast<QuietEventTest &>(t).f().ButBuildClick(); },
-                                "Все каналы выключены."},
-                      QuietCase{"CancelledOpen",
-                                [](StatusTextTest &t) { static_cast<QuietEventTest &>(t).f().ButOpenClick(); }, nullptr},
-                      QuietCase{"CancelledSaveAs",
-                                [](StatusTextTest &t) { static_cast<QuietEventTest &>(t).f().ButSaveAsClick(); },
-                                nullptr},
-                      QuietCase{"RefusedSave",
-                                [](StatusTextTest &t) {
-                                    auto &q = static_cast<QuietEventTest &>(t);
-                                    q.f().SaveDialog1.FileName = q.path(u"нет/p.lpt"_s);
-                                    q.f().ButSaveClick();
-                                },
-                                "Unable to write to %dir/p.lpt"}),
+INSTANTIATE_TEST_SUITE_P(Events, QuietEventTest,
+    ::testing::Values(
+        QuietCase {"FailedBuild", [](StatusTextTest &t) { static_cast<QuietEventTest &>(t).f().ButBuildClick(); },
+            "Все каналы выключены."},
+        QuietCase {
+            "CancelledOpen", [](StatusTextTest &t) { static_cast<QuietEventTest &>(t).f().ButOpenClick(); }, nullptr},
+        QuietCase {"CancelledSaveAs", [](StatusTextTest &t) { static_cast<QuietEventTest &>(t).f().ButSaveAsClick(); },
+            nullptr},
+        QuietCase {"RefusedSave",
+            [](StatusTextTest &t) {
+                auto &q = static_cast<QuietEventTest &>(t);
+                q.f().SaveDialog1.FileName = q.path(u"нет/p.lpt"_s);
+                q.f().ButSaveClick();
+            },
+            "Unable to write to %dir/p.lpt"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

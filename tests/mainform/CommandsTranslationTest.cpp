@@ -37,7 +37,7 @@ protected:
 TEST_F(TranslationTest, MessageBoxStandardButtonsAreRussian)
 {
     QMessageBox box(QMessageBox::Information, u"Подтверждение"_s, u"Сохранить изменения в проекте?"_s,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
     box.show();
     EXPECT_EQ(withoutMnemonic(box.button(QMessageBox::Yes)->text()), u"Да"_s);
     EXPECT_EQ(withoutMnemonic(box.button(QMessageBox::No)->text()), u"Нет"_s);
@@ -63,7 +63,7 @@ TEST_F(TranslationTest, TheProgramsQuestionOffersDaAndNet)
     });
     EXPECT_EQ(MessageBox::AskYesNo(u"Сохранить изменения в проекте?"_s), MessageBox::No);
     texts.sort();
-    EXPECT_EQ(texts, (QStringList{u"Да"_s, u"Нет"_s}));
+    EXPECT_EQ(texts, (QStringList {u"Да"_s, u"Нет"_s}));
     EXPECT_EQ(caption, u"Подтверждение"_s);
 }
 
@@ -74,8 +74,8 @@ TEST_F(TranslationTest, FileDialogsShowRussianTexts)
         const char *accept;
         const char *title;
     };
-    for (const Case &c : {Case{QFileDialog::AcceptOpen, "Открыть", "Открыть"},
-                          Case{QFileDialog::AcceptSave, "Сохранить", "Сохранить как"}}) {
+    for (const Case &c : {Case {QFileDialog::AcceptOpen, "Открыть", "Открыть"},
+             Case {QFileDialog::AcceptSave, "Сохранить", "Сохранить как"}}) {
         QFileDialog dialog;
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(c.mode);
@@ -124,7 +124,7 @@ void PrintTo(const CaptionCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CaptionTest : public commandstest::CommandsFixture, public ::testing::WithParamInterface<CaptionCase> {};
+class CaptionTest : public commandstest::CommandsFixture, public ::testing::WithParamInterface<CaptionCase> { };
 
 TEST_P(CaptionTest, BoxHasTheCaptionAndButtonsOfItsKind)
 {
@@ -137,45 +137,43 @@ TEST_P(CaptionTest, BoxHasTheCaptionAndButtonsOfItsKind)
     EXPECT_EQ(boxes.last().buttons, c.buttons);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CaptionTest,
-    ::testing::Values(
-        CaptionCase{"Error",
-                    [](commandstest::CommandsFixture &t) {
-                        t.createForms();
-                        t.form().LoadProject(t.tempPath(u"missing.lpt"_s));
-                    },
-                    MessageBox::Error, "Ошибка", {MessageBox::Yes}},
-        CaptionCase{"Question",
-                    [](commandstest::CommandsFixture &t) {
-                        t.createForms();
-                        t.loadRows({{1, 0, 0, 1}});
-                        t.form().ButAddClick();
-                        t.form().close();
-                    },
-                    MessageBox::Question, "Подтверждение", {MessageBox::Yes, MessageBox::No}},
-        CaptionCase{"Information",
-                    [](commandstest::CommandsFixture &t) {
-                        t.createForms();
-                        t.loadRows({{1, 0, 0, 0}});
-                        t.form().ButBuildClick();
-                    },
-                    MessageBox::Information, "Информация", {MessageBox::Yes}},
-        CaptionCase{"Plain",
-                    [](commandstest::CommandsFixture &t) {
-                        dynlib::clearFakes();
-                        dynlib::registerMissing(u"Inpout32"_s);
-                        t.createForms();
-                    },
-                    MessageBox::Plain, "Каналы", {MessageBox::Ok}},
-        CaptionCase{"ApplicationError",
-                    [](commandstest::CommandsFixture &t) {
-                        t.createForms();
-                        t.loadRows({{1, 0, 0, 1}});
-                        t.form().SaveDialog1.FileName = t.tempPath(u"нет/p.lpt"_s);  // refused
-                        t.form().ButSaveClick();
-                    },
-                    MessageBox::AppError, "Каналы", {MessageBox::Ok}}),
+INSTANTIATE_TEST_SUITE_P(Kinds, CaptionTest,
+    ::testing::Values(CaptionCase {"Error",
+                          [](commandstest::CommandsFixture &t) {
+                              t.createForms();
+                              t.form().LoadProject(t.tempPath(u"missing.lpt"_s));
+                          },
+                          MessageBox::Error, "Ошибка", {MessageBox::Yes}},
+        CaptionCase {"Question",
+            [](commandstest::CommandsFixture &t) {
+                t.createForms();
+                t.loadRows({{1, 0, 0, 1}});
+                t.form().ButAddClick();
+                t.form().close();
+            },
+            MessageBox::Question, "Подтверждение", {MessageBox::Yes, MessageBox::No}},
+        CaptionCase {"Information",
+            [](commandstest::CommandsFixture &t) {
+                t.createForms();
+                t.loadRows({{1, 0, 0, 0}});
+                t.form().ButBuildClick();
+            },
+            MessageBox::Information, "Информация", {MessageBox::Yes}},
+        CaptionCase {"Plain",
+            [](commandstest::CommandsFixture &t) {
+                dynlib::clearFakes();
+                dynlib::registerMissing(u"Inpout32"_s);
+                t.createForms();
+            },
+            MessageBox::Plain, "Каналы", {MessageBox::Ok}},
+        CaptionCase {"ApplicationError",
+            [](commandstest::CommandsFixture &t) {
+                t.createForms();
+                t.loadRows({{1, 0, 0, 1}});
+                t.form().SaveDialog1.FileName = t.tempPath(u"нет/p.lpt"_s); // refused
+                t.form().ButSaveClick();
+            },
+            MessageBox::AppError, "Каналы", {MessageBox::Ok}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
         EXPECT_EQ(boxes[0].kind, MessageBox::Question);
         EXPECT_EQ(boxes[0].caption, u"Подтверждение"_s);
         EXPECT_EQ(boxes[0].text, Question);
-        EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button>{MessageBox::Yes, MessageBox::No}));
+        EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Yes, MessageBox::No}));
     }
 
     void newProject(int count)
@@ -75,7 +75,7 @@ TEST_F(FileCommandsTest, SaveAsOffersTheProjectsFileNameAndACancelChangesNothing
     const QString file = form().SaveDialog1.FileName;
     const QByteArray bytes = readBytes(file);
     form().ButAddClick();
-    form().ItemSaveAs->trigger();  // the queue is empty: cancelled
+    form().ItemSaveAs->trigger(); // the queue is empty: cancelled
     const QList<FileDialog::Request> requests = FileDialog::takeRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].save);
@@ -120,9 +120,9 @@ TEST_F(FileCommandsTest, OpenAsksForAFileWithTheFilterAndNoExtension)
 // does: the old project's file afterwards, and whether the chosen file loaded.
 struct OpenCase {
     const char *name;
-    bool hasFileName;   // the old project has a file (else it came from New)
+    bool hasFileName; // the old project has a file (else it came from New)
     MessageBox::Button answer;
-    const char *saveAsName;  // for a project without file: "" cancels the dialog
+    const char *saveAsName; // for a project without file: "" cancels the dialog
     bool oldSaved;
     bool loaded;
 };
@@ -132,7 +132,7 @@ void PrintTo(const OpenCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class OpenWithChangesTest : public FileCommandsTest, public ::testing::WithParamInterface<OpenCase> {};
+class OpenWithChangesTest : public FileCommandsTest, public ::testing::WithParamInterface<OpenCase> { };
 
 TEST_P(OpenWithChangesTest, AsksAfterTheFileWasChosenAndGoesOnAsTheAnswerSays)
 {
@@ -143,7 +143,7 @@ TEST_P(OpenWithChangesTest, AsksAfterTheFileWasChosenAndGoesOnAsTheAnswerSays)
     if (c.hasFileName) {
         loadRows({{1, 0, 0, 1}});
         oldFile = form().SaveDialog1.FileName;
-        form().ButAddClick();  // 2 rows, unsaved
+        form().ButAddClick(); // 2 rows, unsaved
     } else {
         newProject(2);
     }
@@ -155,8 +155,8 @@ TEST_P(OpenWithChangesTest, AsksAfterTheFileWasChosenAndGoesOnAsTheAnswerSays)
     FileDialog::setNextFileName(chosen);
     MessageBox::setNextAnswer(c.answer);
     if (!c.hasFileName && c.answer == MessageBox::Yes)
-        FileDialog::setNextFileName(QString::fromUtf8(c.saveAsName).isEmpty() ? QString()
-                                                                             : tempPath(QString::fromUtf8(c.saveAsName)));
+        FileDialog::setNextFileName(
+            QString::fromUtf8(c.saveAsName).isEmpty() ? QString() : tempPath(QString::fromUtf8(c.saveAsName)));
     form().ButOpenClick();
 
     expectQuestion(MessageBox::takeShown());
@@ -172,8 +172,8 @@ TEST_P(OpenWithChangesTest, AsksAfterTheFileWasChosenAndGoesOnAsTheAnswerSays)
             EXPECT_EQ(now, oldBytes);
         }
     } else if (*c.saveAsName) {
-        EXPECT_EQ(readBytes(tempPath(QString::fromUtf8(c.saveAsName) + u".lpt"_s)).contains("Number channel=2"),
-                  c.oldSaved);
+        EXPECT_EQ(
+            readBytes(tempPath(QString::fromUtf8(c.saveAsName) + u".lpt"_s)).contains("Number channel=2"), c.oldSaved);
     }
     EXPECT_EQ(form().ListView1->Count(), c.loaded ? 4 : 2);
     EXPECT_EQ(form().ChannelCount, c.loaded ? 4 : 2);
@@ -185,13 +185,12 @@ TEST_P(OpenWithChangesTest, AsksAfterTheFileWasChosenAndGoesOnAsTheAnswerSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, OpenWithChangesTest,
-    ::testing::Values(OpenCase{"NoDropsTheChanges", true, MessageBox::No, "", false, true},
-                      OpenCase{"YesSavesIntoTheProjectsFile", true, MessageBox::Yes, "", true, true},
-                      OpenCase{"NoWithoutFileName", false, MessageBox::No, "", false, true},
-                      OpenCase{"YesWithoutFileNameCancelledStillLoads", false, MessageBox::Yes, "", false, true},
-                      OpenCase{"YesWithoutFileNameSavesAs", false, MessageBox::Yes, "saved", true, true}),
+INSTANTIATE_TEST_SUITE_P(Answers, OpenWithChangesTest,
+    ::testing::Values(OpenCase {"NoDropsTheChanges", true, MessageBox::No, "", false, true},
+        OpenCase {"YesSavesIntoTheProjectsFile", true, MessageBox::Yes, "", true, true},
+        OpenCase {"NoWithoutFileName", false, MessageBox::No, "", false, true},
+        OpenCase {"YesWithoutFileNameCancelledStillLoads", false, MessageBox::Yes, "", false, true},
+        OpenCase {"YesWithoutFileNameSavesAs", false, MessageBox::Yes, "saved", true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A save that the system refuses stops Open: nothing of the project is lost.
@@ -293,7 +292,7 @@ TEST_F(FileCommandsTest, OpenOfAMissingFileKeepsTheProjectWithUndoUnavailable)
     createForms();
     loadRows({{1, 0, 0, 1}});
     form().ButAddClick();
-    form().ButBuildClick();  // on the result page
+    form().ButBuildClick(); // on the result page
     FileDialog::setNextFileName(tempPath(u"missing.lpt"_s));
     MessageBox::setNextAnswer(MessageBox::No);
     form().ButOpenClick();

@@ -32,9 +32,9 @@ using Rows = std::vector<TableRow>;
 
 struct LoadCase {
     const char *name;
-    QByteArray bytes;  // null: no file at all
+    QByteArray bytes; // null: no file at all
     Outcome outcome;
-    Rows rows;  // the table afterwards, for Loaded and Damaged
+    Rows rows; // the table afterwards, for Loaded and Damaged
 };
 
 void PrintTo(const LoadCase &c, std::ostream *os)
@@ -61,8 +61,9 @@ Rows defaults(int count)
 
 QByteArray twoChannels(const char *general)
 {
-    return crlf(general) + crlf("[Channel 1]\nDuration=10\nStart=0\nDelay=0\nActive=1\n"
-                                "[Channel 2]\nDuration=5\nStart=1\nDelay=3\nActive=0\n");
+    return crlf(general)
+        + crlf("[Channel 1]\nDuration=10\nStart=0\nDelay=0\nActive=1\n"
+               "[Channel 2]\nDuration=5\nStart=1\nDelay=3\nActive=0\n");
 }
 
 const Rows Two = {{10, 0, 0, true}, {5, 1, 3, false}};
@@ -79,13 +80,13 @@ QByteArray channels(std::initializer_list<const char *> sections)
 const LoadCase Cases[] = {
     {"TwoChannels", twoChannels("[General]\nNumber channel=2\n"), Outcome::Loaded, Two},
     {"LowerCaseNames",
-     crlf("[general]\nnumber channel=2\n[channel 1]\nduration=10\nstart=0\ndelay=0\nactive=1\n"
-          "[CHANNEL 2]\nDURATION=5\nSTART=1\nDELAY=3\nACTIVE=0\n"),
-     Outcome::Loaded, Two},
+        crlf("[general]\nnumber channel=2\n[channel 1]\nduration=10\nstart=0\ndelay=0\nactive=1\n"
+             "[CHANNEL 2]\nDURATION=5\nSTART=1\nDELAY=3\nACTIVE=0\n"),
+        Outcome::Loaded, Two},
     {"BlanksAroundNamesAndValues",
-     crlf("[ General ]\n  Number channel = 2  \n[Channel 1]\nDuration = 10\nStart=0\nDelay=0\nActive=1\n"
-          "[Channel 2]\n Duration=5 \nStart= 1\nDelay =3\nActive=0\n"),
-     Outcome::Loaded, Two},
+        crlf("[ General ]\n  Number channel = 2  \n[Channel 1]\nDuration = 10\nStart=0\nDelay=0\nActive=1\n"
+             "[Channel 2]\n Duration=5 \nStart= 1\nDelay =3\nActive=0\n"),
+        Outcome::Loaded, Two},
     {"NumberChannelZero", twoChannels("[General]\nNumber channel=0\n"), Outcome::NoChannels, {}},
     {"NumberChannelMinusFive", twoChannels("[General]\nNumber channel=-5\n"), Outcome::NoChannels, {}},
     {"NumberChannelText", twoChannels("[General]\nNumber channel=abc\n"), Outcome::NoChannels, {}},
@@ -103,54 +104,55 @@ const LoadCase Cases[] = {
     {"EmptyFile", QByteArray(""), Outcome::NoGeneral, {}},
     {"NoSuchFile", QByteArray(), Outcome::NoGeneral, {}},
     {"MissingChannelSection",
-     crlf("[General]\nNumber channel=3\n[Channel 1]\nDuration=10\nStart=0\nDelay=0\nActive=1\n"
-          "[Channel 3]\nDuration=6\nStart=2\nDelay=1\nActive=1\n"),
-     Outcome::Loaded, Rows{{10, 0, 0, true}, {DefaultDuration, 1, DefaultDelay, true}, {6, 2, 1, true}}},
+        crlf("[General]\nNumber channel=3\n[Channel 1]\nDuration=10\nStart=0\nDelay=0\nActive=1\n"
+             "[Channel 3]\nDuration=6\nStart=2\nDelay=1\nActive=1\n"),
+        Outcome::Loaded, Rows {{10, 0, 0, true}, {DefaultDuration, 1, DefaultDelay, true}, {6, 2, 1, true}}},
     {"MissingKeysTakeTheirDefaults", channels({"Active=0\n", "Duration=3\n"}), Outcome::Loaded,
-     Rows{{DefaultDuration, 0, DefaultDelay, false}, {3, 1, DefaultDelay, true}}},
-    {"EmptyDuration", channels({"Duration=10\nStart=0\nDelay=0\n", "Duration=\nStart=1\nDelay=0\n"}),
-     Outcome::Damaged, Rows{{10, 0, 0, true}}},
+        Rows {{DefaultDuration, 0, DefaultDelay, false}, {3, 1, DefaultDelay, true}}},
+    {"EmptyDuration", channels({"Duration=10\nStart=0\nDelay=0\n", "Duration=\nStart=1\nDelay=0\n"}), Outcome::Damaged,
+        Rows {{10, 0, 0, true}}},
     {"DelayOnePointFive",
-     channels({"Duration=1\nStart=0\nDelay=0\n", "Duration=2\nStart=1\nDelay=0\n", "Duration=3\nStart=2\nDelay=1.5\n"}),
-     Outcome::Damaged, Rows{{1, 0, 0, true}, {2, 1, 0, true}}},
-    {"StartNotANumberInFirstChannel", channels({"Duration=1\nStart=one\nDelay=0\n"}), Outcome::Damaged, Rows{}},
+        channels(
+            {"Duration=1\nStart=0\nDelay=0\n", "Duration=2\nStart=1\nDelay=0\n", "Duration=3\nStart=2\nDelay=1.5\n"}),
+        Outcome::Damaged, Rows {{1, 0, 0, true}, {2, 1, 0, true}}},
+    {"StartNotANumberInFirstChannel", channels({"Duration=1\nStart=one\nDelay=0\n"}), Outcome::Damaged, Rows {}},
     {"DurationWithTrailingText", channels({"Duration=1\nStart=0\nDelay=0\n", "Duration=5s\n"}), Outcome::Damaged,
-     Rows{{1, 0, 0, true}}},
-    {"DurationBeyond32Bits", channels({"Duration=2147483648\n"}), Outcome::Damaged, Rows{}},
+        Rows {{1, 0, 0, true}}},
+    {"DurationBeyond32Bits", channels({"Duration=2147483648\n"}), Outcome::Damaged, Rows {}},
     {"StartOwnNumberOr999", channels({"Duration=1\nStart=1\nDelay=0\n", "Duration=1\nStart=999\nDelay=0\n"}),
-     Outcome::Loaded, Rows{{1, 1, 0, true}, {1, 999, 0, true}}},
-    {"LeadingZeros", channels({"Duration=007\nStart=00\nDelay=010\n"}), Outcome::Loaded, Rows{{7, 0, 10, true}}},
+        Outcome::Loaded, Rows {{1, 1, 0, true}, {1, 999, 0, true}}},
+    {"LeadingZeros", channels({"Duration=007\nStart=00\nDelay=010\n"}), Outcome::Loaded, Rows {{7, 0, 10, true}}},
     {"NegativeAndSignedValues", channels({"Duration=-3\nStart=+0\nDelay=-2147483648\n"}), Outcome::Loaded,
-     Rows{{-3, 0, -2147483647 - 1, true}}},
+        Rows {{-3, 0, -2147483647 - 1, true}}},
     {"HexValues", channels({"Duration=$10\nStart=0x0\nDelay=0x10\n", "Duration=0XfF\nStart=$1\nDelay=x2\n"}),
-     Outcome::Loaded, Rows{{16, 0, 16, true}, {255, 1, 2, true}}},
+        Outcome::Loaded, Rows {{16, 0, 16, true}, {255, 1, 2, true}}},
     {"ActiveValues",
-     channels({"Active=0\n", "Active=1\n", "Active=2\n", "Active=abc\n", "Active=\n", "Duration=1\n", "Active=0x0\n",
-               "Active=-1\n"}),
-     Outcome::Loaded,
-     Rows{{DefaultDuration, 0, DefaultDelay, false}, {DefaultDuration, 1, DefaultDelay, true},
-          {DefaultDuration, 2, DefaultDelay, true}, {DefaultDuration, 3, DefaultDelay, true},
-          {DefaultDuration, 4, DefaultDelay, true}, {1, 5, DefaultDelay, true},
-          {DefaultDuration, 6, DefaultDelay, false}, {DefaultDuration, 7, DefaultDelay, true}}},
+        channels({"Active=0\n", "Active=1\n", "Active=2\n", "Active=abc\n", "Active=\n", "Duration=1\n", "Active=0x0\n",
+            "Active=-1\n"}),
+        Outcome::Loaded,
+        Rows {{DefaultDuration, 0, DefaultDelay, false}, {DefaultDuration, 1, DefaultDelay, true},
+            {DefaultDuration, 2, DefaultDelay, true}, {DefaultDuration, 3, DefaultDelay, true},
+            {DefaultDuration, 4, DefaultDelay, true}, {1, 5, DefaultDelay, true},
+            {DefaultDuration, 6, DefaultDelay, false}, {DefaultDuration, 7, DefaultDelay, true}}},
     {"BlankLinesAndComments",
-     crlf("; a project\n\n[General]\n\n; how many\nNumber channel=2\n\n\n[Channel 1]\n; first\nDuration=10\n\n"
-          "Start=0\nDelay=0\nActive=1\n\n[Channel 2]\nDuration=5\nStart=1\n; Start=7\nDelay=3\nActive=0\n\n"),
-     Outcome::Loaded, Two},
+        crlf("; a project\n\n[General]\n\n; how many\nNumber channel=2\n\n\n[Channel 1]\n; first\nDuration=10\n\n"
+             "Start=0\nDelay=0\nActive=1\n\n[Channel 2]\nDuration=5\nStart=1\n; Start=7\nDelay=3\nActive=0\n\n"),
+        Outcome::Loaded, Two},
     {"UnknownKeysAndSections",
-     crlf("[General]\nAuthor=x\nNumber channel=2\n[Timetable]\nDuration=99\n[Channel 1]\nColour=red\nDuration=10\n"
-          "Start=0\nDelay=0\nActive=1\n[Channel 2]\nDuration=5\nStart=1\nDelay=3\nActive=0\n[Channel 3]\nDuration=x\n"),
-     Outcome::Loaded, Two},
+        crlf("[General]\nAuthor=x\nNumber channel=2\n[Timetable]\nDuration=99\n[Channel 1]\nColour=red\nDuration=10\n"
+             "Start=0\nDelay=0\nActive=1\n[Channel 2]\nDuration=5\nStart=1\nDelay=3\nActive=0\n[Channel "
+             "3]\nDuration=x\n"),
+        Outcome::Loaded, Two},
     {"DuplicateKeyFirstWins",
-     crlf("[General]\nNumber channel=1\nNumber channel=3\n[Channel 1]\nDuration=10\nDuration=abc\n"),
-     Outcome::Loaded, Rows{{10, 0, DefaultDelay, true}}},
-    {"CarriageReturnsOnly", twoChannels("[General]\nNumber channel=2\n").replace("\r\n", "\r"), Outcome::Loaded,
-     Two},
+        crlf("[General]\nNumber channel=1\nNumber channel=3\n[Channel 1]\nDuration=10\nDuration=abc\n"),
+        Outcome::Loaded, Rows {{10, 0, DefaultDelay, true}}},
+    {"CarriageReturnsOnly", twoChannels("[General]\nNumber channel=2\n").replace("\r\n", "\r"), Outcome::Loaded, Two},
     {"LineFeedsOnly", twoChannels("[General]\nNumber channel=2\n").replace("\r\n", "\n"), Outcome::Loaded, Two},
     {"Utf8ByteOrderMark", "\xEF\xBB\xBF" + twoChannels("[General]\nNumber channel=2\n"), Outcome::Loaded, Two},
     {"NoFinalLineBreak", twoChannels("[General]\nNumber channel=2\n").chopped(2), Outcome::Loaded, Two},
 };
 
-class LoadProjectTest : public commandstest::CommandsFixture, public ::testing::WithParamInterface<LoadCase>{
+class LoadProjectTest : public commandstest::CommandsFixture, public ::testing::WithParamInterface<LoadCase> {
 protected:
     Rows table()
     {
@@ -159,7 +161,7 @@ protected:
         for (int i = 0; i < list->Count(); ++i) {
             EXPECT_EQ(list->Caption(i), QString::number(i + 1));
             rows.push_back({list->SubItem(i, 0).toInt(), list->SubItem(i, 1).toInt(), list->SubItem(i, 2).toInt(),
-                            list->Checked(i)});
+                list->Checked(i)});
         }
         return rows;
     }
@@ -219,7 +221,7 @@ TEST_P(LoadProjectTest, ReadsOrReportsAndLeavesWhatTheOutcomeSays)
         EXPECT_EQ(boxes[0].kind, MessageBox::Error);
         EXPECT_EQ(boxes[0].caption, u"Ошибка"_s);
         EXPECT_EQ(boxes[0].text, QString::fromUtf8(message));
-        EXPECT_EQ(boxes[0].buttons, QList<MessageBox::Button>{MessageBox::Yes});
+        EXPECT_EQ(boxes[0].buttons, QList<MessageBox::Button> {MessageBox::Yes});
     } else {
         EXPECT_TRUE(boxes.isEmpty());
     }
@@ -248,7 +250,7 @@ TEST_P(LoadProjectTest, ReadsOrReportsAndLeavesWhatTheOutcomeSays)
         EXPECT_EQ(f.ListView1->Selected(), 0);
         EXPECT_TRUE(usable(f.ButChange));
         EXPECT_EQ(usable(f.ButOn), c.rows[0].active);
-        EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect{0, 0, 0, 0}));
+        EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {0, 0, 0, 0}));
         return;
     }
 
@@ -281,17 +283,17 @@ TEST_P(LoadProjectTest, ReadsOrReportsAndLeavesWhatTheOutcomeSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadProjectTest, ::testing::ValuesIn(Cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadProjectTest, ::testing::ValuesIn(Cases), [](const auto &info) { return std::string(info.param.name); });
 
 // At 104 channels Add is unavailable from both places; at 103 it is available.
-class LoadProjectEdgeTest : public MainFormTest {};
+class LoadProjectEdgeTest : public MainFormTest { };
 
 TEST_F(LoadProjectEdgeTest, AddFollowsTheLoadedCount)
 {
     createForms();
     for (int count : {104, 103, 1}) {
-        loadRows(std::vector<Row>(static_cast<std::size_t>(count), Row{1, 0, 0, 1}));
+        loadRows(std::vector<Row>(static_cast<std::size_t>(count), Row {1, 0, 0, 1}));
         EXPECT_EQ(form().ChannelCount, count);
         EXPECT_EQ(usable(form().ButAdd), count < 104) << count;
         EXPECT_EQ(usable(form().ItemAdd), count < 104) << count;

@@ -37,9 +37,9 @@ const QByteArray TwoChannelExample = crlf("[General]\n"
 
 QByteArray section(int n, int duration, int start, int delay, int active)
 {
-    return "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(duration) +
-           "\r\nStart=" + QByteArray::number(start) + "\r\nDelay=" + QByteArray::number(delay) +
-           "\r\nActive=" + QByteArray::number(active) + "\r\n";
+    return "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(duration)
+        + "\r\nStart=" + QByteArray::number(start) + "\r\nDelay=" + QByteArray::number(delay)
+        + "\r\nActive=" + QByteArray::number(active) + "\r\n";
 }
 
 class SaveProjectTest : public commandstest::CommandsFixture {
@@ -54,7 +54,7 @@ protected:
 TEST_F(SaveProjectTest, TwoChannelExampleIntoANewFile)
 {
     loadRows({{10, 0, 0, 1}, {5, 1, 3, 0}});
-    form().ButAddClick();  // Save available, so that saving visibly takes it back
+    form().ButAddClick(); // Save available, so that saving visibly takes it back
     form().ButUndoClick();
     ASSERT_TRUE(form().ButSave->isEnabled());
     const QString target = tempPath(u"new.lpt"_s);
@@ -75,8 +75,7 @@ TEST_F(SaveProjectTest, NewProjectSavedAsGivesTheChainOfEqualChannels)
     FileDialog::setNextFileName(tempPath(u"chain.lpt"_s));
     form().ButSaveClick();
     EXPECT_EQ(readBytes(tempPath(u"chain.lpt"_s)),
-              "[General]\r\nNumber channel=3\r\n" + section(1, 7, 0, 2, 1) + section(2, 7, 1, 2, 1) +
-                  section(3, 7, 2, 2, 1));
+        "[General]\r\nNumber channel=3\r\n" + section(1, 7, 0, 2, 1) + section(2, 7, 1, 2, 1) + section(3, 7, 2, 2, 1));
 }
 
 TEST_F(SaveProjectTest, SavingTwiceGivesTheSameBytes)
@@ -95,13 +94,14 @@ TEST_F(SaveProjectTest, SavingTwiceGivesTheSameBytes)
 
 TEST_F(SaveProjectTest, SmallerProjectOverALargerFileKeepsTheHigherSections)
 {
-    const QString five = writeProjectFile({{1, 0, 0, 1}, {2, 1, 0, 1}, {3, 2, 0, 1}, {4, 3, 0, 1}, {5, 4, 0, 1}},
-                                          u"five.lpt"_s);
+    const QString five
+        = writeProjectFile({{1, 0, 0, 1}, {2, 1, 0, 1}, {3, 2, 0, 1}, {4, 3, 0, 1}, {5, 4, 0, 1}}, u"five.lpt"_s);
     loadRows({{10, 0, 0, 1}, {20, 1, 1, 0}, {30, 1, 2, 1}});
     form().SaveProject(five);
     // Each rewritten section moves to the end of the file.
-    EXPECT_EQ(readBytes(five), "[General]\r\nNumber channel=3\r\n" + section(4, 4, 3, 0, 1) + section(5, 5, 4, 0, 1) +
-                                   section(1, 10, 0, 0, 1) + section(2, 20, 1, 1, 0) + section(3, 30, 1, 2, 1));
+    EXPECT_EQ(readBytes(five),
+        "[General]\r\nNumber channel=3\r\n" + section(4, 4, 3, 0, 1) + section(5, 5, 4, 0, 1) + section(1, 10, 0, 0, 1)
+            + section(2, 20, 1, 1, 0) + section(3, 30, 1, 2, 1));
     form().LoadProject(five);
     EXPECT_TRUE(MessageBox::takeShown().isEmpty());
     EXPECT_EQ(form().ChannelCount, 3);
@@ -112,15 +112,16 @@ TEST_F(SaveProjectTest, SmallerProjectOverALargerFileKeepsTheHigherSections)
 TEST_F(SaveProjectTest, LoadThenSaveRewritesCanonicalDecimals)
 {
     const QString file = tempPath(u"odd.lpt"_s);
-    writeBytes(file, crlf("[general]\nnumber channel=0x2\n[channel 1]\nduration=007\nstart=+0\ndelay=$10\nactive=2\n"
-                          "[Channel 2]\nDuration=0x1F\nStart=01\nDelay=-0\nActive=abc\n"));
+    writeBytes(file,
+        crlf("[general]\nnumber channel=0x2\n[channel 1]\nduration=007\nstart=+0\ndelay=$10\nactive=2\n"
+             "[Channel 2]\nDuration=0x1F\nStart=01\nDelay=-0\nActive=abc\n"));
     form().LoadProject(file);
     ASSERT_EQ(form().ChannelCount, 2);
     form().SaveProject(file);
     // "General" keeps its header and key name as the file spells them; the
     // channel sections are written anew.
-    EXPECT_EQ(readBytes(file), crlf("[general]\nnumber channel=2\n") + section(1, 7, 0, 16, 1) +
-                                   section(2, 31, 1, 0, 1));
+    EXPECT_EQ(
+        readBytes(file), crlf("[general]\nnumber channel=2\n") + section(1, 7, 0, 16, 1) + section(2, 31, 1, 0, 1));
 }
 
 TEST_F(SaveProjectTest, CommentsUnknownKeysAndOtherSectionsStay)
@@ -128,15 +129,18 @@ TEST_F(SaveProjectTest, CommentsUnknownKeysAndOtherSectionsStay)
     const QString file = tempPath(u"notes.lpt"_s);
     const QByteArray head = crlf("; written by hand\n[General]\nAuthor=Иванов\n; count below\nNumber channel=1\n"
                                  "\n[Notes]\nText=keep me\n\n");
-    writeBytes(file, head + crlf("[Channel 1]\nColour=red\nDuration=9\nStart=0\nDelay=0\nActive=1\n[Channel 9]\n"
-                                 "Duration=1\n"));
+    writeBytes(file,
+        head
+            + crlf("[Channel 1]\nColour=red\nDuration=9\nStart=0\nDelay=0\nActive=1\n[Channel 9]\n"
+                   "Duration=1\n"));
     form().LoadProject(file);
     form().ButAddClick();
     form().SaveProject(file);
     // Stray keys of a channel section go with its erasure; everything else stays.
-    EXPECT_EQ(readBytes(file), crlf("; written by hand\n[General]\nAuthor=Иванов\n; count below\nNumber channel=2\n"
-                                    "\n[Notes]\nText=keep me\n\n[Channel 9]\nDuration=1\n") +
-                                   section(1, 9, 0, 0, 1) + section(2, 1, 1, 0, 1));
+    EXPECT_EQ(readBytes(file),
+        crlf("; written by hand\n[General]\nAuthor=Иванов\n; count below\nNumber channel=2\n"
+             "\n[Notes]\nText=keep me\n\n[Channel 9]\nDuration=1\n")
+            + section(1, 9, 0, 0, 1) + section(2, 1, 1, 0, 1));
 }
 
 // Refused writes, none of which needs permission bits but the read-only file.
@@ -151,7 +155,7 @@ void PrintTo(const RefusedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class RefusedSaveTest : public SaveProjectTest, public ::testing::WithParamInterface<RefusedCase>{};
+class RefusedSaveTest : public SaveProjectTest, public ::testing::WithParamInterface<RefusedCase> { };
 
 // What a write would change: a replacement by rename gives a new inode, any
 // write a new modification time; the head of the content is compared too.
@@ -161,45 +165,45 @@ QByteArray fingerprint(const QString &path)
     if (!info.exists())
         return "missing";
     if (info.isDir())
-        return "directory:" +
-               QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u',').toUtf8();
-    struct stat st {};
+        return "directory:"
+            + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u',').toUtf8();
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return "unreadable";
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "unreadable";
-    return QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
-           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' +
-           QCryptographicHash::hash(file.read(1 << 16), QCryptographicHash::Sha256).toHex();
+    return QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
+        + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':'
+        + QCryptographicHash::hash(file.read(1 << 16), QCryptographicHash::Sha256).toHex();
 }
 
 const RefusedCase RefusedCases[] = {
     {"DirectoryDoesNotExist", [](SaveProjectTest &, const QString &dir) -> QString { return dir + u"/нет/p.lpt"_s; }},
     {"PathIsADirectory",
-     [](SaveProjectTest &, const QString &dir) -> QString {
-         const QString path = dir + u"/folder.lpt"_s;
-         QDir().mkpath(path);
-         return path;
-     }},
+        [](SaveProjectTest &, const QString &dir) -> QString {
+            const QString path = dir + u"/folder.lpt"_s;
+            QDir().mkpath(path);
+            return path;
+        }},
     {"FileTooLargeToRead",
-     [](SaveProjectTest &, const QString &dir) -> QString {
-         // Larger than a profile file may be: it is never read, so never replaced.
-         const QString path = dir + u"/huge.lpt"_s;
-         writeBytes(path, TwoChannelExample);
-         QFile file(path);
-         EXPECT_TRUE(file.resize(lpt::profile::PrivateProfile::MaxBytes + 1));  // sparse
-         return path;
-     }},
+        [](SaveProjectTest &, const QString &dir) -> QString {
+            // Larger than a profile file may be: it is never read, so never replaced.
+            const QString path = dir + u"/huge.lpt"_s;
+            writeBytes(path, TwoChannelExample);
+            QFile file(path);
+            EXPECT_TRUE(file.resize(lpt::profile::PrivateProfile::MaxBytes + 1)); // sparse
+            return path;
+        }},
     {"ReadOnlyFile",
-     [](SaveProjectTest &, const QString &dir) -> QString {
-         if (::geteuid() == 0)
-             return {};  // root writes through any mode
-         const QString path = dir + u"/readonly.lpt"_s;
-         writeBytes(path, TwoChannelExample);
-         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-         return path;
-     }},
+        [](SaveProjectTest &, const QString &dir) -> QString {
+            if (::geteuid() == 0)
+                return {}; // root writes through any mode
+            const QString path = dir + u"/readonly.lpt"_s;
+            writeBytes(path, TwoChannelExample);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            return path;
+        }},
 };
 
 TEST_P(RefusedSaveTest, ShowsTheWriteErrorAndLeavesTheOldFileAndSaveAvailable)
@@ -235,7 +239,7 @@ TEST_P(RefusedSaveTest, ShowsTheWriteErrorAndLeavesTheOldFileAndSaveAvailable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RefusedSaveTest, ::testing::ValuesIn(RefusedCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Save As into a refused place: the chosen name is the project's already, the
 // panel still names the old file.

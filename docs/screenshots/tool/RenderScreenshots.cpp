@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void dropWrite(short, short) {}
+void dropWrite(short, short) { }
 
 void settle()
 {
@@ -48,8 +48,18 @@ struct Channel {
     int duration, startAfter, delay, active;
 };
 const Channel ExampleProject[] = {
-    {10, 0, 0, 1}, {5, 1, 0, 1}, {8, 1, 2, 1}, {6, 2, 0, 1}, {4, 3, 1, 1},  {12, 0, 5, 1},
-    {3, 6, 0, 0},  {7, 4, 0, 1}, {5, 5, 3, 1}, {9, 6, 0, 1}, {2, 8, 0, 1}, {6, 10, 1, 1},
+    {10, 0, 0, 1},
+    {5, 1, 0, 1},
+    {8, 1, 2, 1},
+    {6, 2, 0, 1},
+    {4, 3, 1, 1},
+    {12, 0, 5, 1},
+    {3, 6, 0, 0},
+    {7, 4, 0, 1},
+    {5, 5, 3, 1},
+    {9, 6, 0, 1},
+    {2, 8, 0, 1},
+    {6, 10, 1, 1},
 };
 
 bool writeExampleProject(const QString &path)
@@ -69,7 +79,7 @@ bool writeExampleProject(const QString &path)
 
 class Renderer {
 public:
-    explicit Renderer(QString directory) : m_directory(std::move(directory)) {}
+    explicit Renderer(QString directory) : m_directory(std::move(directory)) { }
 
     void save(QWidget &widget, const QString &name)
     {
@@ -162,7 +172,7 @@ int main(int argc, char *argv[])
 
     form.PageControl1->setCurrentWidget(form.TabSheet1);
     selectRow(form, 4);
-    forms.FormChange->show();  // its show fills the fields from the selected row
+    forms.FormChange->show(); // its show fills the fields from the selected row
     renderer.save(*forms.FormChange, u"dialog-change.png"_s);
     forms.FormChange->hide();
 
