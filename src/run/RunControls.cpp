@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -114,6 +115,9 @@ void TMainForm::ButStopClick()
     ToolBar4->setEnabled(true);
     ToolBar5->setEnabled(true);
     ListView1->setEnabled(true);
+    // Page switches during the run left the grid alone; it takes the rule of
+    // the page that is shown now.
+    DrawGrid1->setEnabled(PageControl1->currentWidget() == TabSheet1);
     ItemBuild->setEnabled(ButBuild->isEnabled());
     SetCommand(ButPause, ItemPause, false);
     SetCommand(ButStop, ItemStop, false);

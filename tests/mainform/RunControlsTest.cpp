@@ -262,6 +262,30 @@ TEST_F(RunTest, PageSwitchesDuringARunChangeNothing)
     }
 }
 
+// Stop gives the grid the rule of the page shown at that moment, whichever
+// page the run started on.
+TEST_F(RunTest, StopGivesTheGridTheRuleOfTheShownPage)
+{
+    createAndBuild(twoRowExample());
+    TMainForm &f = form();
+    struct Case {
+        QWidget *TMainForm::*startPage;
+        QWidget *TMainForm::*stopPage;
+        bool gridEnabled;
+    };
+    for (const Case &c : {Case{&TMainForm::TabSheet2, &TMainForm::TabSheet1, true},
+                          Case{&TMainForm::TabSheet1, &TMainForm::TabSheet2, false},
+                          Case{&TMainForm::TabSheet2, &TMainForm::TabSheet2, false},
+                          Case{&TMainForm::TabSheet1, &TMainForm::TabSheet1, true}}) {
+        f.PageControl1->setCurrentWidget(f.*c.startPage);
+        f.ButRun->trigger();
+        f.PageControl1->setCurrentWidget(f.*c.stopPage);
+        f.ButStop->trigger();
+        EXPECT_EQ(f.DrawGrid1->isEnabled(), c.gridEnabled);
+        EXPECT_EQ(f.StatusText(1), u"Редактирование"_s);
+    }
+}
+
 // The menu shortcuts during a run: Pause, Start and Stop work while their
 // items are enabled and do nothing while they are not.
 TEST_F(RunTest, RunShortcutsFollowTheirItems)
