@@ -116,12 +116,6 @@ void TMainForm::OpenParamFile()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // Once the application was asked to end (Exit), Qt closes its windows on
-    // the way out; that is no close by the user, and its steps do not run.
-    if (Application::Terminated()) {
-        event->accept();
-        return;
-    }
     bool mayClose = true;
     Application::Guarded([&] { mayClose = FormCloseQuery(); });
     if (mayClose)

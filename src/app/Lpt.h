@@ -15,6 +15,9 @@
 #include <QPixmap>
 
 #include <array>
+#include <deque>
+#include <mutex>
+#include <vector>
 #include <cstdint>
 
 class QAction;
@@ -112,6 +115,9 @@ public:
     UINT TimerPeriodMin = 0;
     // The run clock's period. Only tests of the threaded timer shorten it.
     static inline UINT RunPeriodMilliseconds = 1000;
+    // Called on the timer's thread: hands one expiry of timer `timerId` to
+    // the UI thread, where RunTimerExpired runs it.
+    void QueueRunTick(UINT timerId);
 
     // --- help -------------------------------------------------------------
     QString AppDir;
@@ -192,7 +198,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
+private slots:
+    void RunTimerExpired();
+
 private:
+    // Expiries handed over by the timer's thread and not yet run. The hand-over
+    // is a plain mutex, not data carried by the event, so that every access
+    // is ordered for the thread checker too.
+    std::mutex m_runTickMutex;
+    std::deque<UINT> m_pendingRunTicks;
+
     void CreateControls();
     void CreateCommands();
     void CreateWorkArea();

@@ -40,10 +40,11 @@ void InstallRussianTranslation(QApplication &app)
 
 void InstallProgramFont(QApplication &)
 {
-    // The old layout was drawn for "MS Sans Serif" 8 pt; its nearest
-    // sans-serif keeps the window's fixed sizes holding their columns.
+    // The old layout was drawn for "MS Sans Serif" 8 pt. Liberation Sans has
+    // nearly its metrics, so the fixed widths of the columns and status panels
+    // still hold their texts; DejaVu Sans runs wider and is only the fallback.
     QFont font(u"MS Sans Serif"_s, 8);
-    font.setFamilies({u"MS Sans Serif"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s});
+    font.setFamilies({u"MS Sans Serif"_s, u"Liberation Sans"_s, u"DejaVu Sans"_s});
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
 }

@@ -2,6 +2,7 @@
 // that edit the project, rebuild the timetable or switch single outputs are off.
 #include "app/Lpt.h"
 
+#include "platform/widgets/Application.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
@@ -14,16 +15,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The timer calls this on a thread of its own; the tick's work is handed to
-// the UI thread's queue and runs there as one whole. Work handed over before
-// the timer was killed finds another (or no) RunTimer and is dropped.
+// The timer calls this on a thread of its own.
 void CALLBACK_RunTimer(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 {
-    auto *form = reinterpret_cast<TMainForm *>(user);
-    QMetaObject::invokeMethod(form, [form, timerId] {
-        if (form->RunTimer == timerId && timerId != 0)
-            form->RunTick();
-    }, Qt::QueuedConnection);
+    reinterpret_cast<TMainForm *>(user)->QueueRunTick(timerId);
 }
 
 // Pause and Stop end the period that Start began even when the timer could
@@ -36,6 +31,33 @@ void KillRunTimer(TMainForm &form)
     timeEndPeriod(form.TimerPeriodMin);
 }
 } // namespace
+
+void TMainForm::QueueRunTick(UINT timerId)
+{
+    {
+        const std::lock_guard lock(m_runTickMutex);
+        m_pendingRunTicks.push_back(timerId);
+    }
+    QMetaObject::invokeMethod(this, "RunTimerExpired", Qt::QueuedConnection);
+}
+
+// The tick's work runs here, on the UI thread, each tick as one whole. Work
+// handed over before the timer was killed finds another (or no) RunTimer and
+// is dropped; the window's destruction drops the queued call with it.
+void TMainForm::RunTimerExpired()
+{
+    // One queued call per expiry, taken in the order they were handed over.
+    UINT timerId = 0;
+    {
+        const std::lock_guard lock(m_runTickMutex);
+        if (m_pendingRunTicks.empty())
+            return;
+        timerId = m_pendingRunTicks.front();
+        m_pendingRunTicks.pop_front();
+    }
+    if (timerId != 0 && timerId == RunTimer)
+        Application::Guarded([this] { RunTick(); });
+}
 
 void TMainForm::StartRunTimer()
 {

@@ -322,8 +322,7 @@ TEST_F(HelpWindowTest, ExitLeavesARunningViewerRunning)
 
     form().ItemExitClick();
     ASSERT_TRUE(Application::Terminated());
-    // Qt closes the windows on its way out; that is no close by the user.
-    form().close();
+    // The loop ends and the window is destroyed without its close steps.
     m_forms = TProgramForms();
     processEvents();
 

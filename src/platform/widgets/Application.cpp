@@ -27,7 +27,9 @@ void Terminate()
 {
     terminated = true;
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit(), not quit(): quit() closes every window first, which would run
+        // the main window's close steps that the end by Exit skips.
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool Terminated()
