@@ -137,6 +137,7 @@ bool TMainForm::FormCloseQuery()
     if (PortLibrary) {
         FreeLibrary(PortLibrary);
         PortLibrary = nullptr;
+        Port.Out32 = nullptr;  // nothing may call into the released library
     }
 
     // 5. A save that the file system refused keeps the window open with

@@ -40,5 +40,7 @@ void TStatusBar::SetPanelText(int index, const QString &text)
 
 void TStatusBar::Repaint()
 {
-    repaint();
+    // Painted at the loop's next turn, together with whatever else the
+    // handler changed: one paint of the window instead of one per panel write.
+    update();
 }
