@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void discardOut32(short, short) {}
+void discardOut32(short, short) { }
 
 struct Harness {
     std::unique_ptr<QApplication> app;

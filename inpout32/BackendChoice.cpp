@@ -33,17 +33,17 @@ std::string settingText(const PortSetting &setting)
 
 } // namespace
 
-BackendChoice chooseBackend(const PortSetting &setting, const SystemRoots &roots,
-                            const PortOpener &open, const std::string &simStateFile)
+BackendChoice chooseBackend(
+    const PortSetting &setting, const SystemRoots &roots, const PortOpener &open, const std::string &simStateFile)
 {
     switch (setting.kind) {
     case PortSetting::Kind::Sim:
         return simulated(settingText(setting), simStateFile);
 
     case PortSetting::Kind::Unknown:
-        return simulated("unknown INPOUT32_PORT value \"" + setting.raw
-                             + "\"; expected ppdev, ppdev:/dev/parportN or sim",
-                         simStateFile);
+        return simulated(
+            "unknown INPOUT32_PORT value \"" + setting.raw + "\"; expected ppdev, ppdev:/dev/parportN or sim",
+            simStateFile);
 
     case PortSetting::Kind::Automatic: {
         const PortCandidate candidate = findDefaultPort(roots);

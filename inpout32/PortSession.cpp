@@ -23,12 +23,12 @@ std::string line(const std::string &text)
 
 Settings Settings::fromEnvironment()
 {
-    return {environmentValue("INPOUT32_PORT"), environmentValue("INPOUT32_TRACE"),
-            environmentValue("INPOUT32_SIM_STATE")};
+    return {
+        environmentValue("INPOUT32_PORT"), environmentValue("INPOUT32_TRACE"), environmentValue("INPOUT32_SIM_STATE")};
 }
 
 PortSession::PortSession(const Settings &settings, const SystemRoots &roots, const PortOpener &open,
-                         MicrosecondClock clock, const Reporter &report)
+    MicrosecondClock clock, const Reporter &report)
     : m_clock(std::move(clock))
 {
     BackendChoice choice = chooseBackend(parsePortSetting(settings.port), roots, open, settings.simState);
@@ -58,7 +58,7 @@ void PortSession::out(int address, int value)
 
 std::uint64_t monotonicMicroseconds()
 {
-    timespec ts{};
+    timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }

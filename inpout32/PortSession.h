@@ -13,10 +13,9 @@
 namespace inpout32 {
 
 // The environment the library reads once, when it is loaded.
-struct Settings
-{
-    std::string port;     // INPOUT32_PORT
-    std::string trace;    // INPOUT32_TRACE
+struct Settings {
+    std::string port; // INPOUT32_PORT
+    std::string trace; // INPOUT32_TRACE
     std::string simState; // INPOUT32_SIM_STATE
 
     static Settings fromEnvironment();
@@ -29,11 +28,10 @@ using Reporter = std::function<void(const std::string &line)>;
 
 // Everything behind Out32: the backend chosen once, the trace, and the lock
 // that keeps each call whole when several threads write.
-class PortSession
-{
+class PortSession {
 public:
-    PortSession(const Settings &settings, const SystemRoots &roots, const PortOpener &open,
-                MicrosecondClock clock, const Reporter &report);
+    PortSession(const Settings &settings, const SystemRoots &roots, const PortOpener &open, MicrosecondClock clock,
+        const Reporter &report);
 
     void out(int address, int value);
 

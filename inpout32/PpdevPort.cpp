@@ -17,10 +17,9 @@ std::string errnoText(int error)
     return std::error_code(error, std::generic_category()).message();
 }
 
-class UniqueFd
-{
+class UniqueFd {
 public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
+    explicit UniqueFd(int fd) : m_fd(fd) { }
     ~UniqueFd()
     {
         if (m_fd >= 0)
@@ -41,10 +40,9 @@ private:
     int m_fd;
 };
 
-struct ClaimAttempt
-{
-    int fd = -1;              // claimed descriptor, or -1
-    std::string error;        // why not
+struct ClaimAttempt {
+    int fd = -1; // claimed descriptor, or -1
+    std::string error; // why not
     bool exclusiveWasSet = false;
 };
 
@@ -76,10 +74,7 @@ OpenResult PpdevPort::open(const std::string &device)
     return {std::unique_ptr<PortBackend>(new PpdevPort(attempt.fd)), {}};
 }
 
-PpdevPort::PpdevPort(int fd)
-    : m_fd(fd)
-{
-}
+PpdevPort::PpdevPort(int fd) : m_fd(fd) { }
 
 PpdevPort::~PpdevPort()
 {

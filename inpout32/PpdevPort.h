@@ -9,8 +9,7 @@ namespace inpout32 {
 // A parallel port through the Linux ppdev driver, claimed for as long as the
 // object lives. Data and control writes go straight to the port's registers
 // with PPWDATA and PPWCONTROL; a failing ioctl is ignored.
-class PpdevPort final : public PortBackend
-{
+class PpdevPort final : public PortBackend {
 public:
     // Opens and claims `device`. Asks for exclusive use first (PPEXCL) and
     // falls back to shared use when the port cannot be had exclusively, e.g.

@@ -37,10 +37,7 @@ bool writeAll(int fd, const std::string &text)
 
 } // namespace
 
-SimBackend::SimBackend(std::string stateFile)
-    : m_stateFile(std::move(stateFile))
-{
-}
+SimBackend::SimBackend(std::string stateFile) : m_stateFile(std::move(stateFile)) { }
 
 void SimBackend::writeData(std::uint8_t value)
 {

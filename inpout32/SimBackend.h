@@ -11,8 +11,7 @@ namespace inpout32 {
 // by the 13 latch values (formatLatchValues) after every latch write, so a
 // user can watch the board with `watch cat FILE`. The file is replaced by a
 // rename, so a reader never sees half a line.
-class SimBackend final : public PortBackend
-{
+class SimBackend final : public PortBackend {
 public:
     explicit SimBackend(std::string stateFile = {});
 

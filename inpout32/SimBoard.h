@@ -23,8 +23,7 @@ using LatchValues = std::array<std::uint8_t, kLatchCount>;
 // holding register and the latch both take the data byte. Latch numbers
 // 13..255 are ignored and leave every latch alone. The holding register
 // keeps its value after a copy. Everything starts at 0, control included.
-class SimBoard
-{
+class SimBoard {
 public:
     void writeData(std::uint8_t value);
     // Returns the latch that was (re)written by this control write, if any.
@@ -36,7 +35,7 @@ public:
     std::uint8_t control() const { return m_control; }
 
 private:
-    LatchValues m_latches{};
+    LatchValues m_latches {};
     std::uint8_t m_holding = 0;
     std::uint8_t m_data = 0;
     std::uint8_t m_control = 0;

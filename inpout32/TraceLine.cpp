@@ -12,8 +12,8 @@ namespace inpout32 {
 std::string formatTraceLine(std::uint64_t microseconds, int address, int value)
 {
     char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%llu %d %d\n",
-                                static_cast<unsigned long long>(microseconds), address, value);
+    const int n = std::snprintf(
+        buffer, sizeof buffer, "%llu %d %d\n", static_cast<unsigned long long>(microseconds), address, value);
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 

@@ -12,8 +12,7 @@ std::string formatTraceLine(std::uint64_t microseconds, int address, int value);
 // The INPOUT32_TRACE file: opened for appending, one write() per line, so
 // every line is on disk (and in order) as soon as Out32 returns, even when
 // several processes share the file.
-class TraceFile
-{
+class TraceFile {
 public:
     TraceFile() = default;
     ~TraceFile();

@@ -28,15 +28,14 @@ void reportToStderr(const std::string &text)
     (void)!::write(STDERR_FILENO, text.data(), text.size());
 }
 
-class Lifetime
-{
+class Lifetime {
 public:
     Lifetime()
     {
         const std::uint64_t origin = monotonicMicroseconds();
         try {
             auto *session = new PortSession(
-                Settings::fromEnvironment(), SystemRoots{}, &PpdevPort::open,
+                Settings::fromEnvironment(), SystemRoots {}, &PpdevPort::open,
                 [origin] { return monotonicMicroseconds() - origin; }, reportToStderr);
             const std::lock_guard lock(g_lifetimeMutex);
             g_session = session;

@@ -24,7 +24,7 @@
 
 namespace {
 
-void SilentOut32(short, short) {}
+void SilentOut32(short, short) { }
 
 // The offscreen platform remarks on every change of the window's size hints.
 QtMessageHandler previousHandler = nullptr;
@@ -71,7 +71,8 @@ void BM_Build(benchmark::State &state)
     }
     state.SetLabel(state.range(0) == 0 ? "chain" : "star");
 }
-BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
 
 void BM_BuildHiddenList(benchmark::State &state)
 {
@@ -84,7 +85,11 @@ void BM_BuildHiddenList(benchmark::State &state)
         form->ButBuildClick();
     }
 }
-BENCHMARK(BM_BuildHiddenList)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildHiddenList)
+    ->Iterations(1)
+    ->Repetitions(31)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GridRepaint(benchmark::State &state)
 {
@@ -92,7 +97,7 @@ void BM_GridRepaint(benchmark::State &state)
     form->PageControl1->setCurrentWidget(form->TabSheet1);
     for (int n = 1; n <= TMainForm::MaxChannels; ++n)
         form->ChannelStates[static_cast<std::size_t>(n)] = n % 3;
-    form->DrawGrid1->setSelection(TGridRect{2, 3, 2, 3});
+    form->DrawGrid1->setSelection(TGridRect {2, 3, 2, 3});
     settle();
     for (auto _ : state)
         form->DrawGrid1->repaint();

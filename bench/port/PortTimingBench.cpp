@@ -59,7 +59,7 @@ void printRow(const char *name, int repeats, double goalMs, const Figures &f)
     const double goalUs = goalMs * 1000.0;
     const auto over = [&](double us) { return goalUs > 0 ? (us - goalUs) / goalUs * 100.0 : 0.0; };
     std::printf("%-26s %7d %9.1f %11.3f %11.3f %11.3f %8.2f %8.2f %8.2f\n", name, repeats, goalMs, f.meanUs / 1000.0,
-                f.medianUs / 1000.0, f.maxUs / 1000.0, over(f.meanUs), over(f.medianUs), over(f.maxUs));
+        f.medianUs / 1000.0, f.maxUs / 1000.0, over(f.meanUs), over(f.medianUs), over(f.maxUs));
 }
 
 QString libraryPath(int argc, char **argv)
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     }
     std::printf("library %s, %d repeats\n", path.toLocal8Bit().constData(), repeats);
 
-    port.AllChannelsOff();  // warm-up: the first Sleep sets this thread's timer slack
+    port.AllChannelsOff(); // warm-up: the first Sleep sets this thread's timer slack
     const Figures sleep10 = measure(repeats * 4, [] { Sleep(10); });
     const Figures out32 = measure(repeats * 50, [&] { port.Out32(890, 0); });
     const Figures on = measure(repeats, [&] { port.WriteChannel(9, true); });
@@ -107,13 +107,13 @@ int main(int argc, char **argv)
     const Figures allOff = measure(std::max(1, repeats / 4), [&] { port.AllChannelsOff(); });
 
     std::printf("%-26s %7s %9s %11s %11s %11s %8s %8s %8s\n", "operation", "repeats", "floor ms", "mean ms",
-                "median ms", "max ms", "mean %", "median %", "max %");
+        "median ms", "max ms", "mean %", "median %", "max %");
     printRow("Sleep(10)", repeats * 4, 10, sleep10);
     printRow("On (channel 10)", repeats, 20, on);
     printRow("Off (channel 10)", repeats, 20, off);
     printRow("All off (13 latches)", std::max(1, repeats / 4), 260, allOff);
     std::printf("Out32, one call (%d): mean %.3f us, median %.3f us, max %.3f us\n", repeats * 50, out32.meanUs,
-                out32.medianUs, out32.maxUs);
+        out32.medianUs, out32.maxUs);
     FreeLibrary(library);
     return 0;
 }

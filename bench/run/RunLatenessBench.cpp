@@ -51,7 +51,7 @@ constexpr std::int64_t kPeriodNs = 1000LL * 1000 * 1000;
 
 std::int64_t monotonicNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
@@ -81,7 +81,7 @@ protected:
             return false;
         const std::int32_t before = m_form.RunSecond;
         const std::int64_t at = monotonicNs();
-        static_cast<QObject &>(m_form).event(event);  // the window's own handling
+        static_cast<QObject &>(m_form).event(event); // the window's own handling
         if (m_form.RunSecond != before && static_cast<std::int64_t>(m_handledAtNs.size()) < m_ticks) {
             m_handledAtNs.push_back(at);
             m_workNs.push_back(monotonicNs() - at);
@@ -93,7 +93,7 @@ protected:
 
 private:
     TMainForm &m_form;
-    QPointer<TMainForm> m_watched{&m_form};
+    QPointer<TMainForm> m_watched {&m_form};
     std::int64_t m_ticks;
     std::vector<std::int64_t> m_handledAtNs;
     std::vector<std::int64_t> m_workNs;
@@ -116,9 +116,8 @@ struct BareLoop {
         const std::int64_t start = monotonicNs() + phaseNs;
         for (std::int64_t n = 1; n <= ticks; ++n) {
             const std::int64_t due = start + n * kPeriodNs;
-            timespec ts{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-            }
+            timespec ts {static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) { }
             lateness.push_back(monotonicNs() - due);
         }
     }
@@ -139,7 +138,7 @@ bool writeProject(const QString &path, long durationS)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-void noTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+void noTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { }
 
 // The median time a periodic timeSetEvent call takes (it starts a thread).
 std::int64_t timeSetEventNs()
@@ -201,13 +200,13 @@ int main(int argc, char **argv)
 
     const std::int64_t ticks = durationS;
     std::printf("period 1000 ms, %lld ticks (%ld s), resolution %u ms, real TMainForm offscreen, sim port\n",
-                static_cast<long long>(ticks), durationS, form.TimerPeriodMin);
+        static_cast<long long>(ticks), durationS, form.TimerPeriodMin);
     std::fflush(stdout);
 
     const std::int64_t setEventNs = timeSetEventNs();
     TickClock clock(form, ticks);
-    BareLoop tight{ticks, kPeriodNs / 3, true, 0, {}};
-    BareLoop loose{ticks, 2 * kPeriodNs / 3, false, 0, {}};
+    BareLoop tight {ticks, kPeriodNs / 3, true, 0, {}};
+    BareLoop loose {ticks, 2 * kPeriodNs / 3, false, 0, {}};
     std::thread tightThread(&BareLoop::run, &tight);
     std::thread looseThread(&BareLoop::run, &loose);
 
@@ -227,17 +226,17 @@ int main(int argc, char **argv)
         lateness.push_back(clock.handledAtNs()[i] - (clock.startNs + static_cast<std::int64_t>(i + 1) * kPeriodNs));
 
     std::printf("Start took %.1f us, a timeSetEvent call %.1f us; the tick's own work: median %.1f us, max %.1f us\n",
-                static_cast<double>(returned - pressed) / 1000.0, static_cast<double>(setEventNs) / 1000.0,
-                timerbench::summarize(clock.workNs()).medianUs, timerbench::summarize(clock.workNs()).maxUs);
+        static_cast<double>(returned - pressed) / 1000.0, static_cast<double>(setEventNs) / 1000.0,
+        timerbench::summarize(clock.workNs()).medianUs, timerbench::summarize(clock.workNs()).maxUs);
     if (lateness.size() > 1)
         std::printf("drift from the first tick to the last (free of the start estimate): %.1f us\n",
-                    static_cast<double>(lateness.back() - lateness.front()) / 1000.0);
+            static_cast<double>(lateness.back() - lateness.front()) / 1000.0);
     timerbench::printHeader();
     timerbench::printRow("run tick on the UI thread (TMainForm)", timerbench::summarize(lateness));
-    timerbench::printRow("clock_nanosleep abs, slack " + std::to_string(tight.slackNs) + " ns",
-                         timerbench::summarize(tight.lateness));
-    timerbench::printRow("clock_nanosleep abs, slack " + std::to_string(loose.slackNs) + " ns",
-                         timerbench::summarize(loose.lateness));
+    timerbench::printRow(
+        "clock_nanosleep abs, slack " + std::to_string(tight.slackNs) + " ns", timerbench::summarize(tight.lateness));
+    timerbench::printRow(
+        "clock_nanosleep abs, slack " + std::to_string(loose.slackNs) + " ns", timerbench::summarize(loose.lateness));
     forms = TProgramForms();
     return 0;
 }

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void discardOut32(short, short) {}
+void discardOut32(short, short) { }
 
 long statusKiB(const char *field)
 {
@@ -104,10 +104,11 @@ int main(int argc, char **argv)
 
     std::printf("soak: %.1f h of run time (%ld ticks) in %.1f s of wall time\n", hours, ticks, wall);
     std::printf("timetable: %d rows, pass length %lld s (first), %lld s (later)\n", form.ListView2->Count(),
-                static_cast<long long>(lastFinish), static_cast<long long>(lastFinish + 1));
-    std::printf("passes ended: %ld, ended at the wrong second: %ld, still running before Stop: %s\n", passes,
-                misplaced, stillRunning ? "yes" : "no");
-    std::printf("memory: RSS %ld KiB at start, %ld KiB at end; peak %ld KiB at start, %ld KiB at end (growth %ld KiB)\n",
-                rssStart, rssEnd, peakStart, peakEnd, peakEnd - peakStart);
+        static_cast<long long>(lastFinish), static_cast<long long>(lastFinish + 1));
+    std::printf("passes ended: %ld, ended at the wrong second: %ld, still running before Stop: %s\n", passes, misplaced,
+        stillRunning ? "yes" : "no");
+    std::printf(
+        "memory: RSS %ld KiB at start, %ld KiB at end; peak %ld KiB at start, %ld KiB at end (growth %ld KiB)\n",
+        rssStart, rssEnd, peakStart, peakEnd, peakEnd - peakStart);
     return misplaced == 0 && stillRunning ? 0 : 1;
 }

@@ -45,8 +45,8 @@ inline void printHeader()
 
 inline void printRow(const std::string &name, const Summary &s)
 {
-    std::printf("%-44s %6zu %12.1f %12.1f %12.1f %14.1f\n", name.c_str(), s.count, s.medianUs, s.p99Us, s.maxUs,
-                s.endDriftUs);
+    std::printf(
+        "%-44s %6zu %12.1f %12.1f %12.1f %14.1f\n", name.c_str(), s.count, s.medianUs, s.p99Us, s.maxUs, s.endDriftUs);
 }
 
 } // namespace timerbench

@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 std::int64_t monotonicNs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
@@ -46,9 +46,9 @@ struct TimerRun {
     std::int64_t periodNs = 0;
     std::int64_t ticks = 0;
     std::int64_t startNs = 0;
-    std::atomic<std::int64_t> fired{0};
+    std::atomic<std::int64_t> fired {0};
     std::vector<std::int64_t> callbackLateness; // written on the timer thread only
-    std::vector<std::int64_t> loopLateness;     // written on the main thread only
+    std::vector<std::int64_t> loopLateness; // written on the main thread only
 };
 
 void onTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
@@ -86,9 +86,8 @@ struct BareLoop {
         const std::int64_t start = monotonicNs() + phaseNs;
         for (std::int64_t n = 1; n <= ticks; ++n) {
             const std::int64_t due = start + n * periodNs;
-            timespec ts{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-            }
+            timespec ts {static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) { }
             lateness.push_back(monotonicNs() - due);
         }
     }
@@ -114,7 +113,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s [period_ms=1000] [duration_s=60]\n", argv[0]);
         return 2;
     }
-    TIMECAPS caps{};
+    TIMECAPS caps {};
     if (timeGetDevCaps(&caps, sizeof(caps)) != TIMERR_NOERROR)
         return 1;
 
@@ -126,11 +125,11 @@ int main(int argc, char **argv)
     run.loopLateness.assign(static_cast<std::size_t>(run.ticks), 0);
 
     std::printf("period %ld ms, %lld ticks (%ld s), resolution %u ms\n", periodMs, static_cast<long long>(run.ticks),
-                durationS, caps.wPeriodMin);
+        durationS, caps.wPeriodMin);
     std::fflush(stdout);
 
-    BareLoop tight{run.periodNs, run.ticks, run.periodNs / 3, true, 0, {}};
-    BareLoop loose{run.periodNs, run.ticks, 2 * run.periodNs / 3, false, 0, {}};
+    BareLoop tight {run.periodNs, run.ticks, run.periodNs / 3, true, 0, {}};
+    BareLoop loose {run.periodNs, run.ticks, 2 * run.periodNs / 3, false, 0, {}};
     std::thread tightThread(&BareLoop::run, &tight);
     std::thread looseThread(&BareLoop::run, &loose);
 
@@ -138,7 +137,7 @@ int main(int argc, char **argv)
         mmtimer::ScopedPeriod period(caps.wPeriodMin);
         run.startNs = monotonicNs();
         mmtimer::ScopedEvent event(timeSetEvent(static_cast<UINT>(periodMs), caps.wPeriodMin, &onTick,
-                                                reinterpret_cast<DWORD_PTR>(&run), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS));
+            reinterpret_cast<DWORD_PTR>(&run), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS));
         if (event.id() == 0) {
             std::fprintf(stderr, "timeSetEvent failed\n");
             std::_Exit(1);
@@ -151,9 +150,9 @@ int main(int argc, char **argv)
     timerbench::printHeader();
     timerbench::printRow("mmtimer callback (timer thread)", timerbench::summarize(run.callbackLateness));
     timerbench::printRow("mmtimer tick in Qt event loop (main thread)", timerbench::summarize(run.loopLateness));
-    timerbench::printRow("clock_nanosleep abs, slack " + std::to_string(tight.slackNs) + " ns",
-                         timerbench::summarize(tight.lateness));
-    timerbench::printRow("clock_nanosleep abs, slack " + std::to_string(loose.slackNs) + " ns",
-                         timerbench::summarize(loose.lateness));
+    timerbench::printRow(
+        "clock_nanosleep abs, slack " + std::to_string(tight.slackNs) + " ns", timerbench::summarize(tight.lateness));
+    timerbench::printRow(
+        "clock_nanosleep abs, slack " + std::to_string(loose.slackNs) + " ns", timerbench::summarize(loose.lateness));
     return 0;
 }

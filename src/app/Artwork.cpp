@@ -78,7 +78,7 @@ void floppy(QPainter &p, int x, int y, int size)
 {
     const qreal l = x + 0.5, t = y + 0.5, r = x + size - 0.5, b = y + size - 0.5;
     closedShape(p, polygonPath({{l, t}, {r - 1, t}, {r, t + 1}, {r, b}, {l, b}}),
-                verticalGradient(t, b, kDiskBlue.lighter(125), kDiskBlue), kDiskInk);
+        verticalGradient(t, b, kDiskBlue.lighter(125), kDiskBlue), kDiskInk);
     // The metal shutter with its window, at the top.
     const int shutterLeft = x + size / 4 + 1, shutterRight = x + size - size / 4 - 1;
     const int shutterBottom = y + size * 2 / 5;
@@ -101,10 +101,10 @@ void pencil(QPainter &p, QPointF tip, qreal length)
     const QColor wood(0xf0, 0xc8, 0x8c), body(0xf5, 0xb8, 0x00), rubber(0xe8, 0x7a, 0x90), ink(0x5a, 0x3c, 0x00);
     closedShape(p, polygonPath({{0, 0}, {point, -half}, {point, half}}), wood, ink);
     p.fillRect(QRectF(0, -0.8, 1.3, 1.6), ink);
-    closedShape(p, polygonPath({{point, -half}, {length - eraser, -half}, {length - eraser, half}, {point, half}}),
-                body, ink);
+    closedShape(
+        p, polygonPath({{point, -half}, {length - eraser, -half}, {length - eraser, half}, {point, half}}), body, ink);
     closedShape(p, polygonPath({{length - eraser, -half}, {length, -half}, {length, half}, {length - eraser, half}}),
-                rubber, ink);
+        rubber, ink);
     p.restore();
 }
 
@@ -119,26 +119,28 @@ void drawNew(QPainter &p)
 void drawOpen(QPainter &p)
 {
     const QColor back(0xe0, 0xa8, 0x2e), front(0xff, 0xd9, 0x66), ink(0x8a, 0x62, 0x12);
-    closedShape(p,
-                polygonPath({{0.5, 2.5}, {5.5, 2.5}, {6.5, 3.5}, {13.5, 3.5}, {13.5, 13.5}, {0.5, 13.5}}),
-                verticalGradient(2, 14, back.lighter(110), back), ink);
+    closedShape(p, polygonPath({{0.5, 2.5}, {5.5, 2.5}, {6.5, 3.5}, {13.5, 3.5}, {13.5, 13.5}, {0.5, 13.5}}),
+        verticalGradient(2, 14, back.lighter(110), back), ink);
     // The front flap swings open, towards the viewer and to the right.
     closedShape(p, polygonPath({{3.5, 6.5}, {15.5, 6.5}, {13.5, 13.5}, {0.5, 13.5}}),
-                verticalGradient(6, 14, front.lighter(110), front.darker(105)), ink);
+        verticalGradient(6, 14, front.lighter(110), front.darker(105)), ink);
 }
 
-void drawSave(QPainter &p) { floppy(p, 1, 1, 14); }
+void drawSave(QPainter &p)
+{
+    floppy(p, 1, 1, 14);
+}
 
 void drawChange(QPainter &p)
 {
     // Three sliders, each set to its own value.
     const QColor track(0x60, 0x60, 0x60), knob(0x4a, 0x86, 0xe8), knobInk(0x1f, 0x3f, 0x7a);
-    const std::array<int, 3> knobAt{3, 9, 6};
+    const std::array<int, 3> knobAt {3, 9, 6};
     for (int i = 0; i < 3; ++i) {
         const int centre = 2 + 5 * i;
         p.fillRect(QRect(1, centre, 14, 1), track);
         framedBox(p, QRect(knobAt[size_t(i)], centre - 2, 4, 5),
-                  verticalGradient(centre - 2, centre + 3, knob.lighter(130), knob), knobInk);
+            verticalGradient(centre - 2, centre + 3, knob.lighter(130), knob), knobInk);
     }
 }
 
@@ -153,9 +155,9 @@ void drawAdd(QPainter &p)
 {
     const QColor green(0x3c, 0xb0, 0x43);
     closedShape(p,
-                polygonPath({{6.5, 1.5}, {9.5, 1.5}, {9.5, 6.5}, {14.5, 6.5}, {14.5, 9.5}, {9.5, 9.5}, {9.5, 14.5},
-                             {6.5, 14.5}, {6.5, 9.5}, {1.5, 9.5}, {1.5, 6.5}, {6.5, 6.5}}),
-                verticalGradient(1, 15, green.lighter(135), green), kGreenInk);
+        polygonPath({{6.5, 1.5}, {9.5, 1.5}, {9.5, 6.5}, {14.5, 6.5}, {14.5, 9.5}, {9.5, 9.5}, {9.5, 14.5}, {6.5, 14.5},
+            {6.5, 9.5}, {1.5, 9.5}, {1.5, 6.5}, {6.5, 6.5}}),
+        verticalGradient(1, 15, green.lighter(135), green), kGreenInk);
 }
 
 void drawSaveAs(QPainter &p)
@@ -168,7 +170,7 @@ void drawStart(QPainter &p)
 {
     const QColor green(0x2e, 0xb8, 0x3a);
     closedShape(p, polygonPath({{4.5, 1.5}, {13.5, 8.0}, {4.5, 14.5}}),
-                verticalGradient(1, 15, green.lighter(140), green.darker(110)), kGreenInk);
+        verticalGradient(1, 15, green.lighter(140), green.darker(110)), kGreenInk);
 }
 
 void drawPause(QPainter &p)
@@ -189,13 +191,15 @@ void drawBuild(QPainter &p)
     // The timetable as a chart: each channel's bar starts where its
     // predecessor's ends.
     framedBox(p, QRect(0, 1, 16, 15), kPaper, kInk);
-    struct Bar { int left, width; QColor color; };
-    const std::array<Bar, 3> bars{{{2, 5, QColor(0x3d, 0x6f, 0xb6)},
-                                   {6, 5, QColor(0x2e, 0xa0, 0x3a)},
-                                   {10, 4, QColor(0xe0, 0x7a, 0x10)}}};
+    struct Bar {
+        int left, width;
+        QColor color;
+    };
+    const std::array<Bar, 3> bars {
+        {{2, 5, QColor(0x3d, 0x6f, 0xb6)}, {6, 5, QColor(0x2e, 0xa0, 0x3a)}, {10, 4, QColor(0xe0, 0x7a, 0x10)}}};
     for (int i = 0; i < 3; ++i)
-        framedBox(p, QRect(bars[i].left, 3 + 4 * i, bars[i].width, 3), bars[i].color.lighter(115),
-                  bars[i].color.darker(160));
+        framedBox(
+            p, QRect(bars[i].left, 3 + 4 * i, bars[i].width, 3), bars[i].color.lighter(115), bars[i].color.darker(160));
 }
 
 void drawPlaceholder(QPainter &p)
@@ -258,9 +262,8 @@ QPixmap picture(void (*draw)(QPainter &))
 
 QList<QPixmap> drawToolBarImages()
 {
-    const std::array<void (*)(QPainter &), 14> drawers{
-        drawNew,  drawOpen, drawSave,  drawChange, drawDocument, drawAdd,  drawSaveAs,
-        drawStart, drawPause, drawStop, drawBuild, drawPlaceholder, drawUndo, drawCycle};
+    const std::array<void (*)(QPainter &), 14> drawers {drawNew, drawOpen, drawSave, drawChange, drawDocument, drawAdd,
+        drawSaveAs, drawStart, drawPause, drawStop, drawBuild, drawPlaceholder, drawUndo, drawCycle};
     QList<QPixmap> images;
     images.reserve(qsizetype(drawers.size()));
     for (auto draw : drawers)

@@ -27,15 +27,15 @@ LampColors lampColors(LampLook look)
     const QColor bezelInk(0x4a, 0x4a, 0x4a);
     switch (look) {
     case LampLook::Unlit:
-        return {QColor(0xf0, 0xf0, 0xf0), QColor(0x9a, 0x9a, 0x9a), bezelInk,
-                QColor(0xe4, 0xe4, 0xe4), QColor(0xc4, 0xc4, 0xc4), QColor(0x94, 0x94, 0x94), QColor(0x6a, 0x6a, 0x6a)};
+        return {QColor(0xf0, 0xf0, 0xf0), QColor(0x9a, 0x9a, 0x9a), bezelInk, QColor(0xe4, 0xe4, 0xe4),
+            QColor(0xc4, 0xc4, 0xc4), QColor(0x94, 0x94, 0x94), QColor(0x6a, 0x6a, 0x6a)};
     case LampLook::Dark:
-        return {QColor(0xf0, 0xf0, 0xf0), QColor(0x9a, 0x9a, 0x9a), bezelInk,
-                QColor(0xa8, 0x30, 0x30), QColor(0x7a, 0x00, 0x00), QColor(0x50, 0x00, 0x00), QColor(0x38, 0x00, 0x00)};
+        return {QColor(0xf0, 0xf0, 0xf0), QColor(0x9a, 0x9a, 0x9a), bezelInk, QColor(0xa8, 0x30, 0x30),
+            QColor(0x7a, 0x00, 0x00), QColor(0x50, 0x00, 0x00), QColor(0x38, 0x00, 0x00)};
     case LampLook::Lit:
         // The bezel takes the glow of the burning lamp.
-        return {QColor(0xff, 0xd8, 0xd0), QColor(0xf0, 0x60, 0x50), QColor(0x90, 0x20, 0x20),
-                QColor(0xff, 0xe8, 0xe0), QColor(0xff, 0x20, 0x20), QColor(0xe8, 0x10, 0x10), QColor(0xa0, 0x00, 0x00)};
+        return {QColor(0xff, 0xd8, 0xd0), QColor(0xf0, 0x60, 0x50), QColor(0x90, 0x20, 0x20), QColor(0xff, 0xe8, 0xe0),
+            QColor(0xff, 0x20, 0x20), QColor(0xe8, 0x10, 0x10), QColor(0xa0, 0x00, 0x00)};
     }
     return {};
 }
@@ -152,13 +152,13 @@ void paintLampField(QPainter &painter, bool small)
 {
     if (small) {
         // Few and large lamps: at 16 to 24 pixels nine would melt into noise.
-        const std::array<LampLook, 4> looks{LampLook::Lit, LampLook::Dark, LampLook::Dark, LampLook::Lit};
+        const std::array<LampLook, 4> looks {LampLook::Lit, LampLook::Dark, LampLook::Dark, LampLook::Lit};
         for (int i = 0; i < 4; ++i)
             PaintLamp(painter, QRectF(6 + (i % 2) * 19, 14.5 + (i / 2) * 15.5, 17, 17), looks[size_t(i)]);
         return;
     }
-    const std::array<LampLook, 9> looks{LampLook::Lit,  LampLook::Dark, LampLook::Lit,  LampLook::Dark, LampLook::Lit,
-                                        LampLook::Dark, LampLook::Unlit, LampLook::Lit, LampLook::Dark};
+    const std::array<LampLook, 9> looks {LampLook::Lit, LampLook::Dark, LampLook::Lit, LampLook::Dark, LampLook::Lit,
+        LampLook::Dark, LampLook::Unlit, LampLook::Lit, LampLook::Dark};
     for (int i = 0; i < 9; ++i)
         PaintLamp(painter, QRectF(6.5 + (i % 3) * 12, 14.5 + (i / 3) * 10.5, 11, 11), looks[size_t(i)]);
 }
@@ -192,8 +192,8 @@ void dropCachesAtExit()
 QList<QPixmap> ImageList2Images()
 {
     if (!statePictures) {
-        statePictures = new QList<QPixmap>{lampPicture(LampLook::Unlit), lampPicture(LampLook::Dark),
-                                           lampPicture(LampLook::Lit), allOffPicture()};
+        statePictures = new QList<QPixmap> {
+            lampPicture(LampLook::Unlit), lampPicture(LampLook::Dark), lampPicture(LampLook::Lit), allOffPicture()};
         dropCachesAtExit();
     }
     return *statePictures;

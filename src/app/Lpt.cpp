@@ -40,7 +40,7 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent) : QMainWind
     ClearGridSelection();
 
     // 6.
-    TIMECAPS caps{};
+    TIMECAPS caps {};
     timeGetDevCaps(&caps, sizeof(caps));
     TimerPeriodMin = caps.wPeriodMin;
 
@@ -137,7 +137,7 @@ bool TMainForm::FormCloseQuery()
     if (PortLibrary) {
         FreeLibrary(PortLibrary);
         PortLibrary = nullptr;
-        Port.Out32 = nullptr;  // nothing may call into the released library
+        Port.Out32 = nullptr; // nothing may call into the released library
     }
 
     // 5. A save that the file system refused keeps the window open with

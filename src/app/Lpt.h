@@ -15,10 +15,10 @@
 #include <QPixmap>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
-#include <cstdint>
 
 class QAction;
 class QActionGroup;
@@ -52,23 +52,23 @@ public:
     ~TMainForm() override;
 
     // --- controls ---------------------------------------------------------
-    QToolBar *ToolBar1 = nullptr;  // New, Open, Save, Save As
-    QToolBar *ToolBar3 = nullptr;  // Change, Add, Undo
-    QToolBar *ToolBar4 = nullptr;  // Build
-    QToolBar *ToolBar2 = nullptr;  // Start, Pause, Stop, Cycle
-    QToolBar *ToolBar5 = nullptr;  // On, Off, All off
+    QToolBar *ToolBar1 = nullptr; // New, Open, Save, Save As
+    QToolBar *ToolBar3 = nullptr; // Change, Add, Undo
+    QToolBar *ToolBar4 = nullptr; // Build
+    QToolBar *ToolBar2 = nullptr; // Start, Pause, Stop, Cycle
+    QToolBar *ToolBar5 = nullptr; // On, Off, All off
     QAction *ButNew = nullptr, *ButOpen = nullptr, *ButSave = nullptr, *ButSaveAs = nullptr;
     QAction *ButChange = nullptr, *ButAdd = nullptr, *ButUndo = nullptr;
     QAction *ButBuild = nullptr;
     QAction *ButRun = nullptr, *ButPause = nullptr, *ButStop = nullptr, *ButCycle = nullptr;
     QAction *ButOn = nullptr, *ButOff = nullptr, *ButAllOff = nullptr;
-    QActionGroup *RunButtonGroup = nullptr;  // Start, Pause, Stop: exactly one down
+    QActionGroup *RunButtonGroup = nullptr; // Start, Pause, Stop: exactly one down
 
-    QMenu *MenuProject = nullptr;   // "&Проект"
-    QMenu *MenuEdit = nullptr;      // "Р&едактирование"
-    QMenu *MenuCommands = nullptr;  // "&Команды"
-    QMenu *MenuHelp = nullptr;      // "?"
-    QActionGroup *MenuProjectItems = nullptr;  // switches the menu's items as a whole
+    QMenu *MenuProject = nullptr; // "&Проект"
+    QMenu *MenuEdit = nullptr; // "Р&едактирование"
+    QMenu *MenuCommands = nullptr; // "&Команды"
+    QMenu *MenuHelp = nullptr; // "?"
+    QActionGroup *MenuProjectItems = nullptr; // switches the menu's items as a whole
     QActionGroup *MenuEditItems = nullptr;
     QAction *ItemNew = nullptr, *ItemOpen = nullptr, *ItemSave = nullptr, *ItemSaveAs = nullptr, *ItemExit = nullptr;
     QAction *ItemChange = nullptr, *ItemAdd = nullptr, *ItemUndo = nullptr;
@@ -77,17 +77,17 @@ public:
     QAction *ItemHelp = nullptr, *ItemAbout = nullptr;
 
     QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet1 = nullptr;  // "Редактирование"
-    QWidget *TabSheet2 = nullptr;  // "Результат"
-    TListView *ListView1 = nullptr;  // the channel table
-    TListView *ListView2 = nullptr;  // the result list
-    TDrawGrid *DrawGrid1 = nullptr;  // the state grid
+    QWidget *TabSheet1 = nullptr; // "Редактирование"
+    QWidget *TabSheet2 = nullptr; // "Результат"
+    TListView *ListView1 = nullptr; // the channel table
+    TListView *ListView2 = nullptr; // the result list
+    TDrawGrid *DrawGrid1 = nullptr; // the state grid
     TStatusBar *StatusBar1 = nullptr;
-    TImageList ImageList1;  // tool bar pictures
-    TImageList ImageList2;  // channel state pictures, also ToolBar5's
+    TImageList ImageList1; // tool bar pictures
+    TImageList ImageList2; // channel state pictures, also ToolBar5's
 
     struct TSaveDialog {
-        QString FileName;  // the project's file name
+        QString FileName; // the project's file name
     } SaveDialog1;
 
     // The dialogs created once by the program entry and shown modally.
@@ -96,16 +96,16 @@ public:
 
     // --- the channel table (row p holds channel p + 1) ----------------------
     std::int32_t ChannelCount = 0;
-    std::array<std::uint8_t, MaxChannels> ActiveFlags{};
+    std::array<std::uint8_t, MaxChannels> ActiveFlags {};
     // Entry 0: the run's finished counter; entry n: the display state of channel n.
-    std::array<std::int32_t, MaxChannels + 2> ChannelStates{};
+    std::array<std::int32_t, MaxChannels + 2> ChannelStates {};
     std::int32_t DefaultDuration = 1;
     std::int32_t DefaultDelay = 0;
     TUndoJournal UndoJournal;
 
     // --- port -------------------------------------------------------------
     HMODULE PortLibrary = nullptr;
-    TLatchPort Port;  // PortBase, PortImage, Out32 and the latch protocol
+    TLatchPort Port; // PortBase, PortImage, Out32 and the latch protocol
 
     // --- run --------------------------------------------------------------
     bool Running = false;
@@ -122,7 +122,7 @@ public:
     // --- help -------------------------------------------------------------
     QString AppDir;
     QString HelpCommandLine;
-    PROCESS_INFORMATION HelpProcess{};
+    PROCESS_INFORMATION HelpProcess {};
     DWORD HelpExitCode = 0;
 
     // --- state grid -------------------------------------------------------
@@ -169,7 +169,7 @@ public:
     void AddChannelRow(int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active);
     // Project file (project/ProjectFile.cpp)
     void LoadProject(const QString &fileName);
-    void SaveProject(const QString &fileName);  // throws EIniFileException when the write is refused
+    void SaveProject(const QString &fileName); // throws EIniFileException when the write is refused
     // Timetable (timetable/Build.cpp)
     int BuildTimetable();
     std::vector<int> ScheduleSuccessors(std::int64_t predecessor, std::int64_t base);
@@ -227,8 +227,8 @@ public:
     // --- availability, as the commands' rules switch it -------------------
     // A tool button's own availability, copied to its menu item when given.
     static void SetCommand(QAction *button, QAction *item, bool enabled);
-    void SetProjectGroup(bool enabled);  // ToolBar1 and the menu "&Проект"
-    void SetEditGroup(bool enabled);     // ToolBar3 and the menu "Р&едактирование"
+    void SetProjectGroup(bool enabled); // ToolBar1 and the menu "&Проект"
+    void SetEditGroup(bool enabled); // ToolBar3 and the menu "Р&едактирование"
     void SetStatus(int panel, const QString &text);
     QString StatusText(int panel) const;
 };

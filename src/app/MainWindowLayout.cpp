@@ -79,10 +79,7 @@ QActionGroup *itemGroup(QObject *owner, std::initializer_list<QAction *> items)
 // group that follows the tool bar, and keep their own availability beneath it.
 class FollowToolBar : public QObject {
 public:
-    FollowToolBar(QToolBar *bar, QActionGroup *items) : QObject(bar), m_items(items)
-    {
-        bar->installEventFilter(this);
-    }
+    FollowToolBar(QToolBar *bar, QActionGroup *items) : QObject(bar), m_items(items) { bar->installEventFilter(this); }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -200,9 +197,9 @@ void TMainForm::CreateCommands()
     ItemAbout = makeItem(MenuHelp, u"ItemAbout"_s, u"О программе"_s);
 
     // Start-up availability.
-    for (auto [button, item] : {std::pair{ButSave, ItemSave}, {ButSaveAs, ItemSaveAs}, {ButChange, ItemChange},
-                                {ButAdd, ItemAdd}, {ButUndo, ItemUndo}, {ButBuild, ItemBuild}, {ButRun, ItemRun},
-                                {ButPause, ItemPause}, {ButStop, ItemStop}, {ButOn, ItemOn}, {ButOff, ItemOff}})
+    for (auto [button, item] : {std::pair {ButSave, ItemSave}, {ButSaveAs, ItemSaveAs}, {ButChange, ItemChange},
+             {ButAdd, ItemAdd}, {ButUndo, ItemUndo}, {ButBuild, ItemBuild}, {ButRun, ItemRun}, {ButPause, ItemPause},
+             {ButStop, ItemStop}, {ButOn, ItemOn}, {ButOff, ItemOff}})
         SetCommand(button, item, false);
 }
 
@@ -277,7 +274,8 @@ void TMainForm::ConnectHandlers()
 {
     // Every handler runs guarded: no exception leaves a slot.
     auto bind = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { Application::Guarded([&] { (this->*handler)(); }); });
+        connect(
+            action, &QAction::triggered, this, [this, handler] { Application::Guarded([&] { (this->*handler)(); }); });
     };
     bind(ButNew, &TMainForm::ButNewClick);
     bind(ItemNew, &TMainForm::ButNewClick);
@@ -322,11 +320,11 @@ void TMainForm::ConnectHandlers()
         });
     });
     connect(ListView1, &TListView::SelectItem, this,
-            [this](int row, bool selected) { Application::Guarded([&] { ListView1SelectItem(row, selected); }); });
+        [this](int row, bool selected) { Application::Guarded([&] { ListView1SelectItem(row, selected); }); });
     connect(ListView1, &TListView::Click, this, [this] { Application::Guarded([&] { ListView1Click(); }); });
     // A check box toggled with Space is taken over at once, as a click takes it over.
     connect(ListView1, &TListView::CheckToggledByKey, this,
-            [this](int) { Application::Guarded([&] { ListView1Click(); }); });
+        [this](int) { Application::Guarded([&] { ListView1Click(); }); });
 
     DrawGrid1->OnDrawCell = [this](QPainter &canvas, int column, int row, const QRect &rect, TGridDrawState) {
         DrawGrid1DrawCell(canvas, column, row, rect);

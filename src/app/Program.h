@@ -12,8 +12,8 @@ class TMainForm;
 
 struct TProgramForms {
     std::unique_ptr<TMainForm> MainForm;
-    TFormNew *FormNew = nullptr;        // owned by MainForm
-    TFormChange *FormChange = nullptr;  // owned by MainForm
+    TFormNew *FormNew = nullptr; // owned by MainForm
+    TFormChange *FormChange = nullptr; // owned by MainForm
     TProgramForms();
     TProgramForms(TProgramForms &&) noexcept;
     TProgramForms &operator=(TProgramForms &&) noexcept;

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cstring>
 #include <QMutex>
+#include <cstring>
 
 #include <dlfcn.h>
 
@@ -143,7 +143,7 @@ void registerFake(const QString &name, std::map<std::string, FARPROC> symbols)
         fake->releases = 0;
         return;
     }
-    registry.libraries.push_back(std::make_unique<FakeLibrary>(FakeLibrary{name, std::move(symbols), 0}));
+    registry.libraries.push_back(std::make_unique<FakeLibrary>(FakeLibrary {name, std::move(symbols), 0}));
 }
 
 void registerMissing(const QString &name)
@@ -155,7 +155,7 @@ void registerMissing(const QString &name)
         fake->releases = 0;
         return;
     }
-    registry.libraries.push_back(std::make_unique<FakeLibrary>(FakeLibrary{name, std::nullopt, 0}));
+    registry.libraries.push_back(std::make_unique<FakeLibrary>(FakeLibrary {name, std::nullopt, 0}));
 }
 
 void clearFakes()

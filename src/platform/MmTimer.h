@@ -97,7 +97,7 @@ int liveEvents();
 // Pairs timeBeginPeriod/timeEndPeriod for a scope.
 class ScopedPeriod {
 public:
-    explicit ScopedPeriod(UINT period) : m_period(period), m_ok(timeBeginPeriod(period) == TIMERR_NOERROR) {}
+    explicit ScopedPeriod(UINT period) : m_period(period), m_ok(timeBeginPeriod(period) == TIMERR_NOERROR) { }
     ~ScopedPeriod()
     {
         if (m_ok)
@@ -116,7 +116,7 @@ private:
 class ScopedEvent {
 public:
     ScopedEvent() = default;
-    explicit ScopedEvent(UINT id) : m_id(id) {}
+    explicit ScopedEvent(UINT id) : m_id(id) { }
     ~ScopedEvent() { reset(); }
     ScopedEvent(const ScopedEvent &) = delete;
     ScopedEvent &operator=(const ScopedEvent &) = delete;

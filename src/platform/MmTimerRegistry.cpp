@@ -16,7 +16,7 @@ namespace {
 // waiting kill is released.
 class CallbackScope {
 public:
-    explicit CallbackScope(Event &ev) : m_ev(ev) {}
+    explicit CallbackScope(Event &ev) : m_ev(ev) { }
     ~CallbackScope()
     {
         std::lock_guard lock(m_ev.m);
@@ -173,9 +173,8 @@ void Registry::reapExited()
     std::vector<std::shared_ptr<Event>> done;
     {
         std::lock_guard lock(m_mutex);
-        const auto firstDone = std::stable_partition(m_retired.begin(), m_retired.end(), [](const auto &ev) {
-            return !ev->exited.load(std::memory_order_acquire);
-        });
+        const auto firstDone = std::stable_partition(m_retired.begin(), m_retired.end(),
+            [](const auto &ev) { return !ev->exited.load(std::memory_order_acquire); });
         std::move(firstDone, m_retired.end(), std::back_inserter(done));
         m_retired.erase(firstDone, m_retired.end());
     }

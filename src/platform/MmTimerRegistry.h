@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, never the wall cloc
 
 struct Event {
     UINT id = 0;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay {0};
     bool periodic = false;
     bool driven = false; // on the manual clock
     LPTIMECALLBACK callback = nullptr;
@@ -29,7 +29,7 @@ struct Event {
     // Real clock; set before the thread starts, then read only.
     Clock::time_point start;
     std::thread thread;
-    std::atomic<bool> exited{false};
+    std::atomic<bool> exited {false};
 
     // Manual clock; guarded by the registry's mutex.
     std::int64_t drivenStartMs = 0;
@@ -77,7 +77,7 @@ private:
     std::vector<std::shared_ptr<Event>> m_retired;
     UINT m_nextId = 1; // 0 once the ids are used up
     std::int64_t m_drivenNowMs = 0;
-    std::atomic<bool> m_newEventsDriven{false};
+    std::atomic<bool> m_newEventsDriven {false};
 
     std::mutex m_advanceMutex;
 };

@@ -11,7 +11,7 @@ namespace {
 
 std::mutex sleepMutex;
 std::function<void(unsigned)> sleepOverride;
-std::atomic<bool> overridden{false};
+std::atomic<bool> overridden {false};
 
 void sleepOnClock(unsigned milliseconds)
 {
@@ -22,7 +22,7 @@ void sleepOnClock(unsigned milliseconds)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         slackSet = true;
     }
-    timespec deadline{};
+    timespec deadline {};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += milliseconds / 1000;
     deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
@@ -30,8 +30,7 @@ void sleepOnClock(unsigned milliseconds)
         deadline.tv_nsec -= 1000000000L;
         ++deadline.tv_sec;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) { }
 }
 
 } // namespace

@@ -19,8 +19,8 @@ TFormChange::TFormChange(TMainForm *mainForm, QWidget *parent) : QDialog(parent)
     dialoglayout::fixFrame(this, 396, 207);
     GroupBox1 = dialoglayout::addGroup(this, 169);
     CSpinEdit1 = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Длительность (в секундах):"_s, 1, 6000, 1);
-    CSpinEdit2 =
-        dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"После какого канала активизировать:"_s, 0, 104, 0);
+    CSpinEdit2
+        = dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"После какого канала активизировать:"_s, 0, 104, 0);
     CSpinEdit3 = dialoglayout::addField(GroupBox1, 2, u"CSpinEdit3"_s, u"Задержка (в секундах):"_s, 0, 6000, 0);
     dialoglayout::addButtons(this, 169, BitBtn1, BitBtn2);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Application::Guarded([this] { BitBtn1Click(); }); });
@@ -59,9 +59,8 @@ void TFormChange::BitBtn1Click()
         return;
     }
     TListView *table = m_mainForm->ListView1;
-    m_mainForm->UndoJournal.Push(TUndoEntry{table->Caption(EditedRow).toInt(), table->SubItem(EditedRow, 0).toInt(),
-                                            table->SubItem(EditedRow, 1).toInt(),
-                                            table->SubItem(EditedRow, 2).toInt()});
+    m_mainForm->UndoJournal.Push(TUndoEntry {table->Caption(EditedRow).toInt(), table->SubItem(EditedRow, 0).toInt(),
+        table->SubItem(EditedRow, 1).toInt(), table->SubItem(EditedRow, 2).toInt()});
     table->SetSubItem(EditedRow, 1, QString::number(CSpinEdit2->Value()));
     table->SetSubItem(EditedRow, 0, QString::number(CSpinEdit1->Value()));
     table->SetSubItem(EditedRow, 2, QString::number(CSpinEdit3->Value()));

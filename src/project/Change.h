@@ -15,12 +15,12 @@ public:
     int ShowModal();
 
     QGroupBox *GroupBox1 = nullptr;
-    TCSpinEdit *CSpinEdit1 = nullptr;  // duration 1..6000
-    TCSpinEdit *CSpinEdit2 = nullptr;  // start-after channel 0..ChannelCount
-    TCSpinEdit *CSpinEdit3 = nullptr;  // delay 0..6000
-    QPushButton *BitBtn1 = nullptr;    // "Применить"
-    QPushButton *BitBtn2 = nullptr;    // "Отменить"
-    int EditedRow = -1;                // the table row being edited, from 0
+    TCSpinEdit *CSpinEdit1 = nullptr; // duration 1..6000
+    TCSpinEdit *CSpinEdit2 = nullptr; // start-after channel 0..ChannelCount
+    TCSpinEdit *CSpinEdit3 = nullptr; // delay 0..6000
+    QPushButton *BitBtn1 = nullptr; // "Применить"
+    QPushButton *BitBtn2 = nullptr; // "Отменить"
+    int EditedRow = -1; // the table row being edited, from 0
 
 public slots:
     void FormShow();

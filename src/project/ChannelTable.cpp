@@ -4,8 +4,8 @@
 
 #include "platform/widgets/TListView.h"
 
-void TMainForm::AddChannelRow(int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay,
-                              int active)
+void TMainForm::AddChannelRow(
+    int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active)
 {
     const int row = ListView1->AddItem();
     ListView1->SetCaption(row, QString::number(number));

@@ -83,7 +83,7 @@ void TMainForm::ButAddClick()
     ListView1->MakeVisible(n - 1);
     DrawGrid1->Repaint();
     SetCommand(ButUndo, ItemUndo, true);
-    UndoJournal.Push(TUndoEntry{0, 0, 0, 0});
+    UndoJournal.Push(TUndoEntry {0, 0, 0, 0});
 }
 
 void TMainForm::ButUndoClick()

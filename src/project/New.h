@@ -15,11 +15,11 @@ public:
     int ShowModal();
 
     QGroupBox *GroupBox1 = nullptr;
-    TCSpinEdit *CSpinEdit1 = nullptr;  // "Количество каналов:" 1..104
-    TCSpinEdit *CSpinEdit2 = nullptr;  // "Длительность (в секундах)" 1..6000
-    TCSpinEdit *CSpinEdit3 = nullptr;  // "Задержка (в секундах):" 0..6000
-    QPushButton *BitBtn1 = nullptr;    // "Применить"
-    QPushButton *BitBtn2 = nullptr;    // "Отменить"
+    TCSpinEdit *CSpinEdit1 = nullptr; // "Количество каналов:" 1..104
+    TCSpinEdit *CSpinEdit2 = nullptr; // "Длительность (в секундах)" 1..6000
+    TCSpinEdit *CSpinEdit3 = nullptr; // "Задержка (в секундах):" 0..6000
+    QPushButton *BitBtn1 = nullptr; // "Применить"
+    QPushButton *BitBtn2 = nullptr; // "Отменить"
 
 public slots:
     void BitBtn1Click();

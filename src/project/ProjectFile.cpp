@@ -33,8 +33,8 @@ struct ChannelValues {
     int active;
 };
 
-std::optional<ChannelValues> readChannel(const TIniFile &ini, int n, std::int32_t defaultDuration,
-                                         std::int32_t defaultDelay)
+std::optional<ChannelValues> readChannel(
+    const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay)
 {
     const QString section = channelSection(n);
     const auto duration = TryStrToInt(ini.ReadString(section, u"Duration"_s, QString::number(defaultDuration)));
@@ -43,7 +43,7 @@ std::optional<ChannelValues> readChannel(const TIniFile &ini, int n, std::int32_
     if (!duration || !startAfter || !delay)
         return std::nullopt;
     const int active = ini.ReadInteger(section, u"Active"_s, 1) != 0 ? 1 : 0;
-    return ChannelValues{*duration, *startAfter, *delay, active};
+    return ChannelValues {*duration, *startAfter, *delay, active};
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void TMainForm::LoadProject(const QString &fileName)
     enum class Outcome { Loaded, NoGeneral, NoChannels, Damaged } outcome = Outcome::Loaded;
     {
         const TCursorGuard hourglass;
-        UndoJournal.Clear();  // whatever comes of the load
+        UndoJournal.Clear(); // whatever comes of the load
         const TIniFile ini(fileName);
         const std::int32_t count = ini.ReadInteger(General, NumberChannel, -1);
         if (!ini.SectionExists(General)) {

@@ -63,7 +63,7 @@ void TMainForm::StartRunTimer()
 {
     timeBeginPeriod(TimerPeriodMin);
     RunTimer = timeSetEvent(RunPeriodMilliseconds, TimerPeriodMin, &CALLBACK_RunTimer,
-                            reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+        reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
 }
 
 // The window's close and its destruction: only a live timer is given back.

@@ -39,9 +39,7 @@ void TMainForm::DrawGrid1SelectCell(int column, int row, bool &canSelect)
     StatusBar1->Repaint();
 }
 
-void TMainForm::DrawGrid1Exit()
-{
-}
+void TMainForm::DrawGrid1Exit() { }
 
 QString TMainForm::GridCellAccessibleText(int column, int row) const
 {
@@ -55,10 +53,10 @@ QString TMainForm::GridCellAccessibleText(int column, int row) const
 
 void TMainForm::ClearGridSelection()
 {
-    DrawGrid1->setSelection(TGridRect{-1, -1, -1, -1});
+    DrawGrid1->setSelection(TGridRect {-1, -1, -1, -1});
 }
 
 void TMainForm::SelectGridCell(int column, int row)
 {
-    DrawGrid1->setSelection(TGridRect{column, row, column, row});
+    DrawGrid1->setSelection(TGridRect {column, row, column, row});
 }

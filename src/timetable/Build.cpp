@@ -17,7 +17,7 @@ namespace {
 // The channel table as the builder reads it: decimal texts in the rows.
 class TableSource : public TChannelSource {
 public:
-    explicit TableSource(const TMainForm &form) : m_form(form) {}
+    explicit TableSource(const TMainForm &form) : m_form(form) { }
     int ChannelCount() const override { return m_form.ChannelCount; }
     bool Checked(int row) const override { return m_form.ListView1->Checked(row); }
     bool ActiveFlag(int row) const override { return m_form.ActiveFlags[static_cast<std::size_t>(row)] != 0; }
@@ -37,7 +37,7 @@ private:
 // that lands below the visible area changes nothing there.
 class ResultList : public TResultSink {
 public:
-    explicit ResultList(TListView *list) : m_list(list) {}
+    explicit ResultList(TListView *list) : m_list(list) { }
     void Clear() override { m_list->Clear(); }
     void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
     {

@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         toolsGreyed.append(greyed(pixmap));
     for (const QPixmap &pixmap : lamps)
         lampsGreyed.append(greyed(pixmap));
-    const QList<QPixmap> icons{ApplicationPicture(16)};
+    const QList<QPixmap> icons {ApplicationPicture(16)};
 
     QImage sheet(kCell * 14 + 8, kCell * 7 + 300, QImage::Format_ARGB32);
     sheet.fill(Qt::white);

@@ -20,9 +20,15 @@ int opaquePixels(const QImage &image)
     return count;
 }
 
-QImage argb(const QPixmap &pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage argb(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
-QColor centreOf(const QPixmap &pixmap) { return argb(pixmap).pixelColor(8, 8); }
+QColor centreOf(const QPixmap &pixmap)
+{
+    return argb(pixmap).pixelColor(8, 8);
+}
 
 // How far the three channels lie apart: 0 for a pure grey.
 int colourfulness(const QColor &c)
@@ -30,9 +36,15 @@ int colourfulness(const QColor &c)
     return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
 }
 
-bool isGreyish(const QColor &c) { return c.alpha() == 255 && colourfulness(c) <= 12; }
+bool isGreyish(const QColor &c)
+{
+    return c.alpha() == 255 && colourfulness(c) <= 12;
+}
 
-bool isRed(const QColor &c) { return c.alpha() == 255 && c.red() > 2 * c.green() + 40 && c.red() > 2 * c.blue() + 40; }
+bool isRed(const QColor &c)
+{
+    return c.alpha() == 255 && c.red() > 2 * c.green() + 40 && c.red() > 2 * c.blue() + 40;
+}
 
 struct ListCase {
     const char *name;
@@ -40,9 +52,12 @@ struct ListCase {
     qsizetype count;
 };
 
-void PrintTo(const ListCase &listCase, std::ostream *out) { *out << listCase.name; }
+void PrintTo(const ListCase &listCase, std::ostream *out)
+{
+    *out << listCase.name;
+}
 
-class ImageListTest : public ::testing::TestWithParam<ListCase> {};
+class ImageListTest : public ::testing::TestWithParam<ListCase> { };
 
 TEST_P(ImageListTest, HasItsCountOfSixteenPixelPictures)
 {
@@ -109,9 +124,8 @@ TEST_P(ImageListTest, IsDrawnOnceAndReturnedFromThen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Artwork, ImageListTest,
-                         ::testing::Values(ListCase{"ToolBar", ImageList1Images, 14},
-                                           ListCase{"ChannelStates", ImageList2Images, 4}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(ListCase {"ToolBar", ImageList1Images, 14}, ListCase {"ChannelStates", ImageList2Images, 4}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ChannelLamps, CentresTellInactiveOffAndOnApart)
 {

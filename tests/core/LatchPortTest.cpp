@@ -1,5 +1,5 @@
-#include "platform/Sleep.h"
 #include "run/core/LatchPort.h"
+#include "platform/Sleep.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +42,9 @@ TEST_F(LatchPortTest, WorkedExampleChannelTenOn)
 
 struct ChannelCase {
     const char *name;
-    std::vector<std::pair<int, bool>> steps;  // channel index, on
-    int latch;                                // latch of the last step
-    int value;                                // value written by the last step
+    std::vector<std::pair<int, bool>> steps; // channel index, on
+    int latch; // latch of the last step
+    int value; // value written by the last step
 };
 
 void PrintTo(const ChannelCase &c, std::ostream *os)
@@ -52,7 +52,7 @@ void PrintTo(const ChannelCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class LatchPortCases : public LatchPortTest, public ::testing::WithParamInterface<ChannelCase> {};
+class LatchPortCases : public LatchPortTest, public ::testing::WithParamInterface<ChannelCase> { };
 
 TEST_P(LatchPortCases, LastWriteCarriesTheWholeLatchByte)
 {
@@ -70,15 +70,14 @@ TEST_P(LatchPortCases, LastWriteCarriesTheWholeLatchByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, LatchPortCases,
-    ::testing::Values(ChannelCase{"Channel1On", {{0, true}}, 0, 1},
-                      ChannelCase{"Channel8ThenChannel1", {{7, true}, {0, true}}, 0, 129},
-                      ChannelCase{"Channel104On", {{103, true}}, 12, 128},
-                      ChannelCase{"OffWhenAlreadyOffStillWrites", {{4, false}}, 0, 0},
-                      ChannelCase{"Channel3Then5", {{2, true}, {4, true}}, 0, 20},
-                      ChannelCase{"Channel3OffAfter3And5", {{2, true}, {4, true}, {2, false}}, 0, 16},
-                      ChannelCase{"Channel9On", {{8, true}}, 1, 1}),
+INSTANTIATE_TEST_SUITE_P(Channels, LatchPortCases,
+    ::testing::Values(ChannelCase {"Channel1On", {{0, true}}, 0, 1},
+        ChannelCase {"Channel8ThenChannel1", {{7, true}, {0, true}}, 0, 129},
+        ChannelCase {"Channel104On", {{103, true}}, 12, 128},
+        ChannelCase {"OffWhenAlreadyOffStillWrites", {{4, false}}, 0, 0},
+        ChannelCase {"Channel3Then5", {{2, true}, {4, true}}, 0, 20},
+        ChannelCase {"Channel3OffAfter3And5", {{2, true}, {4, true}, {2, false}}, 0, 16},
+        ChannelCase {"Channel9On", {{8, true}}, 1, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LatchPortTest, AllChannelsOffWritesEveryLatchInOrder)
@@ -93,7 +92,7 @@ TEST_F(LatchPortTest, AllChannelsOffWritesEveryLatchInOrder)
         expected.insert(expected.end(), one.begin(), one.end());
     }
     EXPECT_EQ(trace, expected);
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{}));
+    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13> {}));
 }
 
 TEST_F(LatchPortTest, AllChannelsOffWritesAlsoWhenAlreadyOff)
@@ -111,11 +110,11 @@ TEST_F(LatchPortTest, EveryChannelIsOneBitOfItsLatch)
         EXPECT_EQ(trace, latchSequence(c / 8, port.PortImage[static_cast<std::size_t>(c / 8)])) << c;
         EXPECT_EQ(port.PortImage[static_cast<std::size_t>(c / 8)] & (1 << (c % 8)), 1 << (c % 8)) << c;
     }
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                                            255, 255}));
+    EXPECT_EQ(port.PortImage,
+        (std::array<std::uint8_t, 13> {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
     for (int c = TLatchPort::ChannelCount - 1; c >= 0; --c)
         port.WriteChannel(c, false);
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{}));
+    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13> {}));
 }
 
 TEST_F(LatchPortTest, AnIndexOutsideTheBoardWritesNothing)
@@ -125,7 +124,7 @@ TEST_F(LatchPortTest, AnIndexOutsideTheBoardWritesNothing)
         port.WriteLatch(c, 1);
     }
     EXPECT_TRUE(trace.empty());
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13>{}));
+    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13> {}));
 }
 
 TEST_F(LatchPortTest, FollowsPortBase)
@@ -133,8 +132,8 @@ TEST_F(LatchPortTest, FollowsPortBase)
     port.PortBase = 0xD100;
     port.WriteLatch(3, 7);
     ASSERT_EQ(trace.size(), 8u);
-    EXPECT_EQ(trace[0], (std::pair<int, int>{static_cast<short>(0xD100), 7}));
-    EXPECT_EQ(trace[1], (std::pair<int, int>{static_cast<short>(0xD102), 1}));
+    EXPECT_EQ(trace[0], (std::pair<int, int> {static_cast<short>(0xD100), 7}));
+    EXPECT_EQ(trace[1], (std::pair<int, int> {static_cast<short>(0xD102), 1}));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct Channel {
 
 class Table : public TChannelSource {
 public:
-    explicit Table(std::vector<Channel> rows) : m_rows(std::move(rows)) {}
+    explicit Table(std::vector<Channel> rows) : m_rows(std::move(rows)) { }
     int ChannelCount() const override { return static_cast<int>(m_rows.size()); }
     bool Checked(int row) const override { return m_rows[static_cast<std::size_t>(row)].active; }
     bool ActiveFlag(int row) const override { return m_rows[static_cast<std::size_t>(row)].active; }
@@ -81,25 +81,25 @@ void PrintTo(const BuildCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BuilderCases : public ::testing::TestWithParam<BuildCase> {};
+class BuilderCases : public ::testing::TestWithParam<BuildCase> { };
 
 TEST_P(BuilderCases, RowsInBreadthFirstOrder)
 {
     const BuildCase &c = GetParam();
     const Table table(c.channels);
     Results results;
-    results.rows = {R(99, 1, 2, 1)};  // an earlier build
+    results.rows = {R(99, 1, 2, 1)}; // an earlier build
     EXPECT_EQ(timetable::BuildTimetable(table, results), c.result);
     // No active channel leaves the earlier build's rows alone.
-    const std::vector<ResultRow> expected =
-        c.result == timetable::NoActiveChannel ? std::vector<ResultRow>{R(99, 1, 2, 1)} : c.rows;
+    const std::vector<ResultRow> expected
+        = c.result == timetable::NoActiveChannel ? std::vector<ResultRow> {R(99, 1, 2, 1)} : c.rows;
     EXPECT_EQ(results.rows, expected);
     // The list is repainted after every appended row.
     EXPECT_EQ(results.repaints, static_cast<int>(c.rows.size()));
 }
 
-const std::vector<Channel> branching = {{4, 0, 2, true}, {3, 1, 0, true}, {10, 0, 0, true}, {1, 1, 5, true},
-                                        {2, 3, 1, true}};
+const std::vector<Channel> branching
+    = {{4, 0, 2, true}, {3, 1, 0, true}, {10, 0, 0, true}, {1, 1, 5, true}, {2, 3, 1, true}};
 
 std::vector<Channel> branchingWithout1()
 {
@@ -111,41 +111,40 @@ std::vector<Channel> branchingWithout1()
 std::vector<Channel> sharedDigits()
 {
     std::vector<Channel> rows(12, off());
-    rows[9] = {5, 0, 0, true};   // channel 10 after 0
-    rows[0] = {2, 10, 0, true};  // channel 1 after 10
-    rows[11] = {1, 1, 0, true};  // channel 12 after 1
+    rows[9] = {5, 0, 0, true}; // channel 10 after 0
+    rows[0] = {2, 10, 0, true}; // channel 1 after 10
+    rows[11] = {1, 1, 0, true}; // channel 12 after 1
     return rows;
 }
 
 std::vector<Channel> beyondProject()
 {
-    std::vector<Channel> rows(10, Channel{1, 0, 0, true});
+    std::vector<Channel> rows(10, Channel {1, 0, 0, true});
     rows[4].startAfter = 104;
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timetables, BuilderCases,
-    ::testing::Values(
-        BuildCase{"Chain", {{5, 0, 0, true}, {3, 1, 1, true}, {2, 2, 0, true}}, 1, {R(1, 0, 5, 5), R(2, 6, 9, 3), R(3, 9, 11, 2)}},
-        BuildCase{"Branching", branching, 1, {R(1, 2, 6, 4), R(3, 0, 10, 10), R(2, 6, 9, 3), R(4, 11, 12, 1), R(5, 11, 13, 2)}},
-        BuildCase{"InactiveHead", branchingWithout1(), 1, {R(3, 0, 10, 10), R(5, 11, 13, 2)}},
-        BuildCase{"Ring", {{1, 2, 0, true}, {1, 1, 0, true}, {4, 0, 0, true}}, 1, {R(3, 0, 4, 4)}},
-        BuildCase{"SelfStart", {{1, 1, 0, true}, {2, 0, 0, true}}, 1, {R(2, 0, 2, 2)}},
-        BuildCase{"BeyondProject", beyondProject(), 1,
-                  {R(1, 0, 1, 1), R(2, 0, 1, 1), R(3, 0, 1, 1), R(4, 0, 1, 1), R(6, 0, 1, 1), R(7, 0, 1, 1),
-                   R(8, 0, 1, 1), R(9, 0, 1, 1), R(10, 0, 1, 1)}},
-        BuildCase{"SharedLeadingDigits", sharedDigits(), 1, {R(10, 0, 5, 5), R(1, 5, 7, 2), R(12, 7, 8, 1)}},
-        BuildCase{"NoActiveChannel", {off(), off()}, -2, {}},
-        BuildCase{"EmptyTable", {}, -2, {}},
-        BuildCase{"NoneAfterZero", {{1, 2, 0, true}, {1, 1, 0, true}, off(3, 0)}, -1, {}},
-        BuildCase{"DelayZeroStartsAtZero", {{7, 0, 0, true}}, 1, {R(1, 0, 7, 7)}},
-        BuildCase{"DelayZeroSuccessorStartsInTheFinishSecond", {{3, 0, 0, true}, {2, 1, 0, true}}, 1,
-                  {R(1, 0, 3, 3), R(2, 3, 5, 2)}},
-        BuildCase{"HandEditedValuesAddUpIn64Bits",
-                  {{2147483647, 0, 2147483647, true}, {2147483647, 1, 2147483647, true}}, 1,
-                  {R(1, 2147483647, 4294967294, 2147483647), R(2, 6442450941, 8589934588, 2147483647)}},
-        BuildCase{"NegativeHandEditedValues", {{-5, 0, -3, true}}, 1, {R(1, -3, -8, -5)}}),
+INSTANTIATE_TEST_SUITE_P(Timetables, BuilderCases,
+    ::testing::Values(BuildCase {"Chain", {{5, 0, 0, true}, {3, 1, 1, true}, {2, 2, 0, true}}, 1,
+                          {R(1, 0, 5, 5), R(2, 6, 9, 3), R(3, 9, 11, 2)}},
+        BuildCase {"Branching", branching, 1,
+            {R(1, 2, 6, 4), R(3, 0, 10, 10), R(2, 6, 9, 3), R(4, 11, 12, 1), R(5, 11, 13, 2)}},
+        BuildCase {"InactiveHead", branchingWithout1(), 1, {R(3, 0, 10, 10), R(5, 11, 13, 2)}},
+        BuildCase {"Ring", {{1, 2, 0, true}, {1, 1, 0, true}, {4, 0, 0, true}}, 1, {R(3, 0, 4, 4)}},
+        BuildCase {"SelfStart", {{1, 1, 0, true}, {2, 0, 0, true}}, 1, {R(2, 0, 2, 2)}},
+        BuildCase {"BeyondProject", beyondProject(), 1,
+            {R(1, 0, 1, 1), R(2, 0, 1, 1), R(3, 0, 1, 1), R(4, 0, 1, 1), R(6, 0, 1, 1), R(7, 0, 1, 1), R(8, 0, 1, 1),
+                R(9, 0, 1, 1), R(10, 0, 1, 1)}},
+        BuildCase {"SharedLeadingDigits", sharedDigits(), 1, {R(10, 0, 5, 5), R(1, 5, 7, 2), R(12, 7, 8, 1)}},
+        BuildCase {"NoActiveChannel", {off(), off()}, -2, {}}, BuildCase {"EmptyTable", {}, -2, {}},
+        BuildCase {"NoneAfterZero", {{1, 2, 0, true}, {1, 1, 0, true}, off(3, 0)}, -1, {}},
+        BuildCase {"DelayZeroStartsAtZero", {{7, 0, 0, true}}, 1, {R(1, 0, 7, 7)}},
+        BuildCase {"DelayZeroSuccessorStartsInTheFinishSecond", {{3, 0, 0, true}, {2, 1, 0, true}}, 1,
+            {R(1, 0, 3, 3), R(2, 3, 5, 2)}},
+        BuildCase {"HandEditedValuesAddUpIn64Bits",
+            {{2147483647, 0, 2147483647, true}, {2147483647, 1, 2147483647, true}}, 1,
+            {R(1, 2147483647, 4294967294, 2147483647), R(2, 6442450941, 8589934588, 2147483647)}},
+        BuildCase {"NegativeHandEditedValues", {{-5, 0, -3, true}}, 1, {R(1, -3, -8, -5)}}),
     [](const auto &info) { return info.param.name; });
 
 TEST(TimetableBuilder, BuildingTwiceGivesTheSameRows)
@@ -174,7 +173,8 @@ TEST(TimetableBuilder, LongestChainStaysExact)
 // The whole 32-bit range, 104 links deep, at both ends: exact in 64 bits.
 TEST(TimetableBuilder, LongestChainAtTheEndsOfThe32BitRange)
 {
-    for (const std::int32_t value : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
+    for (const std::int32_t value :
+        {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
         std::vector<Channel> rows;
         for (int i = 0; i < 104; ++i)
             rows.push_back({value, i, value, true});
@@ -203,7 +203,7 @@ TEST(TimetableBuilder, VisitsReadTheFinishFromTheChannelsOwnRow)
     const Table table(sharedDigits());
     Recording results;
     ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
-    EXPECT_EQ(results.asked, (std::vector<QString>{QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("12")}));
+    EXPECT_EQ(results.asked, (std::vector<QString> {QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("12")}));
 }
 
 // A star: all 104 channels after channel 0 count from second 0, in table order.

@@ -26,8 +26,7 @@ bool showActive(QWidget &window)
 }
 
 // A field for the channel count and a second control to take the focus.
-struct Window
-{
+struct Window {
     QWidget window;
     TCSpinEdit *field = new TCSpinEdit(&window);
     QLineEdit *other = new QLineEdit(&window);
@@ -61,8 +60,7 @@ TEST(SpinEditFocus, SetFocusPutsTheCursorInTheText)
     EXPECT_EQ(w.field->text(), u"1005"_s);
 }
 
-struct LeaveCase
-{
+struct LeaveCase {
     const char *typed;
     const char *shown; // after the focus has left
 };
@@ -72,9 +70,7 @@ void PrintTo(const LeaveCase &c, std::ostream *os)
     *os << '"' << c.typed << "\" -> \"" << c.shown << '"';
 }
 
-class SpinEditLeave : public ::testing::TestWithParam<LeaveCase>
-{
-};
+class SpinEditLeave : public ::testing::TestWithParam<LeaveCase> { };
 
 TEST_P(SpinEditLeave, TabAwayBringsTheTextIntoRange)
 {
@@ -103,20 +99,17 @@ TEST_P(SpinEditLeave, ClickingElsewhereDoesTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Count1To104, SpinEditLeave,
-                         ::testing::Values(LeaveCase{"200", "104"}, LeaveCase{"0", "1"}, LeaveCase{"-3", "1"},
-                                           LeaveCase{"abc", "1"}, LeaveCase{"", "1"}, LeaveCase{"1.5", "1"},
-                                           LeaveCase{"50", "50"}, LeaveCase{"+7", "+7"},
-                                           LeaveCase{"$10", "$10"}));
+    ::testing::Values(LeaveCase {"200", "104"}, LeaveCase {"0", "1"}, LeaveCase {"-3", "1"}, LeaveCase {"abc", "1"},
+        LeaveCase {"", "1"}, LeaveCase {"1.5", "1"}, LeaveCase {"50", "50"}, LeaveCase {"+7", "+7"},
+        LeaveCase {"$10", "$10"}));
 
 TEST(SpinEditFocus, OnlyALeaveWithinTheWindowRewritesTheText)
 {
-    const struct
-    {
+    const struct {
         Qt::FocusReason reason;
         bool rewritten;
-    } cases[] = {{Qt::TabFocusReason, true},         {Qt::BacktabFocusReason, true},
-                 {Qt::MouseFocusReason, true},       {Qt::OtherFocusReason, true},
-                 {Qt::ActiveWindowFocusReason, false}, {Qt::PopupFocusReason, false}};
+    } cases[] = {{Qt::TabFocusReason, true}, {Qt::BacktabFocusReason, true}, {Qt::MouseFocusReason, true},
+        {Qt::OtherFocusReason, true}, {Qt::ActiveWindowFocusReason, false}, {Qt::PopupFocusReason, false}};
     for (const auto &c : cases) {
         Window w;
         w.field->setText(u"500"_s);
@@ -129,8 +122,7 @@ TEST(SpinEditFocus, OnlyALeaveWithinTheWindowRewritesTheText)
 
 // A dialog laid out like New project: the field, then Apply (default) and
 // Cancel.
-struct Dialog
-{
+struct Dialog {
     QDialog dialog;
     TCSpinEdit *field = new TCSpinEdit(&dialog);
     QPushButton *apply = new QPushButton(u"Apply"_s, &dialog);
@@ -156,15 +148,13 @@ struct Dialog
 
 TEST(SpinEditInDialog, EnterAndEscReachTheDialog)
 {
-    const struct
-    {
+    const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QDialog::DialogCode result;
         int applyClicks;
-    } cases[] = {{Qt::Key_Return, {}, QDialog::Accepted, 1},
-                 {Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted, 1},
-                 {Qt::Key_Escape, {}, QDialog::Rejected, 0}};
+    } cases[] = {{Qt::Key_Return, {}, QDialog::Accepted, 1}, {Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted, 1},
+        {Qt::Key_Escape, {}, QDialog::Rejected, 0}};
     for (const auto &c : cases) {
         Dialog d;
         d.dialog.setResult(-1);

@@ -17,8 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Reaches the arrow buttons' places the way the style lays them out.
-class ProbedSpinEdit : public TCSpinEdit
-{
+class ProbedSpinEdit : public TCSpinEdit {
 public:
     using TCSpinEdit::TCSpinEdit;
     QPoint centreOf(QStyle::SubControl control) const
@@ -36,8 +35,7 @@ void setCountRange(TCSpinEdit &field)
     field.setMinValue(1);
 }
 
-struct TextCase
-{
+struct TextCase {
     const char *text;
     int value;
 };
@@ -47,9 +45,7 @@ void PrintTo(const TextCase &c, std::ostream *os)
     *os << '"' << c.text << "\" -> " << c.value;
 }
 
-class SpinEditText : public ::testing::TestWithParam<TextCase>
-{
-};
+class SpinEditText : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(SpinEditText, SetTextReadsAsClampedIntegerOrMinimum)
 {
@@ -72,18 +68,14 @@ TEST_P(SpinEditText, TypedTextReadsTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Count1To104, SpinEditText,
-                         ::testing::Values(TextCase{"50", 50}, TextCase{"104", 104}, TextCase{"1", 1},
-                                           TextCase{"200", 104}, TextCase{"0", 1}, TextCase{"-3", 1},
-                                           TextCase{"abc", 1}, TextCase{"", 1}, TextCase{"+7", 7},
-                                           TextCase{"-", 1}, TextCase{"1.5", 1}, TextCase{"12a", 1},
-                                           TextCase{"$10", 16}, TextCase{"0x1F", 31},
-                                           TextCase{"2147483647", 104}, TextCase{"2147483648", 1},
-                                           TextCase{"-2147483648", 1}));
+    ::testing::Values(TextCase {"50", 50}, TextCase {"104", 104}, TextCase {"1", 1}, TextCase {"200", 104},
+        TextCase {"0", 1}, TextCase {"-3", 1}, TextCase {"abc", 1}, TextCase {"", 1}, TextCase {"+7", 7},
+        TextCase {"-", 1}, TextCase {"1.5", 1}, TextCase {"12a", 1}, TextCase {"$10", 16}, TextCase {"0x1F", 31},
+        TextCase {"2147483647", 104}, TextCase {"2147483648", 1}, TextCase {"-2147483648", 1}));
 
 TEST(SpinEdit, SetValueClampsAndShows)
 {
-    const struct
-    {
+    const struct {
         int put;
         int shown;
     } cases[] = {{50, 50}, {1, 1}, {104, 104}, {0, 1}, {-7, 1}, {105, 104}, {INT_MIN, 1}, {INT_MAX, 104}};
@@ -99,20 +91,17 @@ TEST(SpinEdit, SetValueClampsAndShows)
 TEST(SpinEdit, NewRangeBringsTheShownValueIntoIt)
 {
     enum class Bound { Min, Max };
-    const struct
-    {
+    const struct {
         const char *text;
         Bound bound;
         int limit;
         int min, max;
         const char *shown;
     } cases[] = {
-        {"100", Bound::Max, 8, 1, 8, "8"},        // the Change dialog narrows start-after first
-        {"5", Bound::Max, 8, 1, 8, "5"},
-        {"5", Bound::Min, 10, 10, 104, "10"},
-        {"abc", Bound::Max, 50, 1, 50, "1"},
-        {"50", Bound::Min, 200, 200, 200, "200"},  // the maximum follows a higher minimum
-        {"50", Bound::Max, -5, -5, -5, "-5"},      // and the minimum a lower maximum
+        {"100", Bound::Max, 8, 1, 8, "8"}, // the Change dialog narrows start-after first
+        {"5", Bound::Max, 8, 1, 8, "5"}, {"5", Bound::Min, 10, 10, 104, "10"}, {"abc", Bound::Max, 50, 1, 50, "1"},
+        {"50", Bound::Min, 200, 200, 200, "200"}, // the maximum follows a higher minimum
+        {"50", Bound::Max, -5, -5, -5, "-5"}, // and the minimum a lower maximum
     };
     for (const auto &c : cases) {
         TCSpinEdit field;
@@ -135,7 +124,7 @@ TEST(SpinEdit, ValueChangedFollowsEveryChangeOfTheValue)
     field.setValue(50);
     QSignalSpy spy(&field, &TCSpinEdit::valueChanged);
 
-    field.setValue(50);     // no change
+    field.setValue(50); // no change
     field.setText(u"+50"_s); // the same value in other words
     field.setValue(60);
     field.setText(u"abc"_s);
@@ -146,13 +135,12 @@ TEST(SpinEdit, ValueChangedFollowsEveryChangeOfTheValue)
     QList<int> seen;
     for (const QList<QVariant> &args : spy)
         seen << args.at(0).toInt();
-    EXPECT_EQ(seen, (QList<int>{60, 1, 2, 100, 90}));
+    EXPECT_EQ(seen, (QList<int> {60, 1, 2, 100, 90}));
 }
 
 enum class Driver { Keys, Buttons, StepBy };
 
-struct StepCase
-{
+struct StepCase {
     const char *start;
     int increment;
     int steps; // up when positive, down when negative
@@ -161,8 +149,7 @@ struct StepCase
 
 void PrintTo(const StepCase &c, std::ostream *os)
 {
-    *os << '"' << c.start << "\" " << (c.steps > 0 ? "+" : "") << c.steps << " x " << c.increment << " -> "
-        << c.result;
+    *os << '"' << c.start << "\" " << (c.steps > 0 ? "+" : "") << c.steps << " x " << c.increment << " -> " << c.result;
 }
 
 void PrintTo(Driver d, std::ostream *os)
@@ -170,9 +157,7 @@ void PrintTo(Driver d, std::ostream *os)
     *os << (d == Driver::Keys ? "keys" : d == Driver::Buttons ? "buttons" : "stepBy");
 }
 
-class SpinEditStep : public ::testing::TestWithParam<std::tuple<StepCase, Driver>>
-{
-};
+class SpinEditStep : public ::testing::TestWithParam<std::tuple<StepCase, Driver>> { };
 
 TEST_P(SpinEditStep, StepsByTheIncrementAndStopsAtTheBounds)
 {
@@ -192,8 +177,8 @@ TEST_P(SpinEditStep, StepsByTheIncrementAndStopsAtTheBounds)
             QTest::keyClick(field, up ? Qt::Key_Up : Qt::Key_Down);
             break;
         case Driver::Buttons:
-            QTest::mouseClick(field, Qt::LeftButton, {},
-                              field->centreOf(up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown));
+            QTest::mouseClick(
+                field, Qt::LeftButton, {}, field->centreOf(up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown));
             break;
         case Driver::StepBy:
             field->stepBy(up ? 1 : -1);
@@ -204,15 +189,13 @@ TEST_P(SpinEditStep, StepsByTheIncrementAndStopsAtTheBounds)
     EXPECT_EQ(field->text(), QString::number(c.result));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Count1To104, SpinEditStep,
-    ::testing::Combine(::testing::Values(StepCase{"50", 1, 1, 51}, StepCase{"50", 1, -1, 49},
-                                         StepCase{"103", 1, 3, 104}, StepCase{"104", 1, 1, 104},
-                                         StepCase{"2", 1, -3, 1}, StepCase{"1", 1, -1, 1},
-                                         StepCase{"abc", 1, 1, 2}, StepCase{"abc", 1, -1, 1},
-                                         StepCase{"200", 1, -1, 103}, StepCase{"10", 5, 1, 15},
-                                         StepCase{"102", 5, 1, 104}, StepCase{"3", 5, -1, 1}),
-                       ::testing::Values(Driver::Keys, Driver::Buttons, Driver::StepBy)));
+INSTANTIATE_TEST_SUITE_P(Count1To104, SpinEditStep,
+    ::testing::Combine(
+        ::testing::Values(StepCase {"50", 1, 1, 51}, StepCase {"50", 1, -1, 49}, StepCase {"103", 1, 3, 104},
+            StepCase {"104", 1, 1, 104}, StepCase {"2", 1, -3, 1}, StepCase {"1", 1, -1, 1}, StepCase {"abc", 1, 1, 2},
+            StepCase {"abc", 1, -1, 1}, StepCase {"200", 1, -1, 103}, StepCase {"10", 5, 1, 15},
+            StepCase {"102", 5, 1, 104}, StepCase {"3", 5, -1, 1}),
+        ::testing::Values(Driver::Keys, Driver::Buttons, Driver::StepBy)));
 
 TEST(SpinEdit, PageKeysDoNotStep)
 {
@@ -236,8 +219,7 @@ TEST(SpinEdit, ReadOnlyFieldDoesNotStep)
 
 TEST(SpinEdit, SizeHintIs49PixelsWideAtEightPoints)
 {
-    const struct
-    {
+    const struct {
         qreal pointSize;
         int width;
     } cases[] = {{8, 49}, {16, 98}};

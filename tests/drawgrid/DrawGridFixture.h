@@ -26,7 +26,7 @@ constexpr int kPitch = kCell + 1;
 
 inline TGridRect cell(int col, int row)
 {
-    return TGridRect{col, row, col, row};
+    return TGridRect {col, row, col, row};
 }
 
 inline QPoint centreOf(int col, int row)
@@ -34,8 +34,7 @@ inline QPoint centreOf(int col, int row)
     return QPoint(col * kPitch + kCell / 2, row * kPitch + kCell / 2);
 }
 
-class DrawGridTest : public ::testing::Test
-{
+class DrawGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -17,8 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Event
-{
+struct Event {
     QAccessible::Event type;
     int child;
     friend bool operator==(const Event &, const Event &) = default;
@@ -30,8 +29,7 @@ void PrintTo(const Event &e, std::ostream *os)
 }
 
 // Channel states as the main window keeps them: 0 inactive, 1 off, 2 on.
-class DrawGridAccessibleTest : public DrawGridTest
-{
+class DrawGridAccessibleTest : public DrawGridTest {
 protected:
     void SetUp() override
     {
@@ -94,7 +92,10 @@ TEST_F(DrawGridAccessibleTest, CellNamesComeFromTheOwner)
 {
     states[0] = 2;
     states[2] = 0;
-    struct Case { int k; QString name; };
+    struct Case {
+        int k;
+        QString name;
+    };
     const Case cases[] = {
         {0, u"Канал 1: включён"_s},
         {1, u"Канал 2: выключен"_s},
@@ -134,7 +135,7 @@ TEST_F(DrawGridAccessibleTest, CellStatesFollowSelectionAndFocus)
     EXPECT_TRUE(iface->child(11)->state().selectable);
     EXPECT_FALSE(iface->child(11)->state().focused);
     EXPECT_FALSE(iface->child(12)->state().selected);
-    EXPECT_EQ(iface->tableInterface()->selectedCells(), QList<QAccessibleInterface *>{iface->child(11)});
+    EXPECT_EQ(iface->tableInterface()->selectedCells(), QList<QAccessibleInterface *> {iface->child(11)});
     EXPECT_EQ(iface->focusChild(), nullptr);
 
     grid->setFocus();
@@ -157,10 +158,9 @@ TEST_F(DrawGridAccessibleTest, SelectionMovesAreReported)
     grid->setSelection(cell(3, 10));
     grid->setSelection(cell(3, 10));
     grid->setSelection(NoGridSelection);
-    EXPECT_EQ(events, (std::vector<Event>{{QAccessible::SelectionAdd, 11},
-                                          {QAccessible::SelectionRemove, 11},
-                                          {QAccessible::SelectionAdd, 103},
-                                          {QAccessible::SelectionRemove, 103}}));
+    EXPECT_EQ(events,
+        (std::vector<Event> {{QAccessible::SelectionAdd, 11}, {QAccessible::SelectionRemove, 11},
+            {QAccessible::SelectionAdd, 103}, {QAccessible::SelectionRemove, 103}}));
 }
 
 TEST_F(DrawGridAccessibleTest, FocusFollowsTheCurrentCell)
@@ -171,10 +171,9 @@ TEST_F(DrawGridAccessibleTest, FocusFollowsTheCurrentCell)
     watchEvents();
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Right);
-    EXPECT_EQ(events, (std::vector<Event>{{QAccessible::Focus, 11},
-                                          {QAccessible::SelectionRemove, 11},
-                                          {QAccessible::SelectionAdd, 12},
-                                          {QAccessible::Focus, 12}}));
+    EXPECT_EQ(events,
+        (std::vector<Event> {{QAccessible::Focus, 11}, {QAccessible::SelectionRemove, 11},
+            {QAccessible::SelectionAdd, 12}, {QAccessible::Focus, 12}}));
 }
 
 TEST_F(DrawGridAccessibleTest, RepaintReportsTheNamesThatChanged)
@@ -186,7 +185,7 @@ TEST_F(DrawGridAccessibleTest, RepaintReportsTheNamesThatChanged)
     states[0] = 2; // channel 1 switched on
     states[4] = 0; // channel 5 made inactive
     grid->Invalidate();
-    EXPECT_EQ(events, (std::vector<Event>{{QAccessible::NameChanged, 0}, {QAccessible::NameChanged, 4}}));
+    EXPECT_EQ(events, (std::vector<Event> {{QAccessible::NameChanged, 0}, {QAccessible::NameChanged, 4}}));
     EXPECT_EQ(iface->child(0)->text(QAccessible::Name), u"Канал 1: включён"_s);
 
     events.clear();
@@ -195,7 +194,7 @@ TEST_F(DrawGridAccessibleTest, RepaintReportsTheNamesThatChanged)
 
     channelCount = 13; // a channel added
     grid->Repaint();
-    EXPECT_EQ(events, (std::vector<Event>{{QAccessible::NameChanged, 12}}));
+    EXPECT_EQ(events, (std::vector<Event> {{QAccessible::NameChanged, 12}}));
 }
 
 TEST_F(DrawGridAccessibleTest, NewSizeResetsTheTable)
@@ -205,7 +204,7 @@ TEST_F(DrawGridAccessibleTest, NewSizeResetsTheTable)
     ASSERT_NE(old, nullptr);
     watchEvents();
     grid->setColCount(5);
-    EXPECT_EQ(events, (std::vector<Event>{{QAccessible::TableModelChanged, -1}}));
+    EXPECT_EQ(events, (std::vector<Event> {{QAccessible::TableModelChanged, -1}}));
     EXPECT_EQ(iface->childCount(), 5 * kRows);
     EXPECT_EQ(iface->tableInterface()->columnCount(), 5);
     // Child 11 is now column 1 of row 2.

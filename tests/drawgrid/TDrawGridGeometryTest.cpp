@@ -10,7 +10,10 @@ namespace {
 
 TEST_F(DrawGridTest, CellsAreLaidOutFromTheTopLeftWithALineAfterEach)
 {
-    struct Case { int col, row; QRect rect; };
+    struct Case {
+        int col, row;
+        QRect rect;
+    };
     const Case cases[] = {
         {0, 0, QRect(0, 0, 24, 24)},
         {1, 0, QRect(25, 0, 24, 24)},
@@ -38,13 +41,16 @@ TEST_F(DrawGridTest, SizeHintHoldsEveryCellAndItsLines)
 
 TEST_F(DrawGridTest, MouseToCellCountsALineToTheCellBeforeIt)
 {
-    struct Case { QPoint pos; int col, row; };
+    struct Case {
+        QPoint pos;
+        int col, row;
+    };
     const Case cases[] = {
         {{0, 0}, 0, 0},
         {{23, 23}, 0, 0},
-        {{24, 0}, 0, 0},   // the vertical line right of cell 0
+        {{24, 0}, 0, 0}, // the vertical line right of cell 0
         {{25, 0}, 1, 0},
-        {{0, 24}, 0, 0},   // the horizontal line below row 0
+        {{0, 24}, 0, 0}, // the horizontal line below row 0
         {{37, 37}, 1, 1},
         {{249, 274}, 9, 10},
         {{250, 0}, -1, -1}, // right of the grid
@@ -63,10 +69,13 @@ TEST_F(DrawGridTest, MouseToCellCountsALineToTheCellBeforeIt)
 
 TEST_F(DrawGridTest, SetSelectionNormalisesWhatTheProgramGives)
 {
-    struct Case { TGridRect given, selection; int col, row; };
+    struct Case {
+        TGridRect given, selection;
+        int col, row;
+    };
     const Case cases[] = {
-        {cell(1, 1), cell(1, 1), 1, 1},                          // channel 12
-        {cell(3, 10), cell(3, 10), 3, 10},                       // channel 104
+        {cell(1, 1), cell(1, 1), 1, 1}, // channel 12
+        {cell(3, 10), cell(3, 10), 3, 10}, // channel 104
         {NoGridSelection, NoGridSelection, -1, -1},
         {{-1, 3, 4, 4}, NoGridSelection, -1, -1},
         {{2, 2, -1, -1}, cell(2, 2), 2, 2},
@@ -105,7 +114,9 @@ TEST_F(DrawGridTest, ShrinkingTheGridKeepsTheSelectionInside)
 
 TEST_F(DrawGridTest, VisibleRowCountCountsWholeRows)
 {
-    struct Case { int height, rows; };
+    struct Case {
+        int height, rows;
+    };
     const Case cases[] = {{275, 11}, {400, 11}, {274, 11}, {273, 10}, {99, 4}, {98, 3}, {10, 1}};
     for (const Case &c : cases) {
         grid->resize(grid->width(), c.height);

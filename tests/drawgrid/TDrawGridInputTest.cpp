@@ -15,8 +15,7 @@ using namespace drawgrid_test;
 
 namespace {
 
-struct Asked
-{
+struct Asked {
     int col, row;
     TGridRect selectionThen;
     friend bool operator==(const Asked &, const Asked &) = default;
@@ -28,8 +27,7 @@ void PrintTo(const Asked &a, std::ostream *os)
     PrintTo(a.selectionThen, os);
 }
 
-class DrawGridInputTest : public DrawGridTest
-{
+class DrawGridInputTest : public DrawGridTest {
 protected:
     void SetUp() override
     {
@@ -55,7 +53,10 @@ TEST_F(DrawGridInputTest, ProgramSelectionDoesNotAskTheOwner)
 
 TEST_F(DrawGridInputTest, PressOnACellAsksTheOwnerThenSelectsIt)
 {
-    struct Case { QPoint pos; int col, row; };
+    struct Case {
+        QPoint pos;
+        int col, row;
+    };
     const Case cases[] = {
         {centreOf(0, 0), 0, 0},
         {centreOf(1, 1), 1, 1},
@@ -67,7 +68,7 @@ TEST_F(DrawGridInputTest, PressOnACellAsksTheOwnerThenSelectsIt)
         grid->setSelection(NoGridSelection);
         asked.clear();
         QTest::mouseClick(grid, Qt::LeftButton, {}, c.pos);
-        EXPECT_EQ(asked, (std::vector<Asked>{{c.col, c.row, NoGridSelection}}));
+        EXPECT_EQ(asked, (std::vector<Asked> {{c.col, c.row, NoGridSelection}}));
         EXPECT_EQ(grid->Selection(), cell(c.col, c.row));
         EXPECT_EQ(grid->Col(), c.col);
         EXPECT_EQ(grid->Row(), c.row);
@@ -78,7 +79,7 @@ TEST_F(DrawGridInputTest, PressOnTheSelectedCellAsksAgain)
 {
     grid->setSelection(cell(2, 2));
     QTest::mouseClick(grid, Qt::LeftButton, {}, centreOf(2, 2));
-    EXPECT_EQ(asked, (std::vector<Asked>{{2, 2, cell(2, 2)}}));
+    EXPECT_EQ(asked, (std::vector<Asked> {{2, 2, cell(2, 2)}}));
 }
 
 TEST_F(DrawGridInputTest, PressBesideTheCellsOrWithAnotherButtonSelectsNothing)
@@ -99,7 +100,7 @@ TEST_F(DrawGridInputTest, RefusedSelectionStaysWhereItWas)
     grid->setSelection(cell(5, 5));
     QTest::mouseClick(grid, Qt::LeftButton, {}, centreOf(1, 1));
     QTest::keyClick(grid, Qt::Key_Down);
-    EXPECT_EQ(asked, (std::vector<Asked>{{1, 1, cell(5, 5)}, {5, 6, cell(5, 5)}}));
+    EXPECT_EQ(asked, (std::vector<Asked> {{1, 1, cell(5, 5)}, {5, 6, cell(5, 5)}}));
     EXPECT_EQ(grid->Selection(), cell(5, 5));
 
     grid->setSelection(NoGridSelection);
@@ -115,12 +116,11 @@ TEST_F(DrawGridInputTest, OwnerMayMoveTheSelectionItselfWhileAsked)
         asked.push_back({col, row, grid->Selection()});
     };
     QTest::mouseClick(grid, Qt::LeftButton, {}, centreOf(6, 2));
-    EXPECT_EQ(asked, (std::vector<Asked>{{6, 2, cell(6, 2)}}));
+    EXPECT_EQ(asked, (std::vector<Asked> {{6, 2, cell(6, 2)}}));
     EXPECT_EQ(grid->Selection(), cell(6, 2));
 }
 
-struct KeyCase
-{
+struct KeyCase {
     TGridRect start;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
@@ -133,9 +133,7 @@ void PrintTo(const KeyCase &c, std::ostream *os)
     PrintTo(c.start, os);
 }
 
-class DrawGridKeyTest : public DrawGridInputTest, public ::testing::WithParamInterface<KeyCase>
-{
-};
+class DrawGridKeyTest : public DrawGridInputTest, public ::testing::WithParamInterface<KeyCase> { };
 
 TEST_P(DrawGridKeyTest, NavigationKeyAsksForTheNextCell)
 {
@@ -146,51 +144,50 @@ TEST_P(DrawGridKeyTest, NavigationKeyAsksForTheNextCell)
     if (c.end == c.start) {
         EXPECT_TRUE(asked.empty());
     } else {
-        EXPECT_EQ(asked, (std::vector<Asked>{{c.end.Left, c.end.Top, c.start}}));
+        EXPECT_EQ(asked, (std::vector<Asked> {{c.end.Left, c.end.Top, c.start}}));
     }
 }
 
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, DrawGridKeyTest,
+INSTANTIATE_TEST_SUITE_P(Keys, DrawGridKeyTest,
     ::testing::Values(
         // From no selection every arrow goes to the first cell.
-        KeyCase{NoGridSelection, Qt::Key_Down, kNone, cell(0, 0)},
-        KeyCase{NoGridSelection, Qt::Key_Up, kNone, cell(0, 0)},
-        KeyCase{NoGridSelection, Qt::Key_Left, kNone, cell(0, 0)},
-        KeyCase{NoGridSelection, Qt::Key_Right, kNone, cell(0, 0)},
-        KeyCase{NoGridSelection, Qt::Key_Home, kNone, cell(0, 0)},
-        KeyCase{cell(1, 1), Qt::Key_Right, kNone, cell(2, 1)},
-        KeyCase{cell(1, 1), Qt::Key_Left, kNone, cell(0, 1)},
-        KeyCase{cell(1, 1), Qt::Key_Up, kNone, cell(1, 0)},
-        KeyCase{cell(1, 1), Qt::Key_Down, kNone, cell(1, 2)},
-        KeyCase{cell(1, 1), Qt::Key_Down, Qt::KeypadModifier, cell(1, 2)},
-        KeyCase{cell(1, 1), Qt::Key_Right, Qt::ShiftModifier, cell(2, 1)},
+        KeyCase {NoGridSelection, Qt::Key_Down, kNone, cell(0, 0)},
+        KeyCase {NoGridSelection, Qt::Key_Up, kNone, cell(0, 0)},
+        KeyCase {NoGridSelection, Qt::Key_Left, kNone, cell(0, 0)},
+        KeyCase {NoGridSelection, Qt::Key_Right, kNone, cell(0, 0)},
+        KeyCase {NoGridSelection, Qt::Key_Home, kNone, cell(0, 0)},
+        KeyCase {cell(1, 1), Qt::Key_Right, kNone, cell(2, 1)}, KeyCase {cell(1, 1), Qt::Key_Left, kNone, cell(0, 1)},
+        KeyCase {cell(1, 1), Qt::Key_Up, kNone, cell(1, 0)}, KeyCase {cell(1, 1), Qt::Key_Down, kNone, cell(1, 2)},
+        KeyCase {cell(1, 1), Qt::Key_Down, Qt::KeypadModifier, cell(1, 2)},
+        KeyCase {cell(1, 1), Qt::Key_Right, Qt::ShiftModifier, cell(2, 1)},
         // At the edges the selection stays and nobody is asked.
-        KeyCase{cell(0, 0), Qt::Key_Left, kNone, cell(0, 0)},
-        KeyCase{cell(0, 0), Qt::Key_Up, kNone, cell(0, 0)},
-        KeyCase{cell(9, 10), Qt::Key_Right, kNone, cell(9, 10)},
-        KeyCase{cell(9, 10), Qt::Key_Down, kNone, cell(9, 10)},
-        KeyCase{cell(4, 3), Qt::Key_Home, kNone, cell(0, 3)},
-        KeyCase{cell(4, 3), Qt::Key_End, kNone, cell(9, 3)},
-        KeyCase{cell(4, 3), Qt::Key_Home, Qt::ControlModifier, cell(0, 0)},
-        KeyCase{cell(4, 3), Qt::Key_End, Qt::ControlModifier, cell(9, 10)},
+        KeyCase {cell(0, 0), Qt::Key_Left, kNone, cell(0, 0)}, KeyCase {cell(0, 0), Qt::Key_Up, kNone, cell(0, 0)},
+        KeyCase {cell(9, 10), Qt::Key_Right, kNone, cell(9, 10)},
+        KeyCase {cell(9, 10), Qt::Key_Down, kNone, cell(9, 10)}, KeyCase {cell(4, 3), Qt::Key_Home, kNone, cell(0, 3)},
+        KeyCase {cell(4, 3), Qt::Key_End, kNone, cell(9, 3)},
+        KeyCase {cell(4, 3), Qt::Key_Home, Qt::ControlModifier, cell(0, 0)},
+        KeyCase {cell(4, 3), Qt::Key_End, Qt::ControlModifier, cell(9, 10)},
         // The whole grid is in view: a page is all eleven rows.
-        KeyCase{cell(4, 3), Qt::Key_PageDown, kNone, cell(4, 10)},
-        KeyCase{cell(4, 3), Qt::Key_PageUp, kNone, cell(4, 0)},
-        KeyCase{cell(4, 3), Qt::Key_PageUp, Qt::ControlModifier, cell(4, 0)},
-        KeyCase{cell(4, 3), Qt::Key_PageDown, Qt::ControlModifier, cell(4, 10)},
+        KeyCase {cell(4, 3), Qt::Key_PageDown, kNone, cell(4, 10)},
+        KeyCase {cell(4, 3), Qt::Key_PageUp, kNone, cell(4, 0)},
+        KeyCase {cell(4, 3), Qt::Key_PageUp, Qt::ControlModifier, cell(4, 0)},
+        KeyCase {cell(4, 3), Qt::Key_PageDown, Qt::ControlModifier, cell(4, 10)},
         // Keys that are not the grid's.
-        KeyCase{cell(4, 3), Qt::Key_Down, Qt::ControlModifier, cell(4, 3)},
-        KeyCase{cell(4, 3), Qt::Key_Down, Qt::AltModifier, cell(4, 3)},
-        KeyCase{cell(4, 3), Qt::Key_A, kNone, cell(4, 3)},
-        KeyCase{cell(4, 3), Qt::Key_Space, kNone, cell(4, 3)}));
+        KeyCase {cell(4, 3), Qt::Key_Down, Qt::ControlModifier, cell(4, 3)},
+        KeyCase {cell(4, 3), Qt::Key_Down, Qt::AltModifier, cell(4, 3)},
+        KeyCase {cell(4, 3), Qt::Key_A, kNone, cell(4, 3)}, KeyCase {cell(4, 3), Qt::Key_Space, kNone, cell(4, 3)}));
 
 TEST_F(DrawGridInputTest, PageKeysStepByTheRowsInView)
 {
     grid->resize(grid->width(), 100); // rows 0 to 3 in full
-    struct Case { TGridRect start; Qt::Key key; Qt::KeyboardModifiers mods; TGridRect end; };
+    struct Case {
+        TGridRect start;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        TGridRect end;
+    };
     const Case cases[] = {
         {cell(2, 1), Qt::Key_PageDown, kNone, cell(2, 5)},
         {cell(2, 8), Qt::Key_PageDown, kNone, cell(2, 10)},
@@ -207,8 +204,7 @@ TEST_F(DrawGridInputTest, PageKeysStepByTheRowsInView)
 }
 
 // Records the key presses that the grid leaves to its parent.
-class KeyWatcher : public QObject
-{
+class KeyWatcher : public QObject {
 public:
     std::vector<int> keys;
 
@@ -234,7 +230,7 @@ TEST_F(DrawGridInputTest, KeysThatAreNotTheGridsGoToItsParent)
     QTest::keyClick(grid, Qt::Key_Left); // at no edge: used
     QTest::keyClick(grid, Qt::Key_A);
     QTest::keyClick(grid, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(watcher.keys, (std::vector<int>{Qt::Key_A, Qt::Key_Up}));
+    EXPECT_EQ(watcher.keys, (std::vector<int> {Qt::Key_A, Qt::Key_Up}));
 }
 
 TEST_F(DrawGridInputTest, DisabledGridTakesNoInputButKeepsProgramSelection)

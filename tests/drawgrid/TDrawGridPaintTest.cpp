@@ -16,15 +16,13 @@ using namespace drawgrid_test;
 
 namespace {
 
-struct Drawn
-{
+struct Drawn {
     int col, row;
     QRect rect;
     TGridDrawState state;
 };
 
-class DrawGridPaintTest : public DrawGridTest
-{
+class DrawGridPaintTest : public DrawGridTest {
 protected:
     void SetUp() override
     {
@@ -64,7 +62,11 @@ TEST_F(DrawGridPaintTest, BackgroundLinesHighlightAndTheAreaBeyond)
 {
     grid->setSelection(cell(1, 1));
     const QImage image = paint();
-    struct Case { QPoint pos; QColor colour; const char *what; };
+    struct Case {
+        QPoint pos;
+        QColor colour;
+        const char *what;
+    };
     const Case cases[] = {
         {centreOf(1, 1), highlight(), "selected cell"},
         {QPoint(25, 25), highlight(), "selected cell's corner"},
@@ -154,7 +156,7 @@ TEST_F(DrawGridPaintTest, OwnerPictureGoesOnTopAndStaysInsideItsCell)
 
 TEST_F(DrawGridPaintTest, BlockSelectionHighlightsEveryCellInIt)
 {
-    grid->setSelection(TGridRect{2, 3, 5, 5});
+    grid->setSelection(TGridRect {2, 3, 5, 5});
     record();
     const QImage image = paint();
     for (const Drawn &d : drawn) {

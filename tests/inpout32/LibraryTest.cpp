@@ -31,16 +31,15 @@ std::string libraryPath()
     return INPOUT32_LIBRARY_PATH;
 }
 
-struct ProbeRun
-{
+struct ProbeRun {
     int status = -1; // exit status, -1 when it did not exit normally
     std::string stderrText;
 };
 
 // Runs the probe with our environment minus every INPOUT32_* variable, plus
 // `env`; the Out32 calls are (address, value) pairs.
-ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
-                  const std::vector<std::pair<int, int>> &calls)
+ProbeRun runProbe(
+    const test::TempDir &dir, const std::vector<std::string> &env, const std::vector<std::pair<int, int>> &calls)
 {
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e) {
@@ -80,8 +79,7 @@ ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
         return run;
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     run.stderrText = test::readFile(errFile);
@@ -97,8 +95,7 @@ std::vector<std::string> linesOf(const std::string &text)
     return lines;
 }
 
-struct TraceEntry
-{
+struct TraceEntry {
     unsigned long long micros;
     int address;
     int value;
@@ -109,7 +106,7 @@ std::vector<TraceEntry> readTrace(const std::filesystem::path &file)
     std::vector<TraceEntry> entries;
     for (const auto &line : linesOf(test::readFile(file))) {
         std::istringstream fields(line);
-        TraceEntry e{};
+        TraceEntry e {};
         std::string rest;
         EXPECT_TRUE(fields >> e.micros >> e.address >> e.value) << line;
         EXPECT_FALSE(fields >> rest) << line;
@@ -120,8 +117,7 @@ std::vector<TraceEntry> readTrace(const std::filesystem::path &file)
 
 const std::vector<std::pair<int, int>> kChannelTenOn = {{888, 2}, {890, 1}, {890, 0}, {888, 1}, {890, 2}, {890, 0}};
 
-struct LoadCase
-{
+struct LoadCase {
     const char *name;
     const char *port; // nullptr: INPOUT32_PORT not set
     std::string expectedBackendLine;
@@ -132,9 +128,7 @@ void PrintTo(const LoadCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class LoadedLibrary : public ::testing::TestWithParam<LoadCase>
-{
-};
+class LoadedLibrary : public ::testing::TestWithParam<LoadCase> { };
 
 TEST_P(LoadedLibrary, ReportsBackendOnceAndTracesEveryCall)
 {
@@ -151,7 +145,7 @@ TEST_P(LoadedLibrary, ReportsBackendOnceAndTracesEveryCall)
     const ProbeRun run = runProbe(dir, env, calls);
 
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(linesOf(run.stderrText), std::vector<std::string>{c.expectedBackendLine + state.native()});
+    EXPECT_EQ(linesOf(run.stderrText), std::vector<std::string> {c.expectedBackendLine + state.native()});
 
     const auto entries = readTrace(trace);
     ASSERT_EQ(entries.size(), calls.size());
@@ -168,15 +162,15 @@ TEST_P(LoadedLibrary, ReportsBackendOnceAndTracesEveryCall)
 const LoadCase kLoadCases[] = {
     {"Sim", "sim", "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in "},
     {"NamedDeviceMissingIsSimulated", "ppdev:/nonexistent",
-     "inpout32: using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or "
-     "directory); latch values in "},
+        "inpout32: using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or "
+        "directory); latch values in "},
     {"UnknownValueIsSimulated", "lpt1",
-     "inpout32: using simulated board (unknown INPOUT32_PORT value \"lpt1\"; expected ppdev, ppdev:/dev/parportN or "
-     "sim); latch values in "},
+        "inpout32: using simulated board (unknown INPOUT32_PORT value \"lpt1\"; expected ppdev, ppdev:/dev/parportN or "
+        "sim); latch values in "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inpout32, LoadedLibrary, ::testing::ValuesIn(kLoadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Inpout32LoadedLibraryTrace, AppendsAcrossLoadsAndCountsFromEachLoad)
 {
@@ -238,7 +232,7 @@ TEST(Inpout32LibraryExports, OnlyOut32IsDefined)
             defined.insert(image.c_str() + strings.sh_offset + symbol.st_name);
         }
     }
-    EXPECT_EQ(defined, std::set<std::string>{"Out32"});
+    EXPECT_EQ(defined, std::set<std::string> {"Out32"});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Which port the library takes, decided from a fake /proc and /dev tree and
 // a fake opener, so no hardware is needed.
-#include "BackendChoice.h"
 #include "PortChoice.h"
+#include "BackendChoice.h"
 #include "PpdevPort.h"
 #include "TempDir.h"
 
@@ -17,8 +17,7 @@ namespace {
 
 using Kind = PortSetting::Kind;
 
-struct SettingCase
-{
+struct SettingCase {
     const char *value;
     Kind kind;
     const char *device;
@@ -54,9 +53,16 @@ TEST(Inpout32PortSetting, ParsesEveryForm)
 TEST(Inpout32PortChoice, BaseAddressIsTheFirstNumber)
 {
     const std::pair<const char *, std::optional<long>> cases[] = {
-        {"888\t1912\n", 888},   {"53504\t53496\n", 53504}, {"888", 888},        {" 632 1656", 632},
-        {"", std::nullopt},     {"\n", std::nullopt},      {"0x378", std::nullopt}, {"-1\t0", std::nullopt},
-        {"abc", std::nullopt},  {"888x\t1", std::nullopt},
+        {"888\t1912\n", 888},
+        {"53504\t53496\n", 53504},
+        {"888", 888},
+        {" 632 1656", 632},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {"0x378", std::nullopt},
+        {"-1\t0", std::nullopt},
+        {"abc", std::nullopt},
+        {"888x\t1", std::nullopt},
     };
     for (const auto &[text, base] : cases)
         EXPECT_EQ(parseBaseAddress(text), base) << '"' << text << '"';
@@ -69,10 +75,9 @@ TEST(Inpout32PortChoice, HexAddressForMessages)
 }
 
 // A fake system: parport name -> base-addr file contents.
-struct FakeSystem
-{
+struct FakeSystem {
     test::TempDir dir;
-    SystemRoots roots{dir.path() / "proc", dir.path() / "dev"};
+    SystemRoots roots {dir.path() / "proc", dir.path() / "dev"};
 
     explicit FakeSystem(const std::map<std::string, std::string> &ports)
     {
@@ -83,8 +88,7 @@ struct FakeSystem
     std::string dev(const std::string &name) const { return (roots.dev / name).native(); }
 };
 
-struct DefaultPortCase
-{
+struct DefaultPortCase {
     const char *name;
     std::map<std::string, std::string> ports;
     const char *device;
@@ -97,9 +101,7 @@ void PrintTo(const DefaultPortCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class DefaultPort : public ::testing::TestWithParam<DefaultPortCase>
-{
-};
+class DefaultPort : public ::testing::TestWithParam<DefaultPortCase> { };
 
 TEST_P(DefaultPort, PrefersTheOneAt0x378)
 {
@@ -112,49 +114,46 @@ TEST_P(DefaultPort, PrefersTheOneAt0x378)
 }
 
 const DefaultPortCase kDefaultPortCases[] = {
-    {"BaseFoundAtParport1",
-     {{"parport0", "53504\t53496\n"}, {"parport1", "888\t1912\n"}, {"default", ""}},
-     "parport1", 888, "base 0x378 is parport1"},
+    {"BaseFoundAtParport1", {{"parport0", "53504\t53496\n"}, {"parport1", "888\t1912\n"}, {"default", ""}}, "parport1",
+        888, "base 0x378 is parport1"},
     {"BaseFoundAtParport0", {{"parport0", "888\t1912\n"}, {"parport1", "632\t1656\n"}}, "parport0", 888,
-     "base 0x378 is parport0"},
+        "base 0x378 is parport0"},
     {"LowestNumberWinsNumerically", {{"parport10", "888\t1912\n"}, {"parport2", "888\t1912\n"}}, "parport2", 888,
-     "base 0x378 is parport2"},
+        "base 0x378 is parport2"},
     {"NoneAt888TakesParport0", {{"parport0", "53504\t53496\n"}, {"parport1", "56320\t0\n"}}, "parport0", 53504,
-     "no port at 0x378, taking parport0"},
+        "no port at 0x378, taking parport0"},
     {"NoneAt888AndNoParport0", {{"parport3", "632\t0\n"}}, "parport0", std::nullopt,
-     "no port at 0x378, taking parport0"},
+        "no port at 0x378, taking parport0"},
     {"UnreadableBaseIsNotAMatch", {{"parport0", "garbage"}, {"parport1", ""}}, "parport0", std::nullopt,
-     "no port at 0x378, taking parport0"},
+        "no port at 0x378, taking parport0"},
     {"NoneListedAtAll", {}, "parport0", std::nullopt, "the kernel lists no parallel port, trying parport0"},
     {"OnlyNonPortEntries", {{"default", ""}, {"parportx", "888\t0"}}, "parport0", std::nullopt,
-     "the kernel lists no parallel port, trying parport0"},
+        "the kernel lists no parallel port, trying parport0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inpout32, DefaultPort, ::testing::ValuesIn(kDefaultPortCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Inpout32PortChoice, MissingProcTreeStillTriesParport0)
 {
     test::TempDir dir;
-    const SystemRoots roots{dir.path() / "no-proc", dir.path() / "dev"};
+    const SystemRoots roots {dir.path() / "no-proc", dir.path() / "dev"};
     EXPECT_EQ(findDefaultPort(roots).device, (dir.path() / "dev" / "parport0").native());
 }
 
 // Stands in for a claimed port.
-class NullPort final : public PortBackend
-{
+class NullPort final : public PortBackend {
 public:
-    void writeData(std::uint8_t) override {}
-    void writeControl(std::uint8_t) override {}
+    void writeData(std::uint8_t) override { }
+    void writeControl(std::uint8_t) override { }
 };
 
-struct ChoiceCase
-{
+struct ChoiceCase {
     const char *name;
     const char *setting;
     std::map<std::string, std::string> ports; // fake /proc
     std::map<std::string, std::string> devices; // device -> "" (claims) or the error
-    std::vector<std::string> opened;            // devices tried, in order; "@x" is <dev root>/x
+    std::vector<std::string> opened; // devices tried, in order; "@x" is <dev root>/x
     bool simulated;
     std::string message; // "@x" expands to <dev root>/x
 };
@@ -164,9 +163,7 @@ void PrintTo(const ChoiceCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Choice : public ::testing::TestWithParam<ChoiceCase>
-{
-};
+class Choice : public ::testing::TestWithParam<ChoiceCase> { };
 
 std::string expand(const std::string &text, const FakeSystem &system)
 {
@@ -194,10 +191,10 @@ TEST_P(Choice, PicksBackendAndSaysWhy)
         opened.push_back(device);
         for (const auto &[name, error] : c.devices) {
             if (expand(name, system) == device)
-                return error.empty() ? OpenResult{std::make_unique<NullPort>(), {}}
-                                     : OpenResult{nullptr, device + ": " + error};
+                return error.empty() ? OpenResult {std::make_unique<NullPort>(), {}}
+                                     : OpenResult {nullptr, device + ": " + error};
         }
-        return OpenResult{nullptr, device + ": No such file or directory"};
+        return OpenResult {nullptr, device + ": No such file or directory"};
     };
 
     const BackendChoice choice = chooseBackend(parsePortSetting(expand(c.setting, system)), system.roots, opener, {});
@@ -218,35 +215,35 @@ const std::map<std::string, std::string> kPortAt1 = {{"parport0", "53504\t0\n"},
 
 const ChoiceCase kChoiceCases[] = {
     {"UnsetClaimsPortAt0x378", "", kPortAt1, {{"@parport1", ""}}, {"@parport1"}, false,
-     "using parallel port @parport1 via ppdev (INPOUT32_PORT unset; base 0x378 is parport1)"},
+        "using parallel port @parport1 via ppdev (INPOUT32_PORT unset; base 0x378 is parport1)"},
     {"UnsetFallsBackToSimWhenClaimFails", "", {}, {{"@parport0", "Permission denied"}}, {"@parport0"}, true,
-     "using simulated board (no parallel port could be claimed: @parport0: Permission denied)"},
+        "using simulated board (no parallel port could be claimed: @parport0: Permission denied)"},
     {"UnsetWithoutAnyPortIsSim", "", {}, {}, {"@parport0"}, true,
-     "using simulated board (no parallel port could be claimed: @parport0: No such file or directory)"},
+        "using simulated board (no parallel port could be claimed: @parport0: No such file or directory)"},
     {"PpdevFindsPortAt0x378", "ppdev", kPortAt1, {{"@parport1", ""}}, {"@parport1"}, false,
-     "using parallel port @parport1 via ppdev (INPOUT32_PORT=ppdev; base 0x378 is parport1)"},
+        "using parallel port @parport1 via ppdev (INPOUT32_PORT=ppdev; base 0x378 is parport1)"},
     {"NamedDeviceAtOtherBase", "ppdev:@parport0", kPortAt1, {{"@parport0", ""}}, {"@parport0"}, false,
-     "using parallel port @parport0 via ppdev (INPOUT32_PORT=ppdev:@parport0; base 0xd100)"},
+        "using parallel port @parport0 via ppdev (INPOUT32_PORT=ppdev:@parport0; base 0xd100)"},
     {"NamedDeviceNotListed", "ppdev:@lp-board", kPortAt1, {{"@lp-board", ""}}, {"@lp-board"}, false,
-     "using parallel port @lp-board via ppdev (INPOUT32_PORT=ppdev:@lp-board)"},
+        "using parallel port @lp-board via ppdev (INPOUT32_PORT=ppdev:@lp-board)"},
     {"NamedDeviceBusyIsSimulated", "ppdev:@parport1", kPortAt1, {{"@parport1", "PPCLAIM: Device or resource busy"}},
-     {"@parport1"}, true,
-     "using simulated board (INPOUT32_PORT=ppdev:@parport1, but @parport1: PPCLAIM: Device or resource busy)"},
+        {"@parport1"}, true,
+        "using simulated board (INPOUT32_PORT=ppdev:@parport1, but @parport1: PPCLAIM: Device or resource busy)"},
     {"NonexistentDeviceIsSimulated", "ppdev:/nonexistent", {}, {}, {"/nonexistent"}, true,
-     "using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or directory)"},
+        "using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or directory)"},
     {"SimOpensNothing", "sim", kPortAt1, {{"@parport1", ""}}, {}, true, "using simulated board (INPOUT32_PORT=sim)"},
     {"UnknownValueIsSimulated", "parport0", kPortAt1, {{"@parport1", ""}}, {}, true,
-     "using simulated board (unknown INPOUT32_PORT value \"parport0\"; expected ppdev, ppdev:/dev/parportN or sim)"},
+        "using simulated board (unknown INPOUT32_PORT value \"parport0\"; expected ppdev, ppdev:/dev/parportN or sim)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Inpout32, Choice, ::testing::ValuesIn(kChoiceCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inpout32, Choice, ::testing::ValuesIn(kChoiceCases), [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Inpout32BackendChoiceState, SimulatedBoardNamesItsStateFile)
 {
     FakeSystem system({});
-    const BackendChoice choice =
-        chooseBackend(parsePortSetting("sim"), system.roots, PpdevPort::open, "/tmp/board-state");
+    const BackendChoice choice
+        = chooseBackend(parsePortSetting("sim"), system.roots, PpdevPort::open, "/tmp/board-state");
     ASSERT_NE(choice.sim, nullptr);
     EXPECT_EQ(choice.sim->stateFile(), "/tmp/board-state");
     EXPECT_EQ(choice.message, "using simulated board (INPOUT32_PORT=sim); latch values in /tmp/board-state");

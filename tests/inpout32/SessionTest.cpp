@@ -17,8 +17,7 @@ namespace {
 
 TEST(Inpout32TraceLine, DecimalMicrosecondsAddressValue)
 {
-    struct Case
-    {
+    struct Case {
         std::uint64_t micros;
         int address;
         int value;
@@ -60,10 +59,9 @@ TEST(Inpout32TraceFile, UnopenableFileSaysWhy)
 }
 
 // Records what reached the "port".
-class RecordingPort final : public PortBackend
-{
+class RecordingPort final : public PortBackend {
 public:
-    explicit RecordingPort(std::vector<std::pair<char, int>> *log) : m_log(log) {}
+    explicit RecordingPort(std::vector<std::pair<char, int>> *log) : m_log(log) { }
     void writeData(std::uint8_t v) override { m_log->emplace_back('D', v); }
     void writeControl(std::uint8_t v) override { m_log->emplace_back('C', v); }
 
@@ -71,10 +69,9 @@ private:
     std::vector<std::pair<char, int>> *m_log;
 };
 
-struct SessionFixture
-{
+struct SessionFixture {
     test::TempDir dir;
-    SystemRoots roots{dir.path() / "proc", dir.path() / "dev"};
+    SystemRoots roots {dir.path() / "proc", dir.path() / "dev"};
     std::uint64_t now = 0;
     std::vector<std::string> reports;
     std::vector<std::pair<char, int>> portLog;
@@ -83,8 +80,8 @@ struct SessionFixture
     {
         const PortOpener opener = [this, portClaims](const std::string &device) {
             if (portClaims)
-                return OpenResult{std::make_unique<RecordingPort>(&portLog), {}};
-            return OpenResult{nullptr, device + ": Permission denied"};
+                return OpenResult {std::make_unique<RecordingPort>(&portLog), {}};
+            return OpenResult {nullptr, device + ": Permission denied"};
         };
         return std::make_unique<PortSession>(
             settings, roots, opener, [this] { return now; },
@@ -99,7 +96,13 @@ TEST(Inpout32PortSession, TracesEveryCallWithItsTime)
     auto session = f.make({"sim", trace.native(), {}}, false);
 
     const std::tuple<std::uint64_t, int, int> calls[] = {
-        {5, 888, 2}, {7, 890, 1}, {10007, 890, 0}, {10010, 888, 1}, {10011, 890, 2}, {20011, 890, 0}, {20020, 632, 9},
+        {5, 888, 2},
+        {7, 890, 1},
+        {10007, 890, 0},
+        {10010, 888, 1},
+        {10011, 890, 2},
+        {20011, 890, 0},
+        {20020, 632, 9},
     };
     std::string expected;
     for (const auto &[t, address, value] : calls) {
@@ -110,7 +113,7 @@ TEST(Inpout32PortSession, TracesEveryCallWithItsTime)
     }
     ASSERT_TRUE(session->simulated());
     EXPECT_EQ(session->sim()->board().latches()[1], 2);
-    EXPECT_EQ(f.reports, std::vector<std::string>{"inpout32: using simulated board (INPOUT32_PORT=sim)\n"});
+    EXPECT_EQ(f.reports, std::vector<std::string> {"inpout32: using simulated board (INPOUT32_PORT=sim)\n"});
 }
 
 TEST(Inpout32PortSession, RealPortGetsOnlyTheTwoRegisters)
@@ -118,7 +121,7 @@ TEST(Inpout32PortSession, RealPortGetsOnlyTheTwoRegisters)
     SessionFixture f;
     auto session = f.make({"", {}, {}}, true);
     ASSERT_FALSE(session->simulated());
-    for (const auto &[address, value] : {std::pair{888, 0x1AB}, {890, 0x13}, {889, 7}, {891, 1}, {888, 0}, {890, 0}})
+    for (const auto &[address, value] : {std::pair {888, 0x1AB}, {890, 0x13}, {889, 7}, {891, 1}, {888, 0}, {890, 0}})
         session->out(address, value);
     const std::vector<std::pair<char, int>> expected = {{'D', 0xAB}, {'C', 0x3}, {'D', 0}, {'C', 0}};
     EXPECT_EQ(f.portLog, expected);
@@ -150,7 +153,7 @@ TEST(Inpout32PortSession, StateFileShowsTheBoardFromLoad)
     const auto state = f.dir.path() / "state";
     auto session = f.make({"sim", {}, state.native()}, false);
     EXPECT_EQ(test::readFile(state), "0 0 0 0 0 0 0 0 0 0 0 0 0\n");
-    for (const auto &[address, value] : {std::pair{888, 129}, {890, 1}, {890, 0}, {888, 0}, {890, 2}, {890, 0}})
+    for (const auto &[address, value] : {std::pair {888, 129}, {890, 1}, {890, 0}, {888, 0}, {890, 2}, {890, 0}})
         session->out(address, value);
     EXPECT_EQ(test::readFile(state), "129 0 0 0 0 0 0 0 0 0 0 0 0\n");
 }

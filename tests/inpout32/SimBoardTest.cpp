@@ -1,8 +1,8 @@
 // The simulated board decodes the latch protocol exactly as the relay board
 // is driven: data + pulse on control bit 0, latch number + pulse on bit 1.
+#include "SimBoard.h"
 #include "PortBackend.h"
 #include "SimBackend.h"
-#include "SimBoard.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +31,13 @@ Writes operator+(Writes a, const Writes &b)
 
 LatchValues latchesWith(const std::map<std::size_t, std::uint8_t> &set)
 {
-    LatchValues values{};
+    LatchValues values {};
     for (const auto &[latch, value] : set)
         values[latch] = value;
     return values;
 }
 
-struct DecodeCase
-{
+struct DecodeCase {
     const char *name;
     Writes writes;
     std::map<std::size_t, std::uint8_t> latches; // the others stay 0
@@ -50,9 +49,7 @@ void PrintTo(const DecodeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SimDecode : public ::testing::TestWithParam<DecodeCase>
-{
-};
+class SimDecode : public ::testing::TestWithParam<DecodeCase> { };
 
 TEST_P(SimDecode, LatchesAndHoldingRegister)
 {
@@ -65,53 +62,51 @@ TEST_P(SimDecode, LatchesAndHoldingRegister)
 }
 
 const DecodeCase kDecodeCases[] = {
-    {"ChannelTenOnIsLatchOneValueTwo",
-     {{888, 2}, {890, 1}, {890, 0}, {888, 1}, {890, 2}, {890, 0}}, {{1, 2}}, 2},
+    {"ChannelTenOnIsLatchOneValueTwo", {{888, 2}, {890, 1}, {890, 0}, {888, 1}, {890, 2}, {890, 0}}, {{1, 2}}, 2},
     {"ChannelOneOn", latchWrite(0, 1), {{0, 1}}, 1},
     {"ChannelEightThenOneGives129", latchWrite(0, 128) + latchWrite(0, 129), {{0, 129}}, 129},
     {"ChannelHundredFourOn", latchWrite(12, 128), {{12, 128}}, 128},
     {"LaterWriteReplacesLatch", latchWrite(3, 0xFF) + latchWrite(3, 0x10), {{3, 0x10}}, 0x10},
     {"AllOffClearsEveryLatch",
-     latchWrite(0, 9) + latchWrite(7, 3) + latchWrite(12, 1) + [] {
-         Writes w;
-         for (int l = 0; l < 13; ++l)
-             w = w + latchWrite(l, 0);
-         return w;
-     }(),
-     {}, 0},
+        latchWrite(0, 9) + latchWrite(7, 3) + latchWrite(12, 1) +
+            [] {
+                Writes w;
+                for (int l = 0; l < 13; ++l)
+                    w = w + latchWrite(l, 0);
+                return w;
+            }(),
+        {}, 0},
     {"LatchNumberThirteenIgnored", latchWrite(13, 77), {}, 77},
     {"LatchNumber255Ignored", latchWrite(255, 5), {}, 5},
     {"OutOfRangeLeavesOtherLatchesAlone", latchWrite(4, 6) + latchWrite(200, 9), {{4, 6}}, 9},
     {"DataWithoutPulseDoesNotLatch", {{888, 5}, {888, 1}, {890, 2}, {890, 0}}, {}, 0},
     {"DataWithoutAnyControlStoresNothing", {{888, 5}, {888, 1}}, {}, 0},
-    {"LatchPulseReusesHoldingRegister", latchWrite(3, 7) + Writes{{888, 4}, {890, 2}, {890, 0}},
-     {{3, 7}, {4, 7}}, 7},
+    {"LatchPulseReusesHoldingRegister", latchWrite(3, 7) + Writes {{888, 4}, {890, 2}, {890, 0}}, {{3, 7}, {4, 7}}, 7},
     {"HoldPulseAloneTouchesNoLatch", {{888, 9}, {890, 1}, {890, 0}}, {}, 9},
     {"DataSampledAtRisingEdgeOnly",
-     {{888, 9}, {890, 1}, {888, 3}, {890, 1}, {890, 0}, {888, 2}, {890, 2}, {888, 5}, {890, 0}},
-     {{2, 9}}, 9},
+        {{888, 9}, {890, 1}, {888, 3}, {890, 1}, {890, 0}, {888, 2}, {890, 2}, {888, 5}, {890, 0}}, {{2, 9}}, 9},
     {"BitHeldHighIsNoNewEdge", {{888, 6}, {890, 1}, {890, 0}, {888, 1}, {890, 2}, {888, 2}, {890, 2}, {890, 0}},
-     {{1, 6}}, 6},
+        {{1, 6}}, 6},
     {"LatchBitRisingWhileHoldBitHigh", {{888, 8}, {890, 1}, {888, 0}, {890, 3}}, {{0, 8}}, 8},
     {"BothBitsAtOnceHoldFirst", {{888, 5}, {890, 3}, {890, 0}}, {{5, 5}}, 5},
     {"ControlBitsTwoAndThreeDoNothing", {{888, 4}, {890, 4}, {890, 8}, {890, 12}, {890, 0}}, {}, 0},
     {"ControlAboveFourBitsIgnored", {{888, 7}, {890, 0x10}, {890, 0x11}, {890, 0}, {888, 2}, {890, 0x22}, {890, 0}},
-     {{2, 7}}, 7},
-    {"DataAboveLowByteIgnored", {{888, 0x1FF}, {890, 1}, {890, 0}, {888, 0x102}, {890, 2}, {890, 0}},
-     {{2, 0xFF}}, 0xFF},
+        {{2, 7}}, 7},
+    {"DataAboveLowByteIgnored", {{888, 0x1FF}, {890, 1}, {890, 0}, {888, 0x102}, {890, 2}, {890, 0}}, {{2, 0xFF}},
+        0xFF},
     {"NegativeDataIsItsLowByte", {{888, -1}, {890, 1}, {890, 0}, {888, 6}, {890, 2}, {890, 0}}, {{6, 0xFF}}, 0xFF},
     {"OtherAddressesIgnored",
-     {{888, 3}, {889, 1}, {891, 2}, {0x278, 5}, {0x27A, 1}, {0x37B, 2}, {890, 1}, {890, 0}, {888, 0}, {890, 2}},
-     {{0, 3}}, 3},
+        {{888, 3}, {889, 1}, {891, 2}, {0x278, 5}, {0x27A, 1}, {0x37B, 2}, {890, 1}, {890, 0}, {888, 0}, {890, 2}},
+        {{0, 3}}, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inpout32, SimDecode, ::testing::ValuesIn(kDecodeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Inpout32SimBoard, EveryLatchZeroToTwelveIsAddressable)
 {
     SimBackend sim;
-    LatchValues expected{};
+    LatchValues expected {};
     for (int latch = 0; latch < 13; ++latch) {
         for (const auto &[address, value] : latchWrite(latch, 0x40 + latch))
             routeWrite(sim, address, value);
@@ -137,15 +132,15 @@ TEST(Inpout32SimBoard, ReportsWhichLatchAControlWriteFilled)
 TEST(Inpout32SimBoard, RouteWriteAcceptsOnlyTheTwoRegisters)
 {
     SimBackend sim;
-    const std::pair<int, bool> cases[] = {{888, true}, {890, true}, {889, false}, {891, false},
-                                          {0, false},  {-1, false}, {632, false}, {0x378 + 0x400, false}};
+    const std::pair<int, bool> cases[] = {{888, true}, {890, true}, {889, false}, {891, false}, {0, false}, {-1, false},
+        {632, false}, {0x378 + 0x400, false}};
     for (const auto &[address, routed] : cases)
         EXPECT_EQ(routeWrite(sim, address, 1), routed) << address;
 }
 
 TEST(Inpout32SimBoard, LatchValuesFormatIsOneLineOfThirteenNumbers)
 {
-    EXPECT_EQ(formatLatchValues(LatchValues{}), "0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    EXPECT_EQ(formatLatchValues(LatchValues {}), "0 0 0 0 0 0 0 0 0 0 0 0 0\n");
     EXPECT_EQ(formatLatchValues(latchesWith({{0, 1}, {1, 2}, {12, 255}})), "1 2 0 0 0 0 0 0 0 0 0 0 255\n");
 }
 

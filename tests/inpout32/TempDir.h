@@ -11,8 +11,7 @@
 namespace inpout32::test {
 
 // A private directory under $TMPDIR, removed with everything in it.
-class TempDir
-{
+class TempDir {
 public:
     TempDir()
     {

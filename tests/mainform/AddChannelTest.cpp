@@ -32,7 +32,7 @@ TEST_F(AddChannelTest, AppendsTheNextChannelWithTheNewProjectDefaultsAndSelectsI
 
     const std::vector<TableRow> rows = tableRows(f);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[5], (TableRow{10, 5, 2, true}));
+    EXPECT_EQ(rows[5], (TableRow {10, 5, 2, true}));
     EXPECT_EQ(f.ChannelCount, 6);
     EXPECT_EQ(f.ActiveFlags[5], 1);
     EXPECT_EQ(f.ChannelStates[6], csOff);
@@ -41,7 +41,7 @@ TEST_F(AddChannelTest, AppendsTheNextChannelWithTheNewProjectDefaultsAndSelectsI
     EXPECT_EQ(f.ListView1->currentRow(), 5);
     EXPECT_EQ(f.focusWidget(), f.ListView1);
     EXPECT_EQ(f.StatusText(2), u"Выбран 6 канал"_s);
-    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect{5, 0, 5, 0}));
+    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {5, 0, 5, 0}));
     for (QAction *a : {f.ButChange, f.ItemChange, f.ButOn, f.ButOff, f.ButSave, f.ItemSave, f.ButUndo, f.ItemUndo,
              f.ButAdd, f.ItemAdd})
         EXPECT_TRUE(usable(a)) << a->text().toStdString();
@@ -50,11 +50,11 @@ TEST_F(AddChannelTest, AppendsTheNextChannelWithTheNewProjectDefaultsAndSelectsI
     EXPECT_EQ(f.GridCellAccessibleText(5, 0), u"Канал 6: выключен"_s);
     // One entry, all zeros: an addition.
     ASSERT_EQ(f.UndoJournal.Count(), 1u);
-    EXPECT_EQ(f.UndoJournal.Top(), (TUndoEntry{0, 0, 0, 0}));
+    EXPECT_EQ(f.UndoJournal.Top(), (TUndoEntry {0, 0, 0, 0}));
 
     // The next one continues the chain.
     f.ButAddClick();
-    EXPECT_EQ(tableRows(f)[6], (TableRow{10, 6, 2, true}));
+    EXPECT_EQ(tableRows(f)[6], (TableRow {10, 6, 2, true}));
     EXPECT_EQ(f.UndoJournal.Count(), 2u);
     EXPECT_EQ(f.StatusText(2), u"Выбран 7 канал"_s);
 }
@@ -71,7 +71,7 @@ TEST_F(AddChannelTest, AfterOpeningAFileTakesTheStartUpDefaultsNotTheFilesValues
     f.ButAddClick();
 
     EXPECT_EQ(
-        tableRows(f), (std::vector<TableRow>{{50, 0, 7, true}, {60, 1, 8, false}, {70, 2, 9, true}, {1, 3, 0, true}}));
+        tableRows(f), (std::vector<TableRow> {{50, 0, 7, true}, {60, 1, 8, false}, {70, 2, 9, true}, {1, 3, 0, true}}));
     EXPECT_EQ(f.DefaultDuration, 1);
     EXPECT_EQ(f.DefaultDelay, 0);
     EXPECT_EQ(f.ListView1->Selected(), 3);
@@ -84,17 +84,17 @@ TEST_F(AddChannelTest, AfterOpeningAFileTakesTheStartUpDefaultsNotTheFilesValues
 TEST_F(AddChannelTest, TheHundredAndFourthChannelIsTheLast)
 {
     TMainForm &f = form();
-    loadRows(std::vector<Row>(103, Row{2, 0, 0, 1}));
+    loadRows(std::vector<Row>(103, Row {2, 0, 0, 1}));
     ASSERT_TRUE(usable(f.ButAdd));
 
     f.ButAddClick();
 
     EXPECT_EQ(f.ChannelCount, 104);
-    EXPECT_EQ(tableRows(f).back(), (TableRow{1, 103, 0, true}));
+    EXPECT_EQ(tableRows(f).back(), (TableRow {1, 103, 0, true}));
     EXPECT_EQ(f.ActiveFlags[103], 1);
     EXPECT_EQ(f.ChannelStates[104], csOff);
     EXPECT_EQ(f.ListView1->Selected(), 103);
-    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect{3, 10, 3, 10}));
+    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {3, 10, 3, 10}));
     EXPECT_EQ(f.StatusText(2), u"Выбран 104 канал"_s);
     EXPECT_FALSE(usable(f.ButAdd));
     EXPECT_FALSE(usable(f.ItemAdd));

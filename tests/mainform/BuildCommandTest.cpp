@@ -33,8 +33,8 @@ void setActive(TMainForm &f, int row, bool active)
 }
 
 const std::vector<ProjectRow> chain = {{5, 0, 0, 1}, {3, 1, 1, 1}, {2, 2, 0, 1}};
-const std::vector<TextRow> chainRows = {textRow("1", "0", "5", "5"), textRow("2", "6", "9", "3"),
-                                        textRow("3", "9", "11", "2")};
+const std::vector<TextRow> chainRows
+    = {textRow("1", "0", "5", "5"), textRow("2", "6", "9", "3"), textRow("3", "9", "11", "2")};
 
 const char *const allOff = "Все каналы выключены.";
 const char *const noneAfterZero = "Хотя бы один канал должен запускаться после 0 канала.";
@@ -42,9 +42,9 @@ const char *const noneAfterZero = "Хотя бы один канал долже�
 struct OutcomeCase {
     std::string name;
     std::vector<ProjectRow> rows;
-    bool buildFirst;                         // an earlier build, then back to the editing page
-    std::function<void(TMainForm &)> edit;   // what the user changes before this Build
-    const char *message;                     // nullptr: no message
+    bool buildFirst; // an earlier build, then back to the editing page
+    std::function<void(TMainForm &)> edit; // what the user changes before this Build
+    const char *message; // nullptr: no message
     std::vector<TextRow> resultRows;
     bool resultPage;
     bool startEnabled;
@@ -55,7 +55,7 @@ void PrintTo(const OutcomeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BuildOutcomeTest : public MainFormTest, public ::testing::WithParamInterface<OutcomeCase>{};
+class BuildOutcomeTest : public MainFormTest, public ::testing::WithParamInterface<OutcomeCase> { };
 
 TEST_P(BuildOutcomeTest, MessageRowsPageAndStart)
 {
@@ -82,7 +82,7 @@ TEST_P(BuildOutcomeTest, MessageRowsPageAndStart)
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].kind, MessageBox::Information);
         EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.message));
-        EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button>{MessageBox::Yes}));
+        EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Yes}));
     } else {
         EXPECT_TRUE(boxes.isEmpty());
     }
@@ -102,30 +102,28 @@ TEST_P(BuildOutcomeTest, MessageRowsPageAndStart)
     EXPECT_TRUE(f.ButBuild->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, BuildOutcomeTest,
-    ::testing::Values(
-        OutcomeCase{"AllInactiveKeepsTheEarlierBuild", chain, true,
-                    [](TMainForm &f) {
-                        for (int row = 0; row < 3; ++row)
-                            setActive(f, row, false);
-                    },
-                    allOff, chainRows, false, true},
-        OutcomeCase{"AllInactiveWithoutABuild", {{1, 0, 0, 0}, {1, 1, 0, 0}}, false, nullptr, allOff, {}, false,
-                    false},
-        OutcomeCase{"NoneAfterZeroEmptiesTheEarlierBuild", chain, true,
-                    // Channel 1 now starts after 2: a ring of 1 and 2, and 3 after 2.
-                    [](TMainForm &f) { f.ListView1->SetSubItem(0, 1, u"2"_s); }, noneAfterZero, {}, false, true},
-        OutcomeCase{"NoneAfterZeroWithoutABuild", {{1, 0, 0, 0}, {1, 1, 0, 1}, {1, 7, 0, 1}}, false, nullptr,
-                    noneAfterZero, {}, false, false},
-        OutcomeCase{"SuccessFromTheEditingPage", chain, false, nullptr, nullptr, chainRows, true, true},
-        OutcomeCase{"SecondBuildReplacesTheFirst", chain, true, nullptr, nullptr, chainRows, true, true},
-        OutcomeCase{"SecondBuildTakesTheEdits", chain, true,
-                    [](TMainForm &f) {
-                        f.ListView1->SetSubItem(0, 0, u"7"_s);
-                        setActive(f, 2, false);
-                    },
-                    nullptr, {textRow("1", "0", "7", "7"), textRow("2", "8", "11", "3")}, true, true}),
+INSTANTIATE_TEST_SUITE_P(Outcomes, BuildOutcomeTest,
+    ::testing::Values(OutcomeCase {"AllInactiveKeepsTheEarlierBuild", chain, true,
+                          [](TMainForm &f) {
+                              for (int row = 0; row < 3; ++row)
+                                  setActive(f, row, false);
+                          },
+                          allOff, chainRows, false, true},
+        OutcomeCase {
+            "AllInactiveWithoutABuild", {{1, 0, 0, 0}, {1, 1, 0, 0}}, false, nullptr, allOff, {}, false, false},
+        OutcomeCase {"NoneAfterZeroEmptiesTheEarlierBuild", chain, true,
+            // Channel 1 now starts after 2: a ring of 1 and 2, and 3 after 2.
+            [](TMainForm &f) { f.ListView1->SetSubItem(0, 1, u"2"_s); }, noneAfterZero, {}, false, true},
+        OutcomeCase {"NoneAfterZeroWithoutABuild", {{1, 0, 0, 0}, {1, 1, 0, 1}, {1, 7, 0, 1}}, false, nullptr,
+            noneAfterZero, {}, false, false},
+        OutcomeCase {"SuccessFromTheEditingPage", chain, false, nullptr, nullptr, chainRows, true, true},
+        OutcomeCase {"SecondBuildReplacesTheFirst", chain, true, nullptr, nullptr, chainRows, true, true},
+        OutcomeCase {"SecondBuildTakesTheEdits", chain, true,
+            [](TMainForm &f) {
+                f.ListView1->SetSubItem(0, 0, u"7"_s);
+                setActive(f, 2, false);
+            },
+            nullptr, {textRow("1", "0", "7", "7"), textRow("2", "8", "11", "3")}, true, true}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(BuildOutcomeTest, BuildOnTheResultPageStaysThere)
@@ -149,7 +147,7 @@ TEST_F(BuildOutcomeTest, EditingAfterABuildKeepsItsTimetable)
     TMainForm &f = form();
     f.ButBuildClick();
     f.PageControl1->setCurrentWidget(f.TabSheet1);
-    f.ListView1->SetSubItem(1, 2, u"40"_s);  // as the Change dialog writes
+    f.ListView1->SetSubItem(1, 2, u"40"_s); // as the Change dialog writes
     setActive(f, 0, false);
     f.ButAddClick();
     f.ButUndoClick();
@@ -188,14 +186,14 @@ TEST_F(BuildOutcomeTest, HourglassOnlyWhileBuilding)
     MessageBox::setOnShow(
         [&](const MessageBox::Shown &) { cursorAtMessage.push_back(QGuiApplication::overrideCursor() == nullptr); });
 
-    for (const std::vector<Row> &rows : {chain, std::vector<Row>{{1, 0, 0, 0}}, std::vector<Row>{{1, 1, 0, 1}}}) {
+    for (const std::vector<Row> &rows : {chain, std::vector<Row> {{1, 0, 0, 0}}, std::vector<Row> {{1, 1, 0, 1}}}) {
         loadRows(rows);
         f.ButBuildClick();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
     MessageBox::setOnShow(nullptr);
     EXPECT_EQ(whileAppending, std::vector<Qt::CursorShape>(3, Qt::WaitCursor));
-    EXPECT_EQ(cursorAtMessage, (std::vector<bool>{true, true}));
+    EXPECT_EQ(cursorAtMessage, (std::vector<bool> {true, true}));
 }
 
 // With the result page in front the list fills visibly: a paint per row.
@@ -247,15 +245,15 @@ TEST_F(BuildOutcomeTest, ScreenAfterTheBuildShowsTheWholeNewTimetable)
         loadRows(project(40, 1));
         f.ButBuildClick();
         processEvents();
-        loadRows(project(count, 700));  // empties the list; Build below fills it anew
+        loadRows(project(count, 700)); // empties the list; Build below fills it anew
         f.PageControl1->setCurrentWidget(f.TabSheet2);
         ASSERT_EQ(f.ListView2->Count(), 0);
 
-        f.ButBuildClick();  // no events processed: only its own repaints reach the screen
+        f.ButBuildClick(); // no events processed: only its own repaints reach the screen
         QWidget *viewport = f.ListView2->viewport();
         const QPoint at = viewport->mapTo(&f, QPoint(0, 0));
-        const QImage screen =
-            f.screen()->grabWindow(f.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
+        const QImage screen
+            = f.screen()->grabWindow(f.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
         const QImage full = viewport->grab().toImage();
         ASSERT_EQ(f.ListView2->Count(), count);
         ASSERT_EQ(screen.size(), full.size());
@@ -274,7 +272,7 @@ void PrintTo(const RowsCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BuildRowsTest : public MainFormTest, public ::testing::WithParamInterface<RowsCase>{};
+class BuildRowsTest : public MainFormTest, public ::testing::WithParamInterface<RowsCase> { };
 
 TEST_P(BuildRowsTest, ResultListShowsTheTimetableAsText)
 {
@@ -289,9 +287,9 @@ TEST_P(BuildRowsTest, ResultListShowsTheTimetableAsText)
 std::vector<ProjectRow> sharedLeadingDigits()
 {
     std::vector<ProjectRow> rows(12, {1, 0, 0, 0});
-    rows[9] = {5, 0, 0, 1};   // channel 10 after 0
-    rows[0] = {2, 10, 0, 1};  // channel 1 after 10
-    rows[11] = {1, 1, 0, 1};  // channel 12 after 1
+    rows[9] = {5, 0, 0, 1}; // channel 10 after 0
+    rows[0] = {2, 10, 0, 1}; // channel 1 after 10
+    rows[11] = {1, 1, 0, 1}; // channel 12 after 1
     return rows;
 }
 
@@ -312,21 +310,19 @@ std::vector<ProjectRow> branchingWithout1()
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timetables, BuildRowsTest,
-    ::testing::Values(
-        RowsCase{"Chain", chain, chainRows},
-        RowsCase{"Branching", branching,
-                 {textRow("1", "2", "6", "4"), textRow("3", "0", "10", "10"), textRow("2", "6", "9", "3"),
-                  textRow("4", "11", "12", "1"), textRow("5", "11", "13", "2")}},
-        RowsCase{"BranchingWithChannel1Inactive", branchingWithout1(),
-                 {textRow("3", "0", "10", "10"), textRow("5", "11", "13", "2")}},
-        RowsCase{"SharedLeadingDigits", sharedLeadingDigits(),
-                 {textRow("10", "0", "5", "5"), textRow("1", "5", "7", "2"), textRow("12", "7", "8", "1")}},
-        RowsCase{"Ring", {{1, 2, 0, 1}, {1, 1, 0, 1}, {4, 0, 0, 1}}, {textRow("3", "0", "4", "4")}},
-        RowsCase{"StartAfterAMissingChannel", startAfterMissingChannel(), {textRow("1", "0", "3", "3")}},
-        RowsCase{"NegativeHandEditedValues", {{-5, 0, -3, 1}, {4, 1, 0, 1}},
-                 {textRow("1", "-3", "-8", "-5"), textRow("2", "-8", "-4", "4")}}),
+INSTANTIATE_TEST_SUITE_P(Timetables, BuildRowsTest,
+    ::testing::Values(RowsCase {"Chain", chain, chainRows},
+        RowsCase {"Branching", branching,
+            {textRow("1", "2", "6", "4"), textRow("3", "0", "10", "10"), textRow("2", "6", "9", "3"),
+                textRow("4", "11", "12", "1"), textRow("5", "11", "13", "2")}},
+        RowsCase {"BranchingWithChannel1Inactive", branchingWithout1(),
+            {textRow("3", "0", "10", "10"), textRow("5", "11", "13", "2")}},
+        RowsCase {"SharedLeadingDigits", sharedLeadingDigits(),
+            {textRow("10", "0", "5", "5"), textRow("1", "5", "7", "2"), textRow("12", "7", "8", "1")}},
+        RowsCase {"Ring", {{1, 2, 0, 1}, {1, 1, 0, 1}, {4, 0, 0, 1}}, {textRow("3", "0", "4", "4")}},
+        RowsCase {"StartAfterAMissingChannel", startAfterMissingChannel(), {textRow("1", "0", "3", "3")}},
+        RowsCase {"NegativeHandEditedValues", {{-5, 0, -3, 1}, {4, 1, 0, 1}},
+            {textRow("1", "-3", "-8", "-5"), textRow("2", "-8", "-4", "4")}}),
     [](const auto &info) { return info.param.name; });
 
 // The largest values a hand-edited file can hold add up exactly, and Start
@@ -335,14 +331,13 @@ TEST_F(BuildRowsTest, HandEditedMaximaGiveExact64BitSums)
 {
     createForms();
     loadRows({{2147483647, 0, 2147483647, 1}, {2147483647, 1, 2147483647, 1}, {2147483647, 2, 2147483647, 1},
-              {2147483647, 0, 0, 1}});
+        {2147483647, 0, 0, 1}});
     TMainForm &f = form();
     f.ButBuildClick();
     EXPECT_EQ(textRows(f.ListView2),
-              (std::vector<TextRow>{textRow("1", "2147483647", "4294967294", "2147483647"),
-                                    textRow("4", "0", "2147483647", "2147483647"),
-                                    textRow("2", "6442450941", "8589934588", "2147483647"),
-                                    textRow("3", "10737418235", "12884901882", "2147483647")}));
+        (std::vector<TextRow> {textRow("1", "2147483647", "4294967294", "2147483647"),
+            textRow("4", "0", "2147483647", "2147483647"), textRow("2", "6442450941", "8589934588", "2147483647"),
+            textRow("3", "10737418235", "12884901882", "2147483647")}));
     f.ButRunClick();
     EXPECT_EQ(f.ChannelStates[1], csOff);
     EXPECT_EQ(f.ChannelStates[2], csOff);
@@ -359,7 +354,7 @@ TEST_F(BuildRowsTest, TickReadsFinishesPastThe32BitRange)
     loadRows({{2147483647, 0, 3, 1}});
     TMainForm &f = form();
     f.ButBuildClick();
-    ASSERT_EQ(textRows(f.ListView2), (std::vector<TextRow>{textRow("1", "3", "2147483650", "2147483647")}));
+    ASSERT_EQ(textRows(f.ListView2), (std::vector<TextRow> {textRow("1", "3", "2147483650", "2147483647")}));
     f.ButRunClick();
     for (int second = 1; second <= 5; ++second) {
         mmtimer::advance(std::chrono::milliseconds(1000));
@@ -371,7 +366,7 @@ TEST_F(BuildRowsTest, TickReadsFinishesPastThe32BitRange)
     f.ButStopClick();
 }
 
-class ResultListTest : public MainFormTest {};
+class ResultListTest : public MainFormTest { };
 
 TEST_F(ResultListTest, FourReadOnlyColumnsAtLeast40Wide)
 {
@@ -384,10 +379,8 @@ TEST_F(ResultListTest, FourReadOnlyColumnsAtLeast40Wide)
         int width;
         int maxWidth;
     };
-    const Column columns[] = {{"Канал", Qt::AlignLeft, 50, 80},
-                              {"Старт", Qt::AlignHCenter, 55, 100},
-                              {"Финиш", Qt::AlignHCenter, 55, 100},
-                              {"Длительность", Qt::AlignHCenter, 90, 100}};
+    const Column columns[] = {{"Канал", Qt::AlignLeft, 50, 80}, {"Старт", Qt::AlignHCenter, 55, 100},
+        {"Финиш", Qt::AlignHCenter, 55, 100}, {"Длительность", Qt::AlignHCenter, 90, 100}};
     ASSERT_EQ(list->columnCount(), 4);
     QHeaderView *header = list->horizontalHeader();
     for (int i = 0; i < 4; ++i) {

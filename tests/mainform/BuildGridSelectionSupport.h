@@ -41,7 +41,7 @@ inline std::vector<TextRow> textRows(const TListView *list)
 inline TextRow textRow(const char *caption, const char *start, const char *finish, const char *duration)
 {
     return {QString::fromLatin1(caption), QString::fromLatin1(start), QString::fromLatin1(finish),
-            QString::fromLatin1(duration)};
+        QString::fromLatin1(duration)};
 }
 
 // Shown and active, so that views have their geometry and take the focus.
@@ -94,7 +94,7 @@ inline void clickCell(TDrawGrid *grid, int col, int row)
 
 inline TGridRect gridCell(int col, int row)
 {
-    return TGridRect{col, row, col, row};
+    return TGridRect {col, row, col, row};
 }
 
 } // namespace build_grid_selection

@@ -26,7 +26,7 @@ TEST_F(ChangeApplyTest, EnterAtOnceAppliesTheUnchangedValuesAndPushesOneEntry)
     EXPECT_EQ(d().result(), QDialog::Accepted);
     EXPECT_EQ(tableRows(f), rows);
     ASSERT_EQ(f.UndoJournal.Count(), 1u);
-    EXPECT_EQ(f.UndoJournal.Top(), (TUndoEntry{3, 12, 2, 3}));
+    EXPECT_EQ(f.UndoJournal.Top(), (TUndoEntry {3, 12, 2, 3}));
     for (QAction *a : {f.ButUndo, f.ItemUndo, f.ButSave, f.ItemSave})
         EXPECT_TRUE(usable(a)) << a->text().toStdString();
     EXPECT_TRUE(MessageBox::shown().isEmpty());
@@ -46,7 +46,7 @@ void PrintTo(const TypedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ChangeTypedTest : public ChangeDialogFixture, public ::testing::WithParamInterface<TypedCase> {};
+class ChangeTypedTest : public ChangeDialogFixture, public ::testing::WithParamInterface<TypedCase> { };
 
 TEST_P(ChangeTypedTest, TypedValueIsBroughtIntoItsRangeBeforeItIsWritten)
 {
@@ -67,16 +67,16 @@ TEST_P(ChangeTypedTest, TypedValueIsBroughtIntoItsRangeBeforeItIsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ChangeTypedTest,
-    ::testing::Values(TypedCase{"DurationZero", 1, "0", {1, 2, 3, true}},
-        TypedCase{"DurationAbove6000", 1, "7000", {6000, 2, 3, true}},
-        TypedCase{"DurationNoNumber", 1, "abc", {1, 2, 3, true}},
-        TypedCase{"DurationInRange", 1, "20", {20, 2, 3, true}},
-        TypedCase{"StartAfterBeyondCount", 2, "200", {12, 8, 3, true}},
-        TypedCase{"StartAfterNegative", 2, "-1", {12, 0, 3, true}},
-        TypedCase{"StartAfterNoNumber", 2, "x", {12, 0, 3, true}},
-        TypedCase{"StartAfterHex", 2, "$7", {12, 7, 3, true}},
-        TypedCase{"DelayAbove6000", 3, "7000", {12, 2, 6000, true}},
-        TypedCase{"DelayNegative", 3, "-3", {12, 2, 0, true}}, TypedCase{"DelayEmpty", 3, "", {12, 2, 0, true}}),
+    ::testing::Values(TypedCase {"DurationZero", 1, "0", {1, 2, 3, true}},
+        TypedCase {"DurationAbove6000", 1, "7000", {6000, 2, 3, true}},
+        TypedCase {"DurationNoNumber", 1, "abc", {1, 2, 3, true}},
+        TypedCase {"DurationInRange", 1, "20", {20, 2, 3, true}},
+        TypedCase {"StartAfterBeyondCount", 2, "200", {12, 8, 3, true}},
+        TypedCase {"StartAfterNegative", 2, "-1", {12, 0, 3, true}},
+        TypedCase {"StartAfterNoNumber", 2, "x", {12, 0, 3, true}},
+        TypedCase {"StartAfterHex", 2, "$7", {12, 7, 3, true}},
+        TypedCase {"DelayAbove6000", 3, "7000", {12, 2, 6000, true}},
+        TypedCase {"DelayNegative", 3, "-3", {12, 2, 0, true}}, TypedCase {"DelayEmpty", 3, "", {12, 2, 0, true}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A start-after value that is the edited channel itself, however it was entered.
@@ -94,13 +94,13 @@ void PrintTo(const SelfStartCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ChangeSelfStartTest : public ChangeDialogFixture, public ::testing::WithParamInterface<SelfStartCase> {};
+class ChangeSelfStartTest : public ChangeDialogFixture, public ::testing::WithParamInterface<SelfStartCase> { };
 
 TEST_P(ChangeSelfStartTest, IsRefusedAndTheDialogStaysOpenUntilMended)
 {
     const SelfStartCase &c = GetParam();
     TMainForm &f = form();
-    loadRows(std::vector<Row>(static_cast<std::size_t>(c.count), Row{5, 0, 0, 1}));
+    loadRows(std::vector<Row>(static_cast<std::size_t>(c.count), Row {5, 0, 0, 1}));
     const std::vector<TableRow> before = tableRows(f);
     bool openAfterError = false;
     QWidget *focusAfterError = nullptr;
@@ -126,7 +126,7 @@ TEST_P(ChangeSelfStartTest, IsRefusedAndTheDialogStaysOpenUntilMended)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, MessageBox::Error);
     EXPECT_EQ(boxes[0].text, u"Введены неверные данные."_s);
-    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button>{MessageBox::Yes}));
+    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Yes}));
     EXPECT_TRUE(openAfterError);
     EXPECT_EQ(focusAfterError, d().CSpinEdit2);
     EXPECT_EQ(entriesAfterError, 0u);
@@ -144,17 +144,17 @@ TEST_P(ChangeSelfStartTest, IsRefusedAndTheDialogStaysOpenUntilMended)
 
 INSTANTIATE_TEST_SUITE_P(Ways, ChangeSelfStartTest,
     ::testing::Values(
-        SelfStartCase{"Channel5Of8Typed5", 8, 4, [](TFormChange &c) { typeInto(c.CSpinEdit2, u"5"_s); }, "4", 4},
-        SelfStartCase{
+        SelfStartCase {"Channel5Of8Typed5", 8, 4, [](TFormChange &c) { typeInto(c.CSpinEdit2, u"5"_s); }, "4", 4},
+        SelfStartCase {
             "Channel8Of8TypedBeyond", 8, 7, [](TFormChange &c) { typeInto(c.CSpinEdit2, u"200"_s); }, "7", 7},
-        SelfStartCase{"OneChannelStepUp", 1, 0,
+        SelfStartCase {"OneChannelStepUp", 1, 0,
             [](TFormChange &c) {
                 c.CSpinEdit2->setFocus(Qt::TabFocusReason);
                 QTest::keyClick(c.CSpinEdit2, Qt::Key_Up);
                 QTest::keyClick(c.CSpinEdit2, Qt::Key_Up); // stays at the bound 1
             },
             "0", 0},
-        SelfStartCase{"OneChannelTyped9", 1, 0, [](TFormChange &c) { typeInto(c.CSpinEdit2, u"9"_s); }, "0", 0}),
+        SelfStartCase {"OneChannelTyped9", 1, 0, [](TFormChange &c) { typeInto(c.CSpinEdit2, u"9"_s); }, "0", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChangeApplyTest, InAOneChannelProjectTheStartAfterFieldRangesOverZeroAndOne)
@@ -169,7 +169,7 @@ TEST_F(ChangeApplyTest, InAOneChannelProjectTheStartAfterFieldRangesOverZeroAndO
     });
     EXPECT_EQ(minimum, 0);
     EXPECT_EQ(maximum, 1);
-    EXPECT_EQ(tableRows(form()), (std::vector<TableRow>{{4, 0, 0, true}}));
+    EXPECT_EQ(tableRows(form()), (std::vector<TableRow> {{4, 0, 0, true}}));
     EXPECT_EQ(form().UndoJournal.Count(), 1u);
 }
 
@@ -192,8 +192,8 @@ TEST_F(ChangeApplyTest, AnAppliedChangeTouchesNothingButTheRowAndTheJournal)
     changeChannel(f, 0, 10, 2, 1);
 
     const std::vector<TableRow> rows = tableRows(f);
-    EXPECT_EQ(rows[3], (TableRow{30, 1, 9, false}));
-    EXPECT_EQ(rows[0], (TableRow{10, 2, 1, true}));
+    EXPECT_EQ(rows[3], (TableRow {30, 1, 9, false}));
+    EXPECT_EQ(rows[0], (TableRow {10, 2, 1, true}));
     EXPECT_EQ(f.UndoJournal.Count(), 2u);
     EXPECT_EQ(listTexts(f.ListView2), results);
     EXPECT_TRUE(usable(f.ButRun));

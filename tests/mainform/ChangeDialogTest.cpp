@@ -66,7 +66,7 @@ TEST_F(ChangeDialogTest, OpensFilledFromTheSelectedRowWithTheFocusOnApply)
     EXPECT_TRUE(outcome.opened);
     EXPECT_FALSE(outcome.leftOpen);
     EXPECT_EQ(title, u"7 канал"_s);
-    EXPECT_EQ(shown, (QStringList{u"16"_s, u"6"_s, u"7"_s}));
+    EXPECT_EQ(shown, (QStringList {u"16"_s, u"6"_s, u"7"_s}));
     EXPECT_EQ(focus, d().BitBtn1);
     EXPECT_EQ(maximum, 8);
     EXPECT_EQ(editedRow, 6);
@@ -83,7 +83,7 @@ TEST_F(ChangeDialogTest, OpensFilledFromTheSelectedRowWithTheFocusOnApply)
         pressEscape(dialog);
     });
     EXPECT_EQ(title, u"2 канал"_s);
-    EXPECT_EQ(shown, (QStringList{u"11"_s, u"1"_s, u"2"_s}));
+    EXPECT_EQ(shown, (QStringList {u"11"_s, u"1"_s, u"2"_s}));
     EXPECT_EQ(focus, d().BitBtn1);
 }
 
@@ -98,14 +98,14 @@ void PrintTo(const HandEditedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ChangeHandEditedTest : public ChangeDialogFixture, public ::testing::WithParamInterface<HandEditedCase> {};
+class ChangeHandEditedTest : public ChangeDialogFixture, public ::testing::WithParamInterface<HandEditedCase> { };
 
 TEST_P(ChangeHandEditedTest, OpensWithTheValuesBroughtIntoRange)
 {
     const HandEditedCase &c = GetParam();
     TMainForm &f = form();
-    std::vector<Row> rows(8, Row{5, 0, 0, 1});
-    rows[2] = Row{c.row.duration, c.row.startAfter, c.row.delay, c.row.active ? 1 : 0};
+    std::vector<Row> rows(8, Row {5, 0, 0, 1});
+    rows[2] = Row {c.row.duration, c.row.startAfter, c.row.delay, c.row.active ? 1 : 0};
     loadRows(rows);
     ASSERT_EQ(f.ListView1->SubItem(2, 0), QString::number(c.row.duration));
     QStringList shown;
@@ -115,19 +115,19 @@ TEST_P(ChangeHandEditedTest, OpensWithTheValuesBroughtIntoRange)
     });
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(
-        (QStringList{f.ListView1->SubItem(2, 0), f.ListView1->SubItem(2, 1), f.ListView1->SubItem(2, 2)}), c.shown);
+        (QStringList {f.ListView1->SubItem(2, 0), f.ListView1->SubItem(2, 1), f.ListView1->SubItem(2, 2)}), c.shown);
     // The entry keeps the row as it was, outside the ranges or not.
     ASSERT_EQ(f.UndoJournal.Count(), 1u);
-    EXPECT_EQ(f.UndoJournal.Top(), (TUndoEntry{3, c.row.duration, c.row.startAfter, c.row.delay}));
+    EXPECT_EQ(f.UndoJournal.Top(), (TUndoEntry {3, c.row.duration, c.row.startAfter, c.row.delay}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ChangeHandEditedTest,
-    ::testing::Values(HandEditedCase{"StartAfterBeyondCount", {5, 9, 0, true}, {u"5"_s, u"8"_s, u"0"_s}},
-        HandEditedCase{"StartAfterNegative", {5, -2, 0, true}, {u"5"_s, u"0"_s, u"0"_s}},
-        HandEditedCase{"DurationZero", {0, 2, 0, true}, {u"1"_s, u"2"_s, u"0"_s}},
-        HandEditedCase{"DurationAbove6000", {9000, 2, 0, true}, {u"6000"_s, u"2"_s, u"0"_s}},
-        HandEditedCase{"DelayNegative", {5, 2, -4, true}, {u"5"_s, u"2"_s, u"0"_s}},
-        HandEditedCase{"DelayAbove6000", {5, 2, 6001, false}, {u"5"_s, u"2"_s, u"6000"_s}}),
+    ::testing::Values(HandEditedCase {"StartAfterBeyondCount", {5, 9, 0, true}, {u"5"_s, u"8"_s, u"0"_s}},
+        HandEditedCase {"StartAfterNegative", {5, -2, 0, true}, {u"5"_s, u"0"_s, u"0"_s}},
+        HandEditedCase {"DurationZero", {0, 2, 0, true}, {u"1"_s, u"2"_s, u"0"_s}},
+        HandEditedCase {"DurationAbove6000", {9000, 2, 0, true}, {u"6000"_s, u"2"_s, u"0"_s}},
+        HandEditedCase {"DelayNegative", {5, 2, -4, true}, {u"5"_s, u"2"_s, u"0"_s}},
+        HandEditedCase {"DelayAbove6000", {5, 2, 6001, false}, {u"5"_s, u"2"_s, u"6000"_s}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A value typed into one field and confirmed with Enter inside that field.
@@ -138,7 +138,7 @@ TEST_F(ChangeDialogTest, TakesTheNewProjectsChannelCountBeforeTheValues)
     loadRows({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 2, 0, 1}});
     runChange(2, [](QDialog &dialog) { pressEscape(dialog); });
     ASSERT_EQ(d().CSpinEdit2->MaxValue(), 3);
-    loadRows(std::vector<Row>(8, Row{1, 6, 0, 1}));
+    loadRows(std::vector<Row>(8, Row {1, 6, 0, 1}));
     QString shown;
     runChange(1, [&](QDialog &dialog) {
         shown = d().CSpinEdit2->text();
@@ -158,7 +158,7 @@ void PrintTo(const CancelCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ChangeCancelTest : public ChangeDialogFixture, public ::testing::WithParamInterface<CancelCase> {};
+class ChangeCancelTest : public ChangeDialogFixture, public ::testing::WithParamInterface<CancelCase> { };
 
 TEST_P(ChangeCancelTest, ChangesNothing)
 {
@@ -188,19 +188,19 @@ TEST_P(ChangeCancelTest, ChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ChangeCancelTest,
-    ::testing::Values(CancelCase{"EscInAField", [](TFormChange &, QDialog &dialog) { pressEscape(dialog); }},
-        CancelCase{"EscOnApply",
+    ::testing::Values(CancelCase {"EscInAField", [](TFormChange &, QDialog &dialog) { pressEscape(dialog); }},
+        CancelCase {"EscOnApply",
             [](TFormChange &c, QDialog &dialog) {
                 c.BitBtn1->setFocus(Qt::TabFocusReason);
                 pressEscape(dialog);
             }},
-        CancelCase{"ClickOnCancel", [](TFormChange &c, QDialog &) { QTest::mouseClick(c.BitBtn2, Qt::LeftButton); }},
-        CancelCase{"EnterOnCancel",
+        CancelCase {"ClickOnCancel", [](TFormChange &c, QDialog &) { QTest::mouseClick(c.BitBtn2, Qt::LeftButton); }},
+        CancelCase {"EnterOnCancel",
             [](TFormChange &c, QDialog &dialog) {
                 c.BitBtn2->setFocus(Qt::TabFocusReason);
                 pressEnter(dialog);
             }},
-        CancelCase{"CloseBox", [](TFormChange &c, QDialog &) { c.close(); }}),
+        CancelCase {"CloseBox", [](TFormChange &c, QDialog &) { c.close(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChangeDialogTest, CancelKeepsUndoAndSaveAsTheyWere)

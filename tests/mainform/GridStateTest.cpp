@@ -32,7 +32,7 @@ protected:
     {
         const QRect cell = form().DrawGrid1->CellRect(col, row);
         const QPoint centre(cell.left() + form().CellImageLeft + form().ImageList2.Width / 2,
-                            cell.top() + form().CellImageTop + form().ImageList2.Height / 2);
+            cell.top() + form().CellImageTop + form().ImageList2.Height / 2);
         return image.pixelColor(centre);
     }
 
@@ -44,10 +44,14 @@ enum class Look { Grey, DarkRed, BrightRed, Blank };
 const char *lookName(Look look)
 {
     switch (look) {
-    case Look::Grey: return "grey";
-    case Look::DarkRed: return "dark red";
-    case Look::BrightRed: return "bright red";
-    case Look::Blank: return "blank";
+    case Look::Grey:
+        return "grey";
+    case Look::DarkRed:
+        return "dark red";
+    case Look::BrightRed:
+        return "bright red";
+    case Look::Blank:
+        return "blank";
     }
     return "?";
 }
@@ -57,10 +61,14 @@ bool looksLike(const QColor &c, Look look, const QColor &background)
 {
     const int r = c.red(), g = c.green(), b = c.blue();
     switch (look) {
-    case Look::Grey: return std::abs(r - g) < 16 && std::abs(g - b) < 16 && c.rgb() != background.rgb();
-    case Look::DarkRed: return r > g + 60 && r > b + 60 && r < 0xc0;
-    case Look::BrightRed: return r >= 0xd0 && g < 0x90 && b < 0x90;
-    case Look::Blank: return c.rgb() == background.rgb();
+    case Look::Grey:
+        return std::abs(r - g) < 16 && std::abs(g - b) < 16 && c.rgb() != background.rgb();
+    case Look::DarkRed:
+        return r > g + 60 && r > b + 60 && r < 0xc0;
+    case Look::BrightRed:
+        return r >= 0xd0 && g < 0x90 && b < 0x90;
+    case Look::Blank:
+        return c.rgb() == background.rgb();
     }
     return false;
 }
@@ -88,7 +96,7 @@ struct MappingCase {
     int row;
 };
 
-class GridMappingTest : public GridStateTest, public ::testing::WithParamInterface<MappingCase>{};
+class GridMappingTest : public GridStateTest, public ::testing::WithParamInterface<MappingCase> { };
 
 // Selecting a channel's row puts the grid's selection on its cell; the cell
 // paints that channel's lamp and reads as that channel.
@@ -110,11 +118,11 @@ TEST_P(GridMappingTest, ChannelLivesInItsCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, GridMappingTest,
-                         ::testing::Values(MappingCase{1, 0, 0}, MappingCase{10, 9, 0}, MappingCase{11, 0, 1},
-                                           MappingCase{12, 1, 1}, MappingCase{100, 9, 9}, MappingCase{104, 3, 10}),
-                         [](const auto &info) { return "Channel" + std::to_string(info.param.channel); });
+    ::testing::Values(MappingCase {1, 0, 0}, MappingCase {10, 9, 0}, MappingCase {11, 0, 1}, MappingCase {12, 1, 1},
+        MappingCase {100, 9, 9}, MappingCase {104, 3, 10}),
+    [](const auto &info) { return "Channel" + std::to_string(info.param.channel); });
 
-class GridBlankTest : public GridStateTest, public ::testing::WithParamInterface<int>{};
+class GridBlankTest : public GridStateTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(GridBlankTest, CellsBeyondTheLastChannelStayBlank)
 {
@@ -134,7 +142,7 @@ TEST_P(GridBlankTest, CellsBeyondTheLastChannelStayBlank)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, GridBlankTest, ::testing::Values(1, 12, 100, 104),
-                         [](const auto &info) { return "Channels" + std::to_string(info.param); });
+    [](const auto &info) { return "Channels" + std::to_string(info.param); });
 
 TEST_F(GridStateTest, EmptyTableDrawsNoLamp)
 {
@@ -161,11 +169,8 @@ TEST_F(GridStateTest, EachStatePaintsItsLampAndReadsAsItsState)
         Look look;
         const char *text;
     };
-    const Expect expected[] = {{0, Look::Grey, "Канал 1: неактивен"},
-                               {1, Look::DarkRed, "Канал 2: выключен"},
-                               {2, Look::BrightRed, "Канал 3: включён"},
-                               {3, Look::DarkRed, "Канал 4: выключен"},
-                               {4, Look::Blank, ""}};
+    const Expect expected[] = {{0, Look::Grey, "Канал 1: неактивен"}, {1, Look::DarkRed, "Канал 2: выключен"},
+        {2, Look::BrightRed, "Канал 3: включён"}, {3, Look::DarkRed, "Канал 4: выключен"}, {4, Look::Blank, ""}};
     for (bool enabled : {true, false}) {
         f.DrawGrid1->setEnabled(enabled);
         const QImage image = grab();

@@ -43,7 +43,7 @@ void PrintTo(const ChainCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class NewProjectChainTest : public NewProjectCommandTest, public ::testing::WithParamInterface<ChainCase> {};
+class NewProjectChainTest : public NewProjectCommandTest, public ::testing::WithParamInterface<ChainCase> { };
 
 TEST_P(NewProjectChainTest, BuildsAnActiveChainAndEntersEditing)
 {
@@ -65,7 +65,7 @@ TEST_P(NewProjectChainTest, BuildsAnActiveChainAndEntersEditing)
     ASSERT_EQ(static_cast<int>(rows.size()), c.count);
     for (int i = 0; i < c.count; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)], (TableRow{c.duration, i, c.delay, true}));
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)], (TableRow {c.duration, i, c.delay, true}));
         EXPECT_EQ(f.ActiveFlags[static_cast<std::size_t>(i)], 1);
         EXPECT_EQ(f.ChannelStates[static_cast<std::size_t>(i + 1)], csOff);
     }
@@ -83,8 +83,8 @@ TEST_P(NewProjectChainTest, BuildsAnActiveChainAndEntersEditing)
     // Row 1 selected, yet panel 2 empty; the grid's top left cell selected.
     EXPECT_EQ(f.ListView1->Selected(), 0);
     EXPECT_EQ(f.focusWidget(), f.ListView1);
-    EXPECT_EQ(statusTexts(f), (QStringList{u"Новый проект"_s, u"Редактирование"_s, QString(), QString()}));
-    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect{0, 0, 0, 0}));
+    EXPECT_EQ(statusTexts(f), (QStringList {u"Новый проект"_s, u"Редактирование"_s, QString(), QString()}));
+    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {0, 0, 0, 0}));
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet1);
     EXPECT_TRUE(f.UndoJournal.Empty());
     EXPECT_EQ(f.ListView2->Count(), 0);
@@ -93,8 +93,8 @@ TEST_P(NewProjectChainTest, BuildsAnActiveChainAndEntersEditing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NewProjectChainTest,
-    ::testing::Values(ChainCase{"One", 1, 1, 0}, ChainCase{"Five", 5, 10, 2}, ChainCase{"Hundred", 100, 1, 0},
-        ChainCase{"Full", 104, 6000, 6000}),
+    ::testing::Values(ChainCase {"One", 1, 1, 0}, ChainCase {"Five", 5, 10, 2}, ChainCase {"Hundred", 100, 1, 0},
+        ChainCase {"Full", 104, 6000, 6000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NewProjectCommandTest, ReplacesTheWholeOldProject)
@@ -114,7 +114,7 @@ TEST_F(NewProjectCommandTest, ReplacesTheWholeOldProject)
 
     makeNew(2, 7, 1);
 
-    EXPECT_EQ(tableRows(f), (std::vector<TableRow>{{7, 0, 1, true}, {7, 1, 1, true}}));
+    EXPECT_EQ(tableRows(f), (std::vector<TableRow> {{7, 0, 1, true}, {7, 1, 1, true}}));
     EXPECT_EQ(f.ChannelCount, 2);
     EXPECT_TRUE(f.UndoJournal.Empty());
     EXPECT_FALSE(usable(f.ButUndo));
@@ -124,7 +124,7 @@ TEST_F(NewProjectCommandTest, ReplacesTheWholeOldProject)
     EXPECT_TRUE(usable(f.ButAdd));
     EXPECT_TRUE(usable(f.ItemChange));
     EXPECT_TRUE(f.SaveDialog1.FileName.isEmpty());
-    EXPECT_EQ(statusTexts(f), (QStringList{u"Новый проект"_s, u"Редактирование"_s, QString(), QString()}));
+    EXPECT_EQ(statusTexts(f), (QStringList {u"Новый проект"_s, u"Редактирование"_s, QString(), QString()}));
     // The inactive channel 2 of the old project is active in the new one.
     EXPECT_EQ(f.ActiveFlags[1], 1);
     EXPECT_EQ(f.ChannelStates[2], csOff);
@@ -133,16 +133,16 @@ TEST_F(NewProjectCommandTest, ReplacesTheWholeOldProject)
 TEST_F(NewProjectCommandTest, MovesTheGridSelectionToTheTopLeftCellAndRepaints)
 {
     TMainForm &f = form();
-    loadRows(std::vector<Row>(20, Row{1, 0, 0, 1}));
+    loadRows(std::vector<Row>(20, Row {1, 0, 0, 1}));
     f.ListView1->SetSelected(14);
-    ASSERT_EQ(f.DrawGrid1->Selection(), (TGridRect{4, 1, 4, 1}));
+    ASSERT_EQ(f.DrawGrid1->Selection(), (TGridRect {4, 1, 4, 1}));
     f.show();
     processEvents();
     PaintCounter paints(f.DrawGrid1);
 
     makeNew(20, 1, 0);
 
-    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect{0, 0, 0, 0}));
+    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {0, 0, 0, 0}));
     EXPECT_GT(paints.count, 0);
     EXPECT_EQ(f.ListView1->Selected(), 0);
     EXPECT_EQ(f.StatusText(2), QString());
@@ -184,7 +184,7 @@ void PrintTo(const QuestionCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class NewProjectQuestionTest : public NewProjectCommandTest, public ::testing::WithParamInterface<QuestionCase> {};
+class NewProjectQuestionTest : public NewProjectCommandTest, public ::testing::WithParamInterface<QuestionCase> { };
 
 TEST_P(NewProjectQuestionTest, AsksAndActsOnTheAnswer)
 {
@@ -221,7 +221,7 @@ TEST_P(NewProjectQuestionTest, AsksAndActsOnTheAnswer)
     ASSERT_GE(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, MessageBox::Question);
     EXPECT_EQ(boxes[0].text, u"Сохранить изменения в проекте?"_s);
-    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button>{MessageBox::Yes, MessageBox::No}));
+    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Yes, MessageBox::No}));
     const QList<FileDialog::Request> requests = FileDialog::takeRequests();
     EXPECT_EQ(requests.size(), c.saveAs ? 1 : 0);
     if (c.saveAs && !requests.isEmpty()) {
@@ -265,7 +265,7 @@ TEST_P(NewProjectQuestionTest, AsksAndActsOnTheAnswer)
         f.ButAddClick();
         EXPECT_EQ(f.ListView1->Caption(f.ListView1->Count() - 1), QString::number(f.ChannelCount));
     } else {
-        EXPECT_EQ(tableRows(f), (std::vector<TableRow>{{9, 0, 3, true}, {9, 1, 3, true}}));
+        EXPECT_EQ(tableRows(f), (std::vector<TableRow> {{9, 0, 3, true}, {9, 1, 3, true}}));
         EXPECT_TRUE(f.SaveDialog1.FileName.isEmpty());
         EXPECT_EQ(f.StatusText(0), u"Новый проект"_s);
         EXPECT_TRUE(usable(f.ButSave));
@@ -274,13 +274,13 @@ TEST_P(NewProjectQuestionTest, AsksAndActsOnTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Answers, NewProjectQuestionTest,
     ::testing::Values(
-        QuestionCase{"YesWritesTheOldFile", OldProject::FromFile, MessageBox::Yes, nullptr, false, Then::Written},
-        QuestionCase{
+        QuestionCase {"YesWritesTheOldFile", OldProject::FromFile, MessageBox::Yes, nullptr, false, Then::Written},
+        QuestionCase {
             "YesWithoutNameAsksForOne", OldProject::Unnamed, MessageBox::Yes, "first.lpt", false, Then::Written},
-        QuestionCase{"YesThenSaveDialogCancelled", OldProject::Unnamed, MessageBox::Yes, "", false, Then::NotWritten},
-        QuestionCase{"NoWritesNothing", OldProject::FromFile, MessageBox::No, nullptr, false, Then::NotWritten},
-        QuestionCase{"NoForUnnamedAsksNoName", OldProject::Unnamed, MessageBox::No, nullptr, false, Then::NotWritten},
-        QuestionCase{"YesButWriteRefusedStops", OldProject::FromFile, MessageBox::Yes, nullptr, true, Then::Stopped}),
+        QuestionCase {"YesThenSaveDialogCancelled", OldProject::Unnamed, MessageBox::Yes, "", false, Then::NotWritten},
+        QuestionCase {"NoWritesNothing", OldProject::FromFile, MessageBox::No, nullptr, false, Then::NotWritten},
+        QuestionCase {"NoForUnnamedAsksNoName", OldProject::Unnamed, MessageBox::No, nullptr, false, Then::NotWritten},
+        QuestionCase {"YesButWriteRefusedStops", OldProject::FromFile, MessageBox::Yes, nullptr, true, Then::Stopped}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NewProjectCommandTest, AfterASaveNothingIsAsked)

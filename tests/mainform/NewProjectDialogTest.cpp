@@ -133,7 +133,7 @@ void PrintTo(const TypedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class NewProjectTypedTest : public NewProjectDialogTest, public ::testing::WithParamInterface<TypedCase> {};
+class NewProjectTypedTest : public NewProjectDialogTest, public ::testing::WithParamInterface<TypedCase> { };
 
 TEST_P(NewProjectTypedTest, TypedValueIsBroughtIntoItsRange)
 {
@@ -164,13 +164,13 @@ TEST_P(NewProjectTypedTest, TypedValueIsBroughtIntoItsRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, NewProjectTypedTest,
-    ::testing::Values(TypedCase{"CountAbove104", 1, "200", 104, 1, 0}, TypedCase{"CountZero", 1, "0", 1, 1, 0},
-        TypedCase{"CountNegative", 1, "-7", 1, 1, 0}, TypedCase{"CountInRange", 1, "37", 37, 1, 0},
-        TypedCase{"CountNoNumber", 1, "abc", 1, 1, 0}, TypedCase{"CountEmpty", 1, "", 1, 1, 0},
-        TypedCase{"DurationZero", 2, "0", 100, 1, 0}, TypedCase{"DurationAbove6000", 2, "6001", 100, 6000, 0},
-        TypedCase{"DurationNoNumber", 2, "1x", 100, 1, 0}, TypedCase{"DelayAbove6000", 3, "7000", 100, 1, 6000},
-        TypedCase{"DelayNegative", 3, "-1", 100, 1, 0}, TypedCase{"DelayNoNumber", 3, "x", 100, 1, 0},
-        TypedCase{"DelayInRange", 3, "6000", 100, 1, 6000}),
+    ::testing::Values(TypedCase {"CountAbove104", 1, "200", 104, 1, 0}, TypedCase {"CountZero", 1, "0", 1, 1, 0},
+        TypedCase {"CountNegative", 1, "-7", 1, 1, 0}, TypedCase {"CountInRange", 1, "37", 37, 1, 0},
+        TypedCase {"CountNoNumber", 1, "abc", 1, 1, 0}, TypedCase {"CountEmpty", 1, "", 1, 1, 0},
+        TypedCase {"DurationZero", 2, "0", 100, 1, 0}, TypedCase {"DurationAbove6000", 2, "6001", 100, 6000, 0},
+        TypedCase {"DurationNoNumber", 2, "1x", 100, 1, 0}, TypedCase {"DelayAbove6000", 3, "7000", 100, 1, 6000},
+        TypedCase {"DelayNegative", 3, "-1", 100, 1, 0}, TypedCase {"DelayNoNumber", 3, "x", 100, 1, 0},
+        TypedCase {"DelayInRange", 3, "6000", 100, 1, 6000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NewProjectDialogTest, FieldsShowTheMinimumForTextThatIsNoNumberOnceLeft)
@@ -214,7 +214,7 @@ void PrintTo(const CancelCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class NewProjectCancelTest : public NewProjectDialogTest, public ::testing::WithParamInterface<CancelCase> {};
+class NewProjectCancelTest : public NewProjectDialogTest, public ::testing::WithParamInterface<CancelCase> { };
 
 TEST_P(NewProjectCancelTest, ChangesNothing)
 {
@@ -256,25 +256,25 @@ TEST_P(NewProjectCancelTest, ChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NewProjectCancelTest,
-    ::testing::Values(CancelCase{"EscOnApply", [](TFormNew &, QDialog &dialog) { pressEscape(dialog); }},
-        CancelCase{"EscInAField",
+    ::testing::Values(CancelCase {"EscOnApply", [](TFormNew &, QDialog &dialog) { pressEscape(dialog); }},
+        CancelCase {"EscInAField",
             [](TFormNew &d, QDialog &dialog) {
                 typeInto(d.CSpinEdit1, u"12"_s);
                 pressEscape(dialog);
             }},
-        CancelCase{"ClickOnCancel", [](TFormNew &d, QDialog &) { QTest::mouseClick(d.BitBtn2, Qt::LeftButton); }},
-        CancelCase{"EnterOnCancel",
+        CancelCase {"ClickOnCancel", [](TFormNew &d, QDialog &) { QTest::mouseClick(d.BitBtn2, Qt::LeftButton); }},
+        CancelCase {"EnterOnCancel",
             [](TFormNew &d, QDialog &dialog) {
                 d.BitBtn2->setFocus(Qt::TabFocusReason);
                 pressEnter(dialog);
             }},
-        CancelCase{"CloseBox", [](TFormNew &d, QDialog &) { d.close(); }}),
+        CancelCase {"CloseBox", [](TFormNew &d, QDialog &) { d.close(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NewProjectDialogTest, OpensWithTheValuesOfItsLastUseAlsoAfterCancel)
 {
     TFormNew &d = formNew();
-    auto shownValues = [&d] { return QStringList{d.CSpinEdit1->text(), d.CSpinEdit2->text(), d.CSpinEdit3->text()}; };
+    auto shownValues = [&d] { return QStringList {d.CSpinEdit1->text(), d.CSpinEdit2->text(), d.CSpinEdit3->text()}; };
     QStringList atOpen;
 
     runNew([&](QDialog &dialog) {
@@ -291,7 +291,7 @@ TEST_F(NewProjectDialogTest, OpensWithTheValuesOfItsLastUseAlsoAfterCancel)
         typeInto(d.CSpinEdit3, u"5"_s);
         pressEscape(dialog);
     });
-    EXPECT_EQ(atOpen, (QStringList{u"7"_s, u"30"_s, u"4"_s}));
+    EXPECT_EQ(atOpen, (QStringList {u"7"_s, u"30"_s, u"4"_s}));
     EXPECT_EQ(form().ChannelCount, 7);
 
     // The cancelled values are the ones shown next time, and Enter applies them.
@@ -299,7 +299,7 @@ TEST_F(NewProjectDialogTest, OpensWithTheValuesOfItsLastUseAlsoAfterCancel)
         atOpen = shownValues();
         pressEnter(dialog);
     });
-    EXPECT_EQ(atOpen, (QStringList{u"9"_s, u"30"_s, u"5"_s}));
+    EXPECT_EQ(atOpen, (QStringList {u"9"_s, u"30"_s, u"5"_s}));
     EXPECT_EQ(form().ChannelCount, 9);
     EXPECT_EQ(form().DefaultDuration, 30);
     EXPECT_EQ(form().DefaultDelay, 5);

@@ -36,11 +36,12 @@ TEST_F(ProgramFontTest, FixedPanelsAndColumnsHoldTheirTexts)
         int panel;
         QString text;
     } panels[] = {{1, u"Просмотр результатов"_s}, {1, u"Редактирование"_s}, {2, u"Выбран 104 канал"_s},
-                  {2, u"LPT 1: 0x378"_s}, {3, u"1248001"_s}};
+        {2, u"LPT 1: 0x378"_s}, {3, u"1248001"_s}};
     for (const auto &p : panels) {
         QLabel *label = f.StatusBar1->Panel(p.panel);
         ASSERT_NE(label, nullptr);
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(p.text), label->contentsRect().width()) << p.text.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(p.text), label->contentsRect().width())
+            << p.text.toStdString();
     }
     for (TListView *list : {f.ListView1, f.ListView2}) {
         QHeaderView *header = list->horizontalHeader();

@@ -30,7 +30,7 @@ struct Availability {
 const std::vector<Availability> &availabilityTable()
 {
     using F = TMainForm;
-    static const std::vector<Availability> table{
+    static const std::vector<Availability> table {
         {"ButNew", &F::ButNew, {true, false, false, true}},
         {"ItemNew", &F::ItemNew, {true, false, false, true}},
         {"ButOpen", &F::ButOpen, {true, false, false, true}},
@@ -76,7 +76,7 @@ TEST_F(RunTest, StartSwitchesOffWhatStopGivesBack)
     TMainForm &f = form();
     ASSERT_EQ(f.ListView1->Selected(), 0);
     const char *stages[] = {"built", "running", "paused", "stopped"};
-    const std::array<std::function<void()>, 4> enter{
+    const std::array<std::function<void()>, 4> enter {
         [] {}, [&] { f.ButRun->trigger(); }, [&] { f.ButPause->trigger(); }, [&] { f.ButStop->trigger(); }};
     for (std::size_t stage = 0; stage < 4; ++stage) {
         enter[stage]();
@@ -102,7 +102,7 @@ TEST_F(RunTest, StopOnTheEditingPageGivesBuildItsButtonsAvailability)
     f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.ButRun->trigger();
     EXPECT_FALSE(f.ItemBuild->isEnabled());
-    EXPECT_TRUE(f.ButBuild->isEnabled());  // its tool bar is what is off
+    EXPECT_TRUE(f.ButBuild->isEnabled()); // its tool bar is what is off
     f.ButStop->trigger();
     EXPECT_TRUE(usable(f.ItemBuild));
     EXPECT_TRUE(usable(f.ButChange));
@@ -114,15 +114,15 @@ TEST_F(RunTest, StatusPanelsFollowTheRun)
 {
     createAndBuild(twoRowExample());
     TMainForm &f = form();
-    auto panels = [&] { return QStringList{f.StatusText(1), f.StatusText(2), f.StatusText(3)}; };
+    auto panels = [&] { return QStringList {f.StatusText(1), f.StatusText(2), f.StatusText(3)}; };
     ASSERT_EQ(f.StatusText(1), u"Просмотр результатов"_s);
 
     struct Expect {
         const char *step;
         std::function<void()> act;
-        QStringList panels;  // 1, 2, 3
+        QStringList panels; // 1, 2, 3
     };
-    const std::vector<Expect> steps{
+    const std::vector<Expect> steps {
         {"start", [&] { f.ButRun->trigger(); }, {u"Работа"_s, u"LPT 1: 0x378"_s, u"0"_s}},
         {"tick", [&] { second(); }, {u"Работа"_s, u"LPT 1: 0x378"_s, u"2"_s}},
         {"pause", [&] { f.ButPause->trigger(); }, {u"Пауза"_s, u"LPT 1: 0x378"_s, u"2"_s}},
@@ -148,8 +148,8 @@ TEST_F(RunTest, ExactlyOneRunButtonIsDownAndTheMenuTwinsPressTheirButtonFirst)
     EXPECT_EQ(pressedRunButton(), "stop");
 
     std::vector<std::string> pressedWhile;
-    QObject watching;  // ends the connections with this test's locals
-    for (auto [button, label] : {std::pair{f.ButRun, "run"}, {f.ButPause, "pause"}, {f.ButStop, "stop"}})
+    QObject watching; // ends the connections with this test's locals
+    for (auto [button, label] : {std::pair {f.ButRun, "run"}, {f.ButPause, "pause"}, {f.ButStop, "stop"}})
         QObject::connect(button, &QAction::toggled, &watching, [&, label = std::string(label)](bool down) {
             if (down)
                 pressedWhile.push_back(label + " down while " + modeText());
@@ -161,7 +161,7 @@ TEST_F(RunTest, ExactlyOneRunButtonIsDownAndTheMenuTwinsPressTheirButtonFirst)
         std::string mode;
         std::string seenWhenPressed;
     };
-    const std::vector<Step> steps{
+    const std::vector<Step> steps {
         {&TMainForm::ItemRun, "run", "running", "run down while editing"},
         {&TMainForm::ItemPause, "pause", "paused", "pause down while running"},
         {&TMainForm::ItemRun, "run", "running", "run down while paused"},
@@ -176,7 +176,7 @@ TEST_F(RunTest, ExactlyOneRunButtonIsDownAndTheMenuTwinsPressTheirButtonFirst)
         (f.*step.item)->trigger();
         EXPECT_EQ(pressedRunButton(), step.pressed);
         EXPECT_EQ(modeText(), step.mode);
-        EXPECT_EQ(pressedWhile, (std::vector<std::string>{step.seenWhenPressed}));
+        EXPECT_EQ(pressedWhile, (std::vector<std::string> {step.seenWhenPressed}));
     }
 
     // The tool buttons keep the group too, the end of a run included.
@@ -202,10 +202,9 @@ TEST_F(RunTest, CycleButtonAndCheckMarkNeverDisagree)
         QAction *TMainForm::*action;
         bool down;
     };
-    const std::vector<Click> clicks{{&TMainForm::ButCycle, true},  {&TMainForm::ButCycle, false},
-                                    {&TMainForm::ItemCycle, true}, {&TMainForm::ItemCycle, false},
-                                    {&TMainForm::ButCycle, true},  {&TMainForm::ItemCycle, false},
-                                    {&TMainForm::ItemCycle, true}, {&TMainForm::ButCycle, false}};
+    const std::vector<Click> clicks {{&TMainForm::ButCycle, true}, {&TMainForm::ButCycle, false},
+        {&TMainForm::ItemCycle, true}, {&TMainForm::ItemCycle, false}, {&TMainForm::ButCycle, true},
+        {&TMainForm::ItemCycle, false}, {&TMainForm::ItemCycle, true}, {&TMainForm::ButCycle, false}};
     int n = 0;
     for (const Click &click : clicks) {
         (f.*click.action)->trigger();
@@ -219,7 +218,7 @@ TEST_F(RunTest, CycleCanBeToggledInEveryModeAndChangesNoMode)
 {
     createAndBuild(twoRowExample());
     TMainForm &f = form();
-    for (auto enter : std::vector<std::function<void()>>{
+    for (auto enter : std::vector<std::function<void()>> {
              [] {}, [&] { f.ButRun->trigger(); }, [&] { f.ButPause->trigger(); }, [&] { f.ButStop->trigger(); }}) {
         enter();
         const std::string mode = modeText();
@@ -273,10 +272,10 @@ TEST_F(RunTest, StopGivesTheGridTheRuleOfTheShownPage)
         QWidget *TMainForm::*stopPage;
         bool gridEnabled;
     };
-    for (const Case &c : {Case{&TMainForm::TabSheet2, &TMainForm::TabSheet1, true},
-                          Case{&TMainForm::TabSheet1, &TMainForm::TabSheet2, false},
-                          Case{&TMainForm::TabSheet2, &TMainForm::TabSheet2, false},
-                          Case{&TMainForm::TabSheet1, &TMainForm::TabSheet1, true}}) {
+    for (const Case &c : {Case {&TMainForm::TabSheet2, &TMainForm::TabSheet1, true},
+             Case {&TMainForm::TabSheet1, &TMainForm::TabSheet2, false},
+             Case {&TMainForm::TabSheet2, &TMainForm::TabSheet2, false},
+             Case {&TMainForm::TabSheet1, &TMainForm::TabSheet1, true}}) {
         f.PageControl1->setCurrentWidget(f.*c.startPage);
         f.ButRun->trigger();
         f.PageControl1->setCurrentWidget(f.*c.stopPage);
@@ -308,7 +307,7 @@ TEST_F(RunTest, RunShortcutsFollowTheirItems)
         QKeyCombination key;
         std::string mode;
     };
-    const std::vector<Key> keys{
+    const std::vector<Key> keys {
         {"Ctrl+W before Start", Qt::CTRL | Qt::Key_W, "editing"},
         {"Ctrl+I before Start", Qt::CTRL | Qt::Key_I, "editing"},
         {"Ctrl+R", Qt::CTRL | Qt::Key_R, "running"},

@@ -23,9 +23,9 @@
 struct RunView {
     int runSecond;
     std::string panel3;
-    std::vector<int> states;  // channels 1..states.size()
+    std::vector<int> states; // channels 1..states.size()
     int counter;
-    std::string mode;  // "editing", "running", "paused"
+    std::string mode; // "editing", "running", "paused"
     friend bool operator==(const RunView &, const RunView &) = default;
 };
 
@@ -74,7 +74,7 @@ protected:
 
 private:
     TMainForm &m_form;
-    QPointer<TMainForm> m_watched{&m_form};
+    QPointer<TMainForm> m_watched {&m_form};
     std::vector<int> m_handled;
     std::vector<QThread *> m_threads;
     int m_queuedCalls = 0;
@@ -91,7 +91,7 @@ inline std::vector<std::pair<int, int>> zeroLatches()
 
 class RunTest : public MainFormTest {
 public:
-    using MainFormTest::Row;  // for the tables of cases
+    using MainFormTest::Row; // for the tables of cases
 
 protected:
     // Channel 1: 0..5, channel 2 after channel 1: 5..8.
@@ -132,7 +132,7 @@ protected:
     RunView view(int channels = 2)
     {
         TMainForm &f = form();
-        RunView v{f.RunSecond, f.StatusText(3).toStdString(), {}, f.ChannelStates[0], modeText()};
+        RunView v {f.RunSecond, f.StatusText(3).toStdString(), {}, f.ChannelStates[0], modeText()};
         for (int n = 1; n <= channels; ++n)
             v.states.push_back(f.ChannelStates[static_cast<std::size_t>(n)]);
         return v;
@@ -144,7 +144,7 @@ protected:
         TMainForm &f = form();
         int down = 0;
         std::string name;
-        for (auto [action, label] : {std::pair{f.ButRun, "run"}, {f.ButPause, "pause"}, {f.ButStop, "stop"}})
+        for (auto [action, label] : {std::pair {f.ButRun, "run"}, {f.ButPause, "pause"}, {f.ButStop, "stop"}})
             if (action->isChecked()) {
                 ++down;
                 name = label;

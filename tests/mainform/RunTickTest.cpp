@@ -28,7 +28,7 @@ void PrintTo(const ExampleCase &c, std::ostream *os)
 constexpr int Off = csOff;
 constexpr int On = csOn;
 
-class TwoRowExample : public RunTest, public ::testing::WithParamInterface<ExampleCase>{};
+class TwoRowExample : public RunTest, public ::testing::WithParamInterface<ExampleCase> { };
 
 TEST_P(TwoRowExample, EverySecondShowsWhatTheTimetableSays)
 {
@@ -45,33 +45,23 @@ TEST_P(TwoRowExample, EverySecondShowsWhatTheTimetableSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, TwoRowExample,
-    ::testing::Values(
-        ExampleCase{"WithoutCycle",
-                    false,
-                    {{0, {1, "0", {On, Off}, 1, "running"}},
-                     {1, {2, "2", {On, Off}, 1, "running"}},
-                     {4, {5, "5", {On, Off}, 1, "running"}},
-                     {5, {6, "6", {Off, On}, 2, "running"}},
-                     {7, {8, "8", {Off, On}, 2, "running"}},
-                     // The last channel finishes: Stop, then the clock moves on once more.
-                     {8, {9, "9", {Off, Off}, 3, "editing"}},
-                     {12, {9, "9", {Off, Off}, 3, "editing"}}}},
-        ExampleCase{"WithCycle",
-                    true,
-                    {{0, {1, "0", {On, Off}, 1, "running"}},
-                     {5, {6, "6", {Off, On}, 2, "running"}},
-                     // The pass ends: the clock restarts at -1 and the tick's own step makes it 0.
-                     {8, {0, "0", {Off, Off}, 1, "running"}},
-                     // A second later second 0 is handled again.
-                     {9, {1, "1", {On, Off}, 1, "running"}},
-                     {13, {5, "5", {On, Off}, 1, "running"}},
-                     {14, {6, "6", {Off, On}, 2, "running"}},
-                     // The later pass lasts one second longer: 9 s, not 8.
-                     {16, {8, "8", {Off, On}, 2, "running"}},
-                     {17, {0, "0", {Off, Off}, 1, "running"}},
-                     {18, {1, "1", {On, Off}, 1, "running"}}}}),
+INSTANTIATE_TEST_SUITE_P(Run, TwoRowExample,
+    ::testing::Values(ExampleCase {"WithoutCycle", false,
+                          {{0, {1, "0", {On, Off}, 1, "running"}}, {1, {2, "2", {On, Off}, 1, "running"}},
+                              {4, {5, "5", {On, Off}, 1, "running"}}, {5, {6, "6", {Off, On}, 2, "running"}},
+                              {7, {8, "8", {Off, On}, 2, "running"}},
+                              // The last channel finishes: Stop, then the clock moves on once more.
+                              {8, {9, "9", {Off, Off}, 3, "editing"}}, {12, {9, "9", {Off, Off}, 3, "editing"}}}},
+        ExampleCase {"WithCycle", true,
+            {{0, {1, "0", {On, Off}, 1, "running"}}, {5, {6, "6", {Off, On}, 2, "running"}},
+                // The pass ends: the clock restarts at -1 and the tick's own step makes it 0.
+                {8, {0, "0", {Off, Off}, 1, "running"}},
+                // A second later second 0 is handled again.
+                {9, {1, "1", {On, Off}, 1, "running"}}, {13, {5, "5", {On, Off}, 1, "running"}},
+                {14, {6, "6", {Off, On}, 2, "running"}},
+                // The later pass lasts one second longer: 9 s, not 8.
+                {16, {8, "8", {Off, On}, 2, "running"}}, {17, {0, "0", {Off, Off}, 1, "running"}},
+                {18, {1, "1", {On, Off}, 1, "running"}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
@@ -103,7 +93,7 @@ TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
     EXPECT_EQ(f.StatusText(3), u"9"_s);
     // Every output off: the 13 latches written with 0, once.
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13>{}));
+    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13> {}));
     // The groups are back.
     EXPECT_TRUE(usable(f.ButNew));
     EXPECT_TRUE(usable(f.ButBuild));
@@ -154,25 +144,25 @@ TEST_F(RunTest, AllOffDuringARunIsNotCountedAndTheRunGoesOnUntilStop)
     form().N6->trigger();
 
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_EQ(view(), (RunView{3, "3", {Off, Off}, 1, "running"}));
+    EXPECT_EQ(view(), (RunView {3, "3", {Off, Off}, 1, "running"}));
     // Channel 1 is not on at its finish second and is never counted;
     // channel 2 goes on at its start and is counted at its finish, but the
     // counter stays below rows + 1, so the pass never ends.
     second(3);
-    EXPECT_EQ(view(), (RunView{6, "6", {Off, On}, 1, "running"}));
+    EXPECT_EQ(view(), (RunView {6, "6", {Off, On}, 1, "running"}));
     second(3);
-    EXPECT_EQ(view(), (RunView{9, "9", {Off, Off}, 2, "running"}));
+    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 2, "running"}));
     second(20);
-    EXPECT_EQ(view(), (RunView{29, "29", {Off, Off}, 2, "running"}));
+    EXPECT_EQ(view(), (RunView {29, "29", {Off, Off}, 2, "running"}));
     EXPECT_TRUE(usable(form().ButStop));
     form().ButStop->trigger();
-    EXPECT_EQ(view(), (RunView{29, "29", {Off, Off}, 2, "editing"}));
+    EXPECT_EQ(view(), (RunView {29, "29", {Off, Off}, 2, "editing"}));
 }
 
 struct CycleToggleCase {
     const char *name;
     bool cycleAtStart;
-    int toggleAt;  // seconds after Start
+    int toggleAt; // seconds after Start
     std::vector<Step> steps;
 };
 
@@ -181,7 +171,7 @@ void PrintTo(const CycleToggleCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CycleDuringAPass : public RunTest, public ::testing::WithParamInterface<CycleToggleCase>{};
+class CycleDuringAPass : public RunTest, public ::testing::WithParamInterface<CycleToggleCase> { };
 
 TEST_P(CycleDuringAPass, IsReadWhenThePassEnds)
 {
@@ -201,20 +191,13 @@ TEST_P(CycleDuringAPass, IsReadWhenThePassEnds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, CycleDuringAPass,
-    ::testing::Values(
-        CycleToggleCase{"OnDuringTheLastPassRestartsIt",
-                        false,
-                        6,
-                        {{8, {0, "0", {Off, Off}, 1, "running"}}, {9, {1, "1", {On, Off}, 1, "running"}}}},
+INSTANTIATE_TEST_SUITE_P(Run, CycleDuringAPass,
+    ::testing::Values(CycleToggleCase {"OnDuringTheLastPassRestartsIt", false, 6,
+                          {{8, {0, "0", {Off, Off}, 1, "running"}}, {9, {1, "1", {On, Off}, 1, "running"}}}},
         // Switched off during the second pass: that pass ends the run at its end (9 s later).
-        CycleToggleCase{"OffDuringAPassEndsTheRunAtItsEnd",
-                        true,
-                        10,
-                        {{16, {8, "8", {Off, On}, 2, "running"}},
-                         {17, {9, "9", {Off, Off}, 3, "editing"}},
-                         {20, {9, "9", {Off, Off}, 3, "editing"}}}}),
+        CycleToggleCase {"OffDuringAPassEndsTheRunAtItsEnd", true, 10,
+            {{16, {8, "8", {Off, On}, 2, "running"}}, {17, {9, "9", {Off, Off}, 3, "editing"}},
+                {20, {9, "9", {Off, Off}, 3, "editing"}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A pause is a list of (ms of the driven clock before Pause, ms paused).
@@ -228,7 +211,7 @@ void PrintTo(const PauseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class PauseAndResume : public RunTest, public ::testing::WithParamInterface<PauseCase>{};
+class PauseAndResume : public RunTest, public ::testing::WithParamInterface<PauseCase> { };
 
 TEST_P(PauseAndResume, HandlesEverySecondOnceInOrder)
 {
@@ -272,14 +255,11 @@ TEST_P(PauseAndResume, HandlesEverySecondOnceInOrder)
     EXPECT_EQ(mmtimer::outstandingPeriods(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, PauseAndResume,
-    ::testing::Values(PauseCase{"RightAfterStart", {{0, 5000}}},
-                      PauseCase{"MidSecond", {{2500, 3000}}},
-                      PauseCase{"JustBeforeATick", {{2999, 10000}}},
-                      PauseCase{"JustAfterATick", {{3001, 700}}},
-                      PauseCase{"SeveralTimes", {{1500, 400}, {300, 60000}, {999, 1}, {4200, 2000}}},
-                      PauseCase{"AtThePassChangeOfChannels", {{6000, 2500}, {3000, 2500}}}),
+INSTANTIATE_TEST_SUITE_P(Run, PauseAndResume,
+    ::testing::Values(PauseCase {"RightAfterStart", {{0, 5000}}}, PauseCase {"MidSecond", {{2500, 3000}}},
+        PauseCase {"JustBeforeATick", {{2999, 10000}}}, PauseCase {"JustAfterATick", {{3001, 700}}},
+        PauseCase {"SeveralTimes", {{1500, 400}, {300, 60000}, {999, 1}, {4200, 2000}}},
+        PauseCase {"AtThePassChangeOfChannels", {{6000, 2500}, {3000, 2500}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The tick queued in the UI thread's queue is dropped by what stops the timer.
@@ -289,16 +269,16 @@ TEST_F(RunTest, QueuedTickFromBeforeAPauseIsDroppedAndItsSecondComesAfterTheResu
     TickObserver ticks(form());
     form().ButRun->trigger();
     second(2);
-    mmtimer::advance(std::chrono::milliseconds(1000));  // queued, not yet run
+    mmtimer::advance(std::chrono::milliseconds(1000)); // queued, not yet run
     form().ButPause->trigger();
     processEvents();
     EXPECT_EQ(form().RunSecond, 3);
     EXPECT_EQ(form().StatusText(3), u"3"_s);
-    EXPECT_EQ(ticks.queuedCalls(), 3);  // the dropped call did reach the window
+    EXPECT_EQ(ticks.queuedCalls(), 3); // the dropped call did reach the window
 
     form().ButRun->trigger();
     second(1);
-    EXPECT_EQ(ticks.handled(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ticks.handled(), (std::vector<int> {1, 2, 3}));
 }
 
 TEST_F(RunTest, StartAfterAFinishedRunBeginsAgainFromSecondZero)
@@ -310,13 +290,13 @@ TEST_F(RunTest, StartAfterAFinishedRunBeginsAgainFromSecondZero)
     PortRecorder::clear();
 
     form().ButRun->trigger();
-    EXPECT_EQ(view(), (RunView{1, "0", {On, Off}, 1, "running"}));
+    EXPECT_EQ(view(), (RunView {1, "0", {On, Off}, 1, "running"}));
     EXPECT_EQ(pressedRunButton(), "run");
     EXPECT_TRUE(PortRecorder::log().empty());
     second(5);
-    EXPECT_EQ(view(), (RunView{6, "6", {Off, On}, 2, "running"}));
+    EXPECT_EQ(view(), (RunView {6, "6", {Off, On}, 2, "running"}));
     second(3);
-    EXPECT_EQ(view(), (RunView{9, "9", {Off, Off}, 3, "editing"}));
+    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 3, "editing"}));
 }
 
 TEST_F(RunTest, ChannelSwitchedOnByHandBeforeStartIsCountedOnceAtItsFinish)
@@ -327,11 +307,11 @@ TEST_F(RunTest, ChannelSwitchedOnByHandBeforeStartIsCountedOnceAtItsFinish)
     form().ButOn->trigger();
     ASSERT_EQ(form().ChannelStates[2], csOn);
     form().ButRun->trigger();
-    EXPECT_EQ(view(), (RunView{1, "0", {On, On}, 1, "running"}));
+    EXPECT_EQ(view(), (RunView {1, "0", {On, On}, 1, "running"}));
     second(5);
-    EXPECT_EQ(view(), (RunView{6, "6", {Off, On}, 2, "running"}));
+    EXPECT_EQ(view(), (RunView {6, "6", {Off, On}, 2, "running"}));
     second(3);
-    EXPECT_EQ(view(), (RunView{9, "9", {Off, Off}, 3, "editing"}));
+    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 3, "editing"}));
 }
 
 // Durations of 0 reach the run only from a project file edited by hand.
@@ -346,7 +326,7 @@ void PrintTo(const HandEditedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HandEditedTimes : public RunTest, public ::testing::WithParamInterface<HandEditedCase>{};
+class HandEditedTimes : public RunTest, public ::testing::WithParamInterface<HandEditedCase> { };
 
 TEST_P(HandEditedTimes, FinishIsSeenAtOrAfterItsSecond)
 {
@@ -361,22 +341,17 @@ TEST_P(HandEditedTimes, FinishIsSeenAtOrAfterItsSecond)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, HandEditedTimes,
+INSTANTIATE_TEST_SUITE_P(Run, HandEditedTimes,
     ::testing::Values(
         // Channel 2 starts and finishes in second 3: on and off in one tick, and counted.
-        HandEditedCase{"StartAndFinishInOneSecond",
-                       {{3, 0, 0, 1}, {0, 1, 0, 1}},
-                       {{0, {1, "0", {On, Off}, 1, "running"}},
-                        {2, {3, "3", {On, Off}, 1, "running"}},
-                        {3, {4, "4", {Off, Off}, 3, "editing"}}}},
+        HandEditedCase {"StartAndFinishInOneSecond", {{3, 0, 0, 1}, {0, 1, 0, 1}},
+            {{0, {1, "0", {On, Off}, 1, "running"}}, {2, {3, "3", {On, Off}, 1, "running"}},
+                {3, {4, "4", {Off, Off}, 3, "editing"}}}},
         // Channel 1 finishes in second 0, which Start handles without a finish
         // test: the first tick finds its finish behind it and counts it.
-        HandEditedCase{"FinishAlreadyPassed",
-                       {{0, 0, 0, 1}, {3, 0, 0, 1}},
-                       {{0, {1, "0", {On, On}, 1, "running"}},
-                        {1, {2, "2", {Off, On}, 2, "running"}},
-                        {3, {4, "4", {Off, Off}, 3, "editing"}}}}),
+        HandEditedCase {"FinishAlreadyPassed", {{0, 0, 0, 1}, {3, 0, 0, 1}},
+            {{0, {1, "0", {On, On}, 1, "running"}}, {1, {2, "2", {Off, On}, 2, "running"}},
+                {3, {4, "4", {Off, Off}, 3, "editing"}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, StartTouchesOnlyTheChannelsThatStartAtZeroAndWritesNothing)
@@ -385,7 +360,7 @@ TEST_F(RunTest, StartTouchesOnlyTheChannelsThatStartAtZeroAndWritesNothing)
     createAndBuild({{5, 0, 0, 1}, {3, 1, 0, 1}, {2, 0, 0, 0}, {4, 0, 0, 1}});
     PortRecorder::clear();
     form().ButRun->trigger();
-    EXPECT_EQ(view(4), (RunView{1, "0", {On, Off, csInactive, On}, 1, "running"}));
+    EXPECT_EQ(view(4), (RunView {1, "0", {On, Off, csInactive, On}, 1, "running"}));
     EXPECT_TRUE(PortRecorder::log().empty());
 }
 

@@ -17,7 +17,7 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
 {
     createAndBuild(twoRowExample());
     TMainForm &f = form();
-    ASSERT_FALSE(f.DrawGrid1->Selection().isEmpty());  // channel 1 is selected
+    ASSERT_FALSE(f.DrawGrid1->Selection().isEmpty()); // channel 1 is selected
     f.ButRun->trigger();
     EXPECT_TRUE(f.DrawGrid1->Selection().isEmpty());
     EXPECT_TRUE(f.Running);
@@ -38,7 +38,7 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     // A resume leaves the grid's selection as it finds it.
     f.SelectGridCell(3, 0);
     f.ButRun->trigger();
-    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect{3, 0, 3, 0}));
+    EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {3, 0, 3, 0}));
     EXPECT_EQ(f.ChannelStates, states);
     EXPECT_EQ(f.RunSecond, 3);
     const UINT resumed = f.RunTimer;
@@ -73,7 +73,7 @@ void PrintTo(const DropCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class QueuedTickDropped : public RunTest, public ::testing::WithParamInterface<DropCase>{
+class QueuedTickDropped : public RunTest, public ::testing::WithParamInterface<DropCase> {
 public:
     void destroyWindow() { m_forms = TProgramForms(); }
 };
@@ -101,7 +101,7 @@ TEST_P(QueuedTickDropped, ByPauseStopCloseAndTheWindowsEnd)
     form().ButRun->trigger();
     second(2);
     ASSERT_EQ(form().RunSecond, 3);
-    mmtimer::advance(std::chrono::milliseconds(1000));  // the tick is queued, not run
+    mmtimer::advance(std::chrono::milliseconds(1000)); // the tick is queued, not run
     MetaCallCounter counter;
     c.stop(*this, form());
     EXPECT_EQ(mmtimer::liveEvents(), 0);
@@ -118,23 +118,21 @@ TEST_P(QueuedTickDropped, ByPauseStopCloseAndTheWindowsEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, QueuedTickDropped,
-    ::testing::Values(DropCase{"Pause", [](RunTest &, TMainForm &f) { f.ButPause->trigger(); }, true},
-                      DropCase{"Stop", [](RunTest &, TMainForm &f) { f.ButStop->trigger(); }, true},
-                      DropCase{"PauseFromTheMenu", [](RunTest &, TMainForm &f) { f.ItemPause->trigger(); }, true},
-                      // The close steps cancel the live timer and leave the outputs as they are.
-                      DropCase{"Close",
-                               [](RunTest &, TMainForm &f) {
-                                   PortRecorder::clear();
-                                   EXPECT_TRUE(f.close());
-                                   EXPECT_TRUE(PortRecorder::log().empty());
-                                   EXPECT_EQ(f.ChannelStates[1], csOn);
-                               },
-                               true},
-                      DropCase{"DestroyTheWindow",
-                               [](RunTest &t, TMainForm &) { static_cast<QueuedTickDropped &>(t).destroyWindow(); },
-                               false}),
+INSTANTIATE_TEST_SUITE_P(Run, QueuedTickDropped,
+    ::testing::Values(DropCase {"Pause", [](RunTest &, TMainForm &f) { f.ButPause->trigger(); }, true},
+        DropCase {"Stop", [](RunTest &, TMainForm &f) { f.ButStop->trigger(); }, true},
+        DropCase {"PauseFromTheMenu", [](RunTest &, TMainForm &f) { f.ItemPause->trigger(); }, true},
+        // The close steps cancel the live timer and leave the outputs as they are.
+        DropCase {"Close",
+            [](RunTest &, TMainForm &f) {
+                PortRecorder::clear();
+                EXPECT_TRUE(f.close());
+                EXPECT_TRUE(PortRecorder::log().empty());
+                EXPECT_EQ(f.ChannelStates[1], csOn);
+            },
+            true},
+        DropCase {"DestroyTheWindow",
+            [](RunTest &t, TMainForm &) { static_cast<QueuedTickDropped &>(t).destroyWindow(); }, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, TheEndOfARunDropsTheTicksQueuedBehindIt)
@@ -155,7 +153,7 @@ TEST_F(RunTest, ATimerThatCannotBeCreatedLeavesTheClockStandingAndThePeriodsPair
     createAndBuild(twoRowExample());
     TMainForm &f = form();
     const UINT period = TMainForm::RunPeriodMilliseconds;
-    TMainForm::RunPeriodMilliseconds = 0;  // timeSetEvent refuses it
+    TMainForm::RunPeriodMilliseconds = 0; // timeSetEvent refuses it
     f.ButRun->trigger();
     TMainForm::RunPeriodMilliseconds = period;
     EXPECT_EQ(f.RunTimer, 0u);

@@ -41,7 +41,7 @@ protected:
             handler(col, row, canSelect);
         };
         QObject::connect(form().ListView1, &TListView::SelectItem, &form(),
-                         [this](int row, bool selected) { selectItems.emplace_back(row, selected); });
+            [this](int row, bool selected) { selectItems.emplace_back(row, selected); });
     }
 
     // Change, On, Off as tool buttons and menu items.
@@ -65,10 +65,10 @@ protected:
 struct RowCase {
     std::string name;
     int row;
-    bool byKeyboard;  // else a mouse click on the row's text
+    bool byKeyboard; // else a mouse click on the row's text
 };
 
-class TableToGridTest : public SelectionTest, public ::testing::WithParamInterface<RowCase>{};
+class TableToGridTest : public SelectionTest, public ::testing::WithParamInterface<RowCase> { };
 
 TEST_P(TableToGridTest, SelectedRowMovesTheGridSelectionAndNamesTheChannel)
 {
@@ -92,18 +92,16 @@ TEST_P(TableToGridTest, SelectedRowMovesTheGridSelectionAndNamesTheChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TableToGridTest,
-                         ::testing::Values(RowCase{"Channel12ByMouse", 11, false},
-                                           RowCase{"Channel11ByKeyboard", 10, true},
-                                           RowCase{"Channel104ByMouse", 103, false},
-                                           RowCase{"Channel2ByKeyboard", 1, true}),
-                         [](const auto &info) { return info.param.name; });
+    ::testing::Values(RowCase {"Channel12ByMouse", 11, false}, RowCase {"Channel11ByKeyboard", 10, true},
+        RowCase {"Channel104ByMouse", 103, false}, RowCase {"Channel2ByKeyboard", 1, true}),
+    [](const auto &info) { return info.param.name; });
 
 TEST_F(SelectionTest, MovingBetweenRowsDeselectsTheOldRowFirst)
 {
     openChannels(20);
     selectItems.clear();
     clickRowText(form().ListView1, 5);
-    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>>{{0, false}, {5, true}}));
+    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>> {{0, false}, {5, true}}));
 }
 
 // --- from the grid to the table ---------------------------------------------
@@ -115,7 +113,7 @@ struct CellCase {
     int row;
 };
 
-class GridToTableTest : public SelectionTest, public ::testing::WithParamInterface<CellCase>{};
+class GridToTableTest : public SelectionTest, public ::testing::WithParamInterface<CellCase> { };
 
 TEST_P(GridToTableTest, ClickedCellSelectsItsChannelsRow)
 {
@@ -137,14 +135,13 @@ TEST_P(GridToTableTest, ClickedCellSelectsItsChannelsRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, GridToTableTest,
-                         ::testing::Values(CellCase{"Channel1", 20, 0, 0}, CellCase{"Channel12", 20, 1, 1},
-                                           CellCase{"Channel100", 104, 9, 9}, CellCase{"Channel104", 104, 3, 10},
-                                           CellCase{"LastOf100", 100, 9, 9}),
-                         [](const auto &info) { return info.param.name; });
+    ::testing::Values(CellCase {"Channel1", 20, 0, 0}, CellCase {"Channel12", 20, 1, 1},
+        CellCase {"Channel100", 104, 9, 9}, CellCase {"Channel104", 104, 3, 10}, CellCase {"LastOf100", 100, 9, 9}),
+    [](const auto &info) { return info.param.name; });
 
 TEST_F(SelectionTest, BlankCellEmptiesPanel2AndKeepsTheRow)
 {
-    for (auto [channels, col, row] : {std::tuple{20, 5, 5}, {100, 0, 10}, {104, 4, 10}, {104, 9, 10}}) {
+    for (auto [channels, col, row] : {std::tuple {20, 5, 5}, {100, 0, 10}, {104, 4, 10}, {104, 9, 10}}) {
         SCOPED_TRACE(channels);
         openChannels(channels);
         TMainForm &f = form();
@@ -186,7 +183,7 @@ TEST_F(SelectionTest, CellsDuringARunOnlyMoveTheHighlight)
     openChannels(12);
     TMainForm &f = form();
     f.ButBuildClick();
-    f.PageControl1->setCurrentWidget(f.TabSheet1);  // the grid takes clicks again
+    f.PageControl1->setCurrentWidget(f.TabSheet1); // the grid takes clicks again
     ASSERT_TRUE(f.DrawGrid1->isEnabled());
     f.ButRunClick();
     ASSERT_TRUE(f.Running);
@@ -214,7 +211,7 @@ TEST_F(SelectionTest, CellsOfAnEmptyTableOnlyMoveTheHighlight)
     TMainForm &f = form();
     ASSERT_TRUE(showActive(f));
     ASSERT_TRUE(f.DrawGrid1->isEnabled());
-    for (auto [col, row] : {std::pair{0, 0}, {3, 2}, {9, 10}}) {
+    for (auto [col, row] : {std::pair {0, 0}, {3, 2}, {9, 10}}) {
         clickCell(f.DrawGrid1, col, row);
         EXPECT_EQ(f.DrawGrid1->Selection(), gridCell(col, row));
         EXPECT_EQ(f.ListView1->Selected(), -1);
@@ -237,7 +234,7 @@ TEST_F(SelectionTest, UndoOfTheSelectedAddedRowDeselectsIt)
     EXPECT_EQ(f.ListView1->Count(), 3);
     EXPECT_EQ(f.ListView1->Selected(), -1);
     EXPECT_TRUE(f.ListView1->selectedItems().isEmpty());
-    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>>{{3, false}}));
+    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>> {{3, false}}));
     EXPECT_EQ(f.StatusText(2), QString());
     expectCommands(false, false);
 }
@@ -263,7 +260,7 @@ TEST_F(SelectionTest, LoadingDeselectsThenSelectsTheTopRow)
     clickRowText(f.ListView1, 4);
     selectItems.clear();
     loadRows({{1, 0, 0, 1}, {1, 1, 0, 1}});
-    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>>{{4, false}, {0, true}}));
+    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>> {{4, false}, {0, true}}));
     EXPECT_EQ(f.StatusText(2), selectionText(1));
     EXPECT_EQ(f.DrawGrid1->Selection(), gridCell(0, 0));
 }
@@ -282,7 +279,7 @@ TEST_F(SelectionTest, DamagedFileLeavesNoRowSelected)
     f.LoadProject(path);
     ASSERT_EQ(f.ListView1->Count(), 1);
     EXPECT_EQ(f.ListView1->Selected(), -1);
-    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>>{{4, false}}));
+    EXPECT_EQ(selectItems, (std::vector<std::pair<int, bool>> {{4, false}}));
     EXPECT_EQ(f.StatusText(2), QString());
     expectCommands(false, false);
 }

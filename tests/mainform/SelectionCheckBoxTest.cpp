@@ -127,9 +127,9 @@ TEST_F(CheckBoxTest, EveryKeyboardToggleIsTakenOverAtOnce)
         Qt::KeyboardModifiers modifiers;
         bool toggles;
     };
-    const KeyCase keys[] = {{Qt::Key_Space, Qt::NoModifier, true},      {Qt::Key_Space, Qt::ShiftModifier, true},
-                            {Qt::Key_Space, Qt::KeypadModifier, true},  {Qt::Key_Space, Qt::ControlModifier, false},
-                            {Qt::Key_Space, Qt::AltModifier, false},    {Qt::Key_Select, Qt::NoModifier, true}};
+    const KeyCase keys[] = {{Qt::Key_Space, Qt::NoModifier, true}, {Qt::Key_Space, Qt::ShiftModifier, true},
+        {Qt::Key_Space, Qt::KeypadModifier, true}, {Qt::Key_Space, Qt::ControlModifier, false},
+        {Qt::Key_Space, Qt::AltModifier, false}, {Qt::Key_Select, Qt::NoModifier, true}};
     for (const KeyCase &k : keys) {
         SCOPED_TRACE(int(k.modifiers));
         const bool before = f.ListView1->Checked(2);
@@ -166,7 +166,7 @@ TEST_F(CheckBoxTest, OneRowPerClickTopmostFirst)
     clickRowText(f.ListView1, 0);
     expectChannel(5, false, csInactive);
 
-    f.ButSaveClick();  // the file exists: written at once
+    f.ButSaveClick(); // the file exists: written at once
     ASSERT_FALSE(f.ButSave->isEnabled());
     const auto statesBefore = f.ChannelStates;
     clickRowText(f.ListView1, 0);
@@ -184,7 +184,7 @@ TEST_F(CheckBoxTest, ClearingAChannelSwitchedOnByHandWritesNothing)
     f.ButOnClick();
     ASSERT_EQ(f.ChannelStates[2], csOn);
     const auto image = f.Port.PortImage;
-    ASSERT_NE(image, decltype(image){});
+    ASSERT_NE(image, decltype(image) {});
     PortRecorder::clear();
 
     clickCheckBox(f.ListView1, 1);

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class StartupTest : public MainFormTest {};
+class StartupTest : public MainFormTest { };
 
 TEST_F(StartupTest, SwitchesAllThirteenLatchesOffBeforeTheWindowShows)
 {
@@ -25,7 +25,7 @@ TEST_F(StartupTest, SwitchesAllThirteenLatchesOffBeforeTheWindowShows)
     const auto latches = PortRecorder::latchWrites(PortRecorder::writesOnly());
     ASSERT_EQ(latches.size(), 13u);
     for (int latch = 0; latch < 13; ++latch)
-        EXPECT_EQ(latches[static_cast<std::size_t>(latch)], (std::pair<int, int>{latch, 0}));
+        EXPECT_EQ(latches[static_cast<std::size_t>(latch)], (std::pair<int, int> {latch, 0}));
     // Two pauses of 10 ms per latch, none skipped.
     int pauses = 0;
     for (const PortWrite &w : PortRecorder::log())
@@ -43,13 +43,13 @@ TEST_F(StartupTest, FieldsStartAsTheProgramNeedsThem)
     EXPECT_EQ(f.windowTitle(), u"Управление каналами"_s);
     EXPECT_EQ(f.size(), QSize(565, 380));
     EXPECT_EQ(f.Port.PortBase, 888);
-    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13>{}));
+    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13> {}));
     EXPECT_EQ(f.ChannelCount, 0);
     EXPECT_EQ(f.DefaultDuration, 1);
     EXPECT_EQ(f.DefaultDelay, 0);
     EXPECT_EQ(f.CellImageLeft, 4);
     EXPECT_EQ(f.CellImageTop, 4);
-    TIMECAPS caps{};
+    TIMECAPS caps {};
     timeGetDevCaps(&caps, sizeof(caps));
     EXPECT_EQ(f.TimerPeriodMin, caps.wPeriodMin);
     EXPECT_TRUE(f.AppDir.endsWith(u'/'));
@@ -86,7 +86,7 @@ void PrintTo(const FailureCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StartupFailureTest : public MainFormTest, public ::testing::WithParamInterface<FailureCase> {};
+class StartupFailureTest : public MainFormTest, public ::testing::WithParamInterface<FailureCase> { };
 
 TEST_P(StartupFailureTest, ShowsItsPlainMessageAndEndsWithNothingElsePrepared)
 {
@@ -105,7 +105,7 @@ TEST_P(StartupFailureTest, ShowsItsPlainMessageAndEndsWithNothingElsePrepared)
     EXPECT_EQ(boxes[0].kind, MessageBox::Plain);
     EXPECT_EQ(boxes[0].caption, u"Каналы"_s);
     EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.message));
-    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button>{MessageBox::Ok}));
+    EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Ok}));
     // Nothing reached the port, nothing else was prepared, no project is read.
     EXPECT_TRUE(PortRecorder::log().empty());
     EXPECT_EQ(form().PortLibrary, nullptr);
@@ -118,10 +118,10 @@ TEST_P(StartupFailureTest, ShowsItsPlainMessageAndEndsWithNothingElsePrepared)
     EXPECT_EQ(form().ListView1->Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, StartupFailureTest,
-    ::testing::Values(FailureCase{"NoLibrary", false, "Не могу загрузить input32.dll. Убедитесь в наличие этого файла."},
-                      FailureCase{"NoOut32", true, "Ошибка при получении указателя на функцию записи."}),
+INSTANTIATE_TEST_SUITE_P(Failures, StartupFailureTest,
+    ::testing::Values(
+        FailureCase {"NoLibrary", false, "Не могу загрузить input32.dll. Убедитесь в наличие этого файла."},
+        FailureCase {"NoOut32", true, "Ошибка при получении указателя на функцию записи."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, CloseReleasesTheLibraryAndWritesNothing)

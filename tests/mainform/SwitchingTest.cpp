@@ -16,7 +16,7 @@ enum class Via { Button, MenuItem };
 
 struct Command {
     Kind kind;
-    int channel = 0;  // On and Off only
+    int channel = 0; // On and Off only
     Via via = Via::Button;
 };
 
@@ -24,8 +24,8 @@ struct SwitchCase {
     const char *name;
     std::vector<Command> before;
     Command last;
-    std::vector<std::pair<int, int>> latches;  // (latch, value) written by the last command
-    std::vector<std::pair<int, int>> states;   // (channel, state) afterwards
+    std::vector<std::pair<int, int>> latches; // (latch, value) written by the last command
+    std::vector<std::pair<int, int>> states; // (channel, state) afterwards
 };
 
 void PrintTo(const SwitchCase &c, std::ostream *os)
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-class SwitchingCases : public SwitchingTest, public ::testing::WithParamInterface<SwitchCase>{};
+class SwitchingCases : public SwitchingTest, public ::testing::WithParamInterface<SwitchCase> { };
 
 TEST_P(SwitchingCases, WritesTheWholeLatchAndShowsTheState)
 {
@@ -106,29 +106,21 @@ TEST_P(SwitchingCases, WritesTheWholeLatchAndShowsTheState)
         EXPECT_EQ(f.StatusText(p), panels[p]) << "panel " << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Manual, SwitchingCases,
-    ::testing::Values(
-        SwitchCase{"On3", {}, {Kind::On, 3}, {{0, 4}}, {{3, On}, {5, Off}}},
-        SwitchCase{"On3ThenOn5", {{Kind::On, 3}}, {Kind::On, 5}, {{0, 20}}, {{3, On}, {5, On}}},
-        SwitchCase{"Off3After3And5", {{Kind::On, 3}, {Kind::On, 5}}, {Kind::Off, 3}, {{0, 16}}, {{3, Off}, {5, On}}},
-        SwitchCase{"On9WritesOnlyLatch1", {{Kind::On, 3}}, {Kind::On, 9}, {{1, 1}}, {{3, On}, {9, On}}},
-        SwitchCase{"OffWhenAlreadyOffWritesAgain", {}, {Kind::Off, 4}, {{0, 0}}, {{4, Off}}},
-        SwitchCase{"OnWhenAlreadyOnWritesAgain", {{Kind::On, 5}}, {Kind::On, 5}, {{0, 16}}, {{5, On}}},
-        SwitchCase{"MenuItemOn", {}, {Kind::On, 12, Via::MenuItem}, {{1, 8}}, {{12, On}}},
-        SwitchCase{"MenuItemOff", {{Kind::On, 12}, {Kind::On, 10}}, {Kind::Off, 12, Via::MenuItem}, {{1, 2}},
-                   {{12, Off}, {10, On}}},
-        SwitchCase{"AllOffWith3And12On",
-                   {{Kind::On, 3}, {Kind::On, 12}},
-                   {Kind::AllOff},
-                   zeroLatches(),
-                   {{3, Off}, {12, Off}, {7, Inactive}, {1, Off}}},
-        SwitchCase{"AllOffFromTheMenu",
-                   {{Kind::On, 3}},
-                   {Kind::AllOff, 0, Via::MenuItem},
-                   zeroLatches(),
-                   {{3, Off}, {7, Inactive}}},
-        SwitchCase{"AllOffWhenAllAreOffWritesAgain", {}, {Kind::AllOff}, zeroLatches(), {{7, Inactive}}}),
+INSTANTIATE_TEST_SUITE_P(Manual, SwitchingCases,
+    ::testing::Values(SwitchCase {"On3", {}, {Kind::On, 3}, {{0, 4}}, {{3, On}, {5, Off}}},
+        SwitchCase {"On3ThenOn5", {{Kind::On, 3}}, {Kind::On, 5}, {{0, 20}}, {{3, On}, {5, On}}},
+        SwitchCase {"Off3After3And5", {{Kind::On, 3}, {Kind::On, 5}}, {Kind::Off, 3}, {{0, 16}}, {{3, Off}, {5, On}}},
+        SwitchCase {"On9WritesOnlyLatch1", {{Kind::On, 3}}, {Kind::On, 9}, {{1, 1}}, {{3, On}, {9, On}}},
+        SwitchCase {"OffWhenAlreadyOffWritesAgain", {}, {Kind::Off, 4}, {{0, 0}}, {{4, Off}}},
+        SwitchCase {"OnWhenAlreadyOnWritesAgain", {{Kind::On, 5}}, {Kind::On, 5}, {{0, 16}}, {{5, On}}},
+        SwitchCase {"MenuItemOn", {}, {Kind::On, 12, Via::MenuItem}, {{1, 8}}, {{12, On}}},
+        SwitchCase {"MenuItemOff", {{Kind::On, 12}, {Kind::On, 10}}, {Kind::Off, 12, Via::MenuItem}, {{1, 2}},
+            {{12, Off}, {10, On}}},
+        SwitchCase {"AllOffWith3And12On", {{Kind::On, 3}, {Kind::On, 12}}, {Kind::AllOff}, zeroLatches(),
+            {{3, Off}, {12, Off}, {7, Inactive}, {1, Off}}},
+        SwitchCase {"AllOffFromTheMenu", {{Kind::On, 3}}, {Kind::AllOff, 0, Via::MenuItem}, zeroLatches(),
+            {{3, Off}, {7, Inactive}}},
+        SwitchCase {"AllOffWhenAllAreOffWritesAgain", {}, {Kind::AllOff}, zeroLatches(), {{7, Inactive}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SwitchingTest, OnIsTheEightStepLatchWriteWithItsTwoPauses)
@@ -137,8 +129,8 @@ TEST_F(SwitchingTest, OnIsTheEightStepLatchWriteWithItsTwoPauses)
     loadRows(twelveChannels());
     PortRecorder::clear();
     perform({Kind::On, 3});
-    EXPECT_EQ(PortRecorder::log(), (std::vector<PortWrite>{
-                                       {888, 4}, {890, 1}, {-1, 10}, {890, 0}, {888, 0}, {890, 2}, {-1, 10}, {890, 0}}));
+    EXPECT_EQ(PortRecorder::log(),
+        (std::vector<PortWrite> {{888, 4}, {890, 1}, {-1, 10}, {890, 0}, {888, 0}, {890, 2}, {-1, 10}, {890, 0}}));
     EXPECT_EQ(form().Port.PortImage[0], 4);
 }
 
@@ -194,7 +186,7 @@ void PrintTo(const ModeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class F12InEveryMode : public SwitchingTest, public ::testing::WithParamInterface<ModeCase>{
+class F12InEveryMode : public SwitchingTest, public ::testing::WithParamInterface<ModeCase> {
 protected:
     void enter(Mode mode)
     {
@@ -237,7 +229,7 @@ TEST_P(F12InEveryMode, SwitchesEveryOutputOff)
     QTest::keyClick(&f, Qt::Key_F12);
 
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13>{}));
+    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13> {}));
     for (std::size_t n = 1; n < statesBefore.size(); ++n)
         EXPECT_EQ(f.ChannelStates[n], statesBefore[n] == csOn ? csOff : statesBefore[n]) << "channel " << n;
     // A run goes on as it was; the finished counter is not touched.
@@ -247,11 +239,9 @@ TEST_P(F12InEveryMode, SwitchesEveryOutputOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Manual, F12InEveryMode,
-                         ::testing::Values(ModeCase{"NoProject", Mode::NoProject, "editing"},
-                                           ModeCase{"EditingPage", Mode::EditingPage, "editing"},
-                                           ModeCase{"ResultPage", Mode::ResultPage, "editing"},
-                                           ModeCase{"Running", Mode::Running, "running"},
-                                           ModeCase{"Paused", Mode::Paused, "paused"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(ModeCase {"NoProject", Mode::NoProject, "editing"},
+        ModeCase {"EditingPage", Mode::EditingPage, "editing"}, ModeCase {"ResultPage", Mode::ResultPage, "editing"},
+        ModeCase {"Running", Mode::Running, "running"}, ModeCase {"Paused", Mode::Paused, "paused"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -74,7 +74,7 @@ void PrintTo(const SequenceCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class UndoSequenceTest : public UndoJournalTest, public ::testing::WithParamInterface<SequenceCase> {};
+class UndoSequenceTest : public UndoJournalTest, public ::testing::WithParamInterface<SequenceCase> { };
 
 TEST_P(UndoSequenceTest, EachUndoTakesBackTheNewestEdit)
 {
@@ -109,29 +109,29 @@ TEST_P(UndoSequenceTest, EachUndoTakesBackTheNewestEdit)
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
-const TableRow Added5{1, 5, 0, true};
-const TableRow Added6{1, 6, 0, true};
+const TableRow Added5 {1, 5, 0, true};
+const TableRow Added6 {1, 6, 0, true};
 
 INSTANTIATE_TEST_SUITE_P(Sequences, UndoSequenceTest,
     ::testing::Values(
-        SequenceCase{"ChangeThenUndo",
+        SequenceCase {"ChangeThenUndo",
             {{Op::Change, 2, {20, 2, 3, true}, with(Base, 2, {20, 2, 3, true}), 1}, {Op::Undo, 0, {}, Base, 0}}},
-        SequenceCase{"TwoChangesOfOneChannelThenTwoUndos",
+        SequenceCase {"TwoChangesOfOneChannelThenTwoUndos",
             {{Op::Change, 1, {20, 0, 7, true}, with(Base, 1, {20, 0, 7, true}), 1},
                 {Op::Change, 1, {30, 4, 8, true}, with(Base, 1, {30, 4, 8, true}), 2},
                 {Op::Undo, 0, {}, with(Base, 1, {20, 0, 7, true}), 1}, {Op::Undo, 0, {}, Base, 0}}},
-        SequenceCase{"AddAddChangeThenThreeUndosBackToTheStart",
+        SequenceCase {"AddAddChangeThenThreeUndosBackToTheStart",
             {{Op::Add, 0, {}, plus(Base, {Added5}), 1}, {Op::Add, 0, {}, plus(Base, {Added5, Added6}), 2},
                 {Op::Change, 1, {40, 3, 9, true}, plus(with(Base, 1, {40, 3, 9, true}), {Added5, Added6}), 3},
                 {Op::Undo, 0, {}, plus(Base, {Added5, Added6}), 2}, {Op::Undo, 0, {}, plus(Base, {Added5}), 1},
                 {Op::Undo, 0, {}, Base, 0}}},
-        SequenceCase{
+        SequenceCase {
             "UnchangedApplyThenUndo", {{Op::Change, 3, {13, 3, 4, false}, Base, 1}, {Op::Undo, 0, {}, Base, 0}}},
-        SequenceCase{"ChangeOfAnAddedChannel",
+        SequenceCase {"ChangeOfAnAddedChannel",
             {{Op::Add, 0, {}, plus(Base, {Added5}), 1},
                 {Op::Change, 5, {7, 2, 1, true}, plus(Base, {{7, 2, 1, true}}), 2},
                 {Op::Undo, 0, {}, plus(Base, {Added5}), 1}, {Op::Undo, 0, {}, Base, 0}}},
-        SequenceCase{"ChangesOfTwoChannelsUndoneNewestFirst",
+        SequenceCase {"ChangesOfTwoChannelsUndoneNewestFirst",
             {{Op::Change, 0, {50, 0, 0, true}, with(Base, 0, {50, 0, 0, true}), 1},
                 {Op::Change, 4, {60, 1, 2, true}, with(with(Base, 0, {50, 0, 0, true}), 4, {60, 1, 2, true}), 2},
                 {Op::Undo, 0, {}, with(Base, 0, {50, 0, 0, true}), 1}, {Op::Undo, 0, {}, Base, 0}}}),
@@ -148,7 +148,7 @@ void PrintTo(const AfterSaveCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class UndoAfterSaveTest : public UndoJournalTest, public ::testing::WithParamInterface<AfterSaveCase> {};
+class UndoAfterSaveTest : public UndoJournalTest, public ::testing::WithParamInterface<AfterSaveCase> { };
 
 TEST_P(UndoAfterSaveTest, MakesSaveAvailableAndTheCloseAsks)
 {
@@ -181,7 +181,7 @@ TEST_P(UndoAfterSaveTest, MakesSaveAvailableAndTheCloseAsks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, UndoAfterSaveTest,
-    ::testing::Values(AfterSaveCase{"Addition", true}, AfterSaveCase{"Change", false}),
+    ::testing::Values(AfterSaveCase {"Addition", true}, AfterSaveCase {"Change", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UndoJournalTest, AClearedCheckBoxStaysClearedAndTheEditBeforeItIsUndone)
@@ -248,7 +248,7 @@ void PrintTo(const RemovedCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class UndoRemovedChannelTest : public UndoJournalTest, public ::testing::WithParamInterface<RemovedCase> {};
+class UndoRemovedChannelTest : public UndoJournalTest, public ::testing::WithParamInterface<RemovedCase> { };
 
 TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem)
 {
@@ -286,13 +286,13 @@ TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, UndoRemovedChannelTest,
     ::testing::Values(
-        RemovedCase{"CheckBoxCleared", true, 0, csInactive}, RemovedCase{"SwitchedOnByHand", false, 1, csOn}),
+        RemovedCase {"CheckBoxCleared", true, 0, csInactive}, RemovedCase {"SwitchedOnByHand", false, 1, csOn}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UndoJournalTest, UndoOfAnAdditionEvaluatesAddAgainAndRepaintsTheGrid)
 {
     TMainForm &f = form();
-    loadRows(std::vector<Row>(103, Row{1, 0, 0, 1}));
+    loadRows(std::vector<Row>(103, Row {1, 0, 0, 1}));
     f.ButAddClick();
     ASSERT_FALSE(usable(f.ButAdd));
     f.show();

@@ -27,7 +27,7 @@ protected:
 
     void TearDown() override
     {
-        RunTest::TearDown();  // destroys the window, which kills a live timer
+        RunTest::TearDown(); // destroys the window, which kills a live timer
         TMainForm::RunPeriodMilliseconds = m_period;
     }
 
@@ -104,7 +104,7 @@ void PrintTo(const KillCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class RunThreadedKill : public RunThreadedTest, public ::testing::WithParamInterface<KillCase> {};
+class RunThreadedKill : public RunThreadedTest, public ::testing::WithParamInterface<KillCase> { };
 
 TEST_P(RunThreadedKill, NoTickRunsAfterTheTimerIsStopped)
 {
@@ -127,7 +127,7 @@ TEST_P(RunThreadedKill, NoTickRunsAfterTheTimerIsStopped)
     QTest::qWait(static_cast<int>(6 * kPeriodMs));
     EXPECT_EQ(form().RunSecond, stoppedAt);
     EXPECT_EQ(ticks.handled().size(), handled);
-    EXPECT_GT(ticks.queuedCalls(), static_cast<int>(handled));  // the dropped ones did arrive
+    EXPECT_GT(ticks.queuedCalls(), static_cast<int>(handled)); // the dropped ones did arrive
 
     if (c.mode == "paused") {
         // The resume goes on with the very second that would have come next.
@@ -140,10 +140,10 @@ TEST_P(RunThreadedKill, NoTickRunsAfterTheTimerIsStopped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Timer, RunThreadedKill,
-                         ::testing::Values(KillCase{"Pause", &TMainForm::ButPause, "paused"},
-                                           KillCase{"Stop", &TMainForm::ButStop, "editing"},
-                                           KillCase{"StopFromTheMenu", &TMainForm::ItemStop, "editing"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Values(KillCase {"Pause", &TMainForm::ButPause, "paused"},
+        KillCase {"Stop", &TMainForm::ButStop, "editing"},
+        KillCase {"StopFromTheMenu", &TMainForm::ItemStop, "editing"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunThreadedTest, TheEndOfARunInsideATickStopsTheRealTimer)
 {

@@ -59,7 +59,7 @@ std::vector<std::pair<int, int>> PortRecorder::latchWrites(const std::vector<Por
 
 std::array<int, 13> PortRecorder::decodeLatches(const std::vector<PortWrite> &writes)
 {
-    std::array<int, 13> latches{};
+    std::array<int, 13> latches {};
     for (auto [latch, value] : latchWrites(writes))
         if (latch >= 0 && latch < 13)
             latches[static_cast<std::size_t>(latch)] = value;

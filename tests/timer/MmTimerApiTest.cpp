@@ -17,7 +17,7 @@ using timertest::TickLog;
 
 TEST(MmTimerCaps, ReportsOneMillisecondToOneMillionMilliseconds)
 {
-    TIMECAPS caps{0, 0};
+    TIMECAPS caps {0, 0};
     ASSERT_EQ(timeGetDevCaps(&caps, sizeof(caps)), TIMERR_NOERROR);
     EXPECT_EQ(caps.wPeriodMin, 1u);
     EXPECT_EQ(caps.wPeriodMax, 1000000u);
@@ -30,11 +30,15 @@ TEST(MmTimerCaps, RejectsNullOrWrongSizeAndLeavesTheBufferAlone)
         UINT size;
     };
     const Case cases[] = {
-        {true, sizeof(TIMECAPS)}, {false, 0}, {false, sizeof(TIMECAPS) - 1}, {false, sizeof(TIMECAPS) + 1}, {false, UINT_MAX},
+        {true, sizeof(TIMECAPS)},
+        {false, 0},
+        {false, sizeof(TIMECAPS) - 1},
+        {false, sizeof(TIMECAPS) + 1},
+        {false, UINT_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("null=" + std::to_string(c.nullBuffer) + " size=" + std::to_string(c.size));
-        TIMECAPS caps{77, 88};
+        TIMECAPS caps {77, 88};
         EXPECT_EQ(timeGetDevCaps(c.nullBuffer ? nullptr : &caps, c.size), TIMERR_NOCANDO);
         EXPECT_EQ(caps.wPeriodMin, 77u);
         EXPECT_EQ(caps.wPeriodMax, 88u);
@@ -53,7 +57,7 @@ struct PeriodScript {
     std::vector<PeriodStep> steps;
 };
 
-class MmTimerPeriods : public testing::TestWithParam<PeriodScript> {};
+class MmTimerPeriods : public testing::TestWithParam<PeriodScript> { };
 
 TEST_P(MmTimerPeriods, CountsBeginsAgainstMatchingEnds)
 {
@@ -70,21 +74,19 @@ TEST_P(MmTimerPeriods, CountsBeginsAgainstMatchingEnds)
 constexpr bool B = true;
 constexpr bool E = false;
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, MmTimerPeriods,
-    testing::Values(
-        PeriodScript{"ZeroIsRefused", {{B, 0, TIMERR_NOCANDO, 0}, {E, 0, TIMERR_NOCANDO, 0}}},
-        PeriodScript{"AboveMaximumIsRefused", {{B, 1000001, TIMERR_NOCANDO, 0}, {E, 1000001, TIMERR_NOCANDO, 0}}},
-        PeriodScript{"EndWithoutBegin", {{E, 1, TIMERR_NOCANDO, 0}}},
-        PeriodScript{"Balanced", {{B, 1, TIMERR_NOERROR, 1}, {E, 1, TIMERR_NOERROR, 0}}},
-        PeriodScript{"LimitsAreAccepted",
-                     {{B, 1000000, TIMERR_NOERROR, 1}, {B, 1, TIMERR_NOERROR, 2}, {E, 1000000, TIMERR_NOERROR, 1},
-                      {E, 1, TIMERR_NOERROR, 0}}},
-        PeriodScript{"NestedThenOneEndTooMany",
-                     {{B, 1, TIMERR_NOERROR, 1}, {B, 1, TIMERR_NOERROR, 2}, {E, 1, TIMERR_NOERROR, 1},
-                      {E, 1, TIMERR_NOERROR, 0}, {E, 1, TIMERR_NOCANDO, 0}}},
-        PeriodScript{"EndOfAnotherPeriodDoesNotMatch",
-                     {{B, 1, TIMERR_NOERROR, 1}, {E, 2, TIMERR_NOCANDO, 1}, {E, 1, TIMERR_NOERROR, 0}}}),
+INSTANTIATE_TEST_SUITE_P(Scripts, MmTimerPeriods,
+    testing::Values(PeriodScript {"ZeroIsRefused", {{B, 0, TIMERR_NOCANDO, 0}, {E, 0, TIMERR_NOCANDO, 0}}},
+        PeriodScript {"AboveMaximumIsRefused", {{B, 1000001, TIMERR_NOCANDO, 0}, {E, 1000001, TIMERR_NOCANDO, 0}}},
+        PeriodScript {"EndWithoutBegin", {{E, 1, TIMERR_NOCANDO, 0}}},
+        PeriodScript {"Balanced", {{B, 1, TIMERR_NOERROR, 1}, {E, 1, TIMERR_NOERROR, 0}}},
+        PeriodScript {"LimitsAreAccepted",
+            {{B, 1000000, TIMERR_NOERROR, 1}, {B, 1, TIMERR_NOERROR, 2}, {E, 1000000, TIMERR_NOERROR, 1},
+                {E, 1, TIMERR_NOERROR, 0}}},
+        PeriodScript {"NestedThenOneEndTooMany",
+            {{B, 1, TIMERR_NOERROR, 1}, {B, 1, TIMERR_NOERROR, 2}, {E, 1, TIMERR_NOERROR, 1}, {E, 1, TIMERR_NOERROR, 0},
+                {E, 1, TIMERR_NOCANDO, 0}}},
+        PeriodScript {"EndOfAnotherPeriodDoesNotMatch",
+            {{B, 1, TIMERR_NOERROR, 1}, {E, 2, TIMERR_NOCANDO, 1}, {E, 1, TIMERR_NOERROR, 0}}}),
     [](const testing::TestParamInfo<PeriodScript> &info) { return std::string(info.param.name); });
 
 TEST(MmTimerPeriodsPerValue, EachPeriodHasItsOwnBalance)

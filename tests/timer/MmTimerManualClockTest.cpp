@@ -34,7 +34,10 @@ protected:
         mmtimer::useRealClock();
         EXPECT_EQ(mmtimer::liveEvents(), m_baseline) << "a test left an event alive";
     }
-    static UINT periodic(UINT period, TickLog &log) { return timeSetEvent(period, 1, &TickLog::callback, log.user(), TIME_PERIODIC); }
+    static UINT periodic(UINT period, TickLog &log)
+    {
+        return timeSetEvent(period, 1, &TickLog::callback, log.user(), TIME_PERIODIC);
+    }
     int m_baseline = 0;
 };
 
@@ -45,7 +48,7 @@ struct ScheduleCase {
     std::vector<std::size_t> ticksAfterStep;
 };
 
-class ManualSchedule : public ManualClock, public testing::WithParamInterface<ScheduleCase> {};
+class ManualSchedule : public ManualClock, public testing::WithParamInterface<ScheduleCase> { };
 
 TEST_P(ManualSchedule, FiresEachExpiryOnceAtStartPlusNPeriods)
 {
@@ -71,14 +74,13 @@ TEST_P(ManualSchedule, FiresEachExpiryOnceAtStartPlusNPeriods)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ManualSchedule,
-    testing::Values(ScheduleCase{"NoTickBeforeThePeriodThenOne", 1000, {999, 1}, {0, 1}},
-                    ScheduleCase{"ThreeAndAHalfPeriodsGiveThree", 1000, {3500}, {3}},
-                    ScheduleCase{"RemainderCarriesOver", 1000, {3500, 499, 1, 1000}, {3, 3, 4, 5}},
-                    ScheduleCase{"ShortPeriodManyExpiries", 250, {1000, 1, 248, 1}, {4, 4, 4, 5}},
-                    ScheduleCase{"OneMillisecond", 1, {5, 0, -3, 1}, {5, 5, 5, 6}},
-                    ScheduleCase{"LongestPeriod", 1000000, {999999, 1}, {0, 1}}),
+INSTANTIATE_TEST_SUITE_P(Table, ManualSchedule,
+    testing::Values(ScheduleCase {"NoTickBeforeThePeriodThenOne", 1000, {999, 1}, {0, 1}},
+        ScheduleCase {"ThreeAndAHalfPeriodsGiveThree", 1000, {3500}, {3}},
+        ScheduleCase {"RemainderCarriesOver", 1000, {3500, 499, 1, 1000}, {3, 3, 4, 5}},
+        ScheduleCase {"ShortPeriodManyExpiries", 250, {1000, 1, 248, 1}, {4, 4, 4, 5}},
+        ScheduleCase {"OneMillisecond", 1, {5, 0, -3, 1}, {5, 5, 5, 6}},
+        ScheduleCase {"LongestPeriod", 1000000, {999999, 1}, {0, 1}}),
     [](const testing::TestParamInfo<ScheduleCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ManualClock, NowMovesByEachAdvance)
@@ -100,7 +102,14 @@ TEST_F(ManualClock, TwoEventsInterleaveInTimeOrderOlderFirstOnTies)
     mmtimer::advance(1500ms);
 
     const std::vector<std::pair<int, UINT>> expected = {
-        {300, a.id()}, {500, b.id()}, {600, a.id()}, {900, a.id()}, {1000, b.id()}, {1200, a.id()}, {1500, a.id()}, {1500, b.id()},
+        {300, a.id()},
+        {500, b.id()},
+        {600, a.id()},
+        {900, a.id()},
+        {1000, b.id()},
+        {1200, a.id()},
+        {1500, a.id()},
+        {1500, b.id()},
     };
     const std::vector<Tick> ticks = log.ticks();
     ASSERT_EQ(ticks.size(), expected.size());
@@ -150,7 +159,7 @@ struct SelfKillCase {
     std::size_t killAtTick;
 };
 
-class ManualSelfKill : public ManualClock, public testing::WithParamInterface<SelfKillCase> {};
+class ManualSelfKill : public ManualClock, public testing::WithParamInterface<SelfKillCase> { };
 
 TEST_P(ManualSelfKill, CallbackKillsItsOwnEventWithoutDeadlock)
 {
@@ -165,16 +174,16 @@ TEST_P(ManualSelfKill, CallbackKillsItsOwnEventWithoutDeadlock)
     ASSERT_NE(id, 0u);
     mmtimer::advance(1000ms);
     EXPECT_EQ(log.count(), c.killAtTick);
-    EXPECT_EQ(killResults, std::vector<MMRESULT>{TIMERR_NOERROR});
+    EXPECT_EQ(killResults, std::vector<MMRESULT> {TIMERR_NOERROR});
     EXPECT_EQ(mmtimer::liveEvents(), m_baseline);
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManualSelfKill,
-                         testing::Values(SelfKillCase{"PeriodicAtFirstTick", TIME_PERIODIC, 1},
-                                         SelfKillCase{"PeriodicAtThirdTick", TIME_PERIODIC | TIME_KILL_SYNCHRONOUS, 3},
-                                         SelfKillCase{"OneShot", TIME_ONESHOT, 1}),
-                         [](const testing::TestParamInfo<SelfKillCase> &info) { return std::string(info.param.name); });
+    testing::Values(SelfKillCase {"PeriodicAtFirstTick", TIME_PERIODIC, 1},
+        SelfKillCase {"PeriodicAtThirdTick", TIME_PERIODIC | TIME_KILL_SYNCHRONOUS, 3},
+        SelfKillCase {"OneShot", TIME_ONESHOT, 1}),
+    [](const testing::TestParamInfo<SelfKillCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ManualClock, CallbackKillsAnotherEventBeforeItsDueExpiry)
 {
@@ -206,7 +215,7 @@ TEST_F(ManualClock, EventCreatedInACallbackRunsFromThatMoment)
     std::vector<milliseconds> times;
     for (const Tick &tick : childLog.ticks())
         times.push_back(tick.drivenAt - start);
-    EXPECT_EQ(times, (std::vector<milliseconds>{300ms, 500ms, 700ms, 900ms}));
+    EXPECT_EQ(times, (std::vector<milliseconds> {300ms, 500ms, 700ms, 900ms}));
 }
 
 TEST_F(ManualClock, AdvanceFromInsideACallbackDoesNothing)
@@ -224,8 +233,8 @@ TEST_F(ManualClock, AdvanceFromInsideACallbackDoesNothing)
 // waits for that callback, and no callback follows it.
 TEST_F(ManualClock, KillFromAnotherThreadWaitsForTheRunningCallback)
 {
-    std::atomic<bool> inside{false};
-    std::atomic<int> calls{0};
+    std::atomic<bool> inside {false};
+    std::atomic<int> calls {0};
     TickLog log;
     log.onTick = [&](const Tick &, std::size_t) {
         inside = true;
@@ -237,8 +246,8 @@ TEST_F(ManualClock, KillFromAnotherThreadWaitsForTheRunningCallback)
     const UINT id = periodic(1, log);
     ASSERT_NE(id, 0u);
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> advances{0};
+    std::atomic<bool> stop {false};
+    std::atomic<long> advances {0};
     std::thread driver([&] {
         while (!stop) {
             mmtimer::advance(1ms);

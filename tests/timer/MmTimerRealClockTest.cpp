@@ -40,7 +40,7 @@ TEST_F(RealClock, TicksOnItsOwnThreadUntilItsCallbackKillsIt)
 {
     constexpr std::size_t kTicks = 5;
     TickLog log;
-    std::atomic<MMRESULT> killResult{MMSYSERR_INVALPARAM};
+    std::atomic<MMRESULT> killResult {MMSYSERR_INVALPARAM};
     log.onTick = [&](const Tick &tick, std::size_t number) {
         if (number == kTicks)
             killResult = timeKillEvent(tick.id);
@@ -75,9 +75,9 @@ TEST_F(RealClock, TicksOnItsOwnThreadUntilItsCallbackKillsIt)
 // A kill that meets a running callback waits for it; nothing runs afterwards.
 TEST_F(RealClock, KillWaitsForTheRunningCallbackAndNothingRunsAfter)
 {
-    std::atomic<bool> entered{false};
-    std::atomic<bool> inside{false};
-    std::atomic<int> finished{0};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> inside {false};
+    std::atomic<int> finished {0};
     TickLog log;
     log.onTick = [&](const Tick &, std::size_t number) {
         inside = true;

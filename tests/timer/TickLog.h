@@ -19,8 +19,8 @@ struct Tick {
     DWORD_PTR user = 0;
     DWORD_PTR dw1 = 0;
     DWORD_PTR dw2 = 0;
-    std::chrono::milliseconds drivenAt{0};           // mmtimer::now() during the callback
-    std::chrono::steady_clock::time_point realAt;    // monotonic time of the callback
+    std::chrono::milliseconds drivenAt {0}; // mmtimer::now() during the callback
+    std::chrono::steady_clock::time_point realAt; // monotonic time of the callback
     std::thread::id thread;
 };
 
@@ -35,7 +35,8 @@ public:
     static void callback(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2)
     {
         auto *log = reinterpret_cast<TickLog *>(user);
-        Tick tick{id, msg, user, dw1, dw2, mmtimer::now(), std::chrono::steady_clock::now(), std::this_thread::get_id()};
+        Tick tick {
+            id, msg, user, dw1, dw2, mmtimer::now(), std::chrono::steady_clock::now(), std::this_thread::get_id()};
         std::size_t number = 0;
         {
             std::lock_guard lock(log->m_mutex);

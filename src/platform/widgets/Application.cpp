@@ -29,7 +29,8 @@ void Terminate()
     if (QCoreApplication *app = QCoreApplication::instance())
         // exit(), not quit(): quit() closes every window first, which would run
         // the main window's close steps that the end by Exit skips.
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool Terminated()

@@ -11,14 +11,13 @@ QString Title();
 // Posts a quit request: the message loop ends at its first turn.
 void Terminate();
 bool Terminated();
-void ResetTerminated();  // for tests that build several windows in one process
+void ResetTerminated(); // for tests that build several windows in one process
 // The application's default error display.
 void ShowException(const QString &message);
 void ShowException(const std::exception &error);
 
 // Runs fn and shows any exception it throws; no exception leaves a handler.
-template <typename Fn>
-void Guarded(Fn &&fn)
+template<typename Fn> void Guarded(Fn &&fn)
 {
     try {
         fn();

@@ -49,7 +49,7 @@ QString runDialog(QWidget *parent, const FileDialog::Request &request)
             dialog.selectFile(request.fileName);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::AnyFile);  // the chosen file need not exist
+        dialog.setFileMode(QFileDialog::AnyFile); // the chosen file need not exist
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};
@@ -63,14 +63,14 @@ namespace FileDialog {
 
 QString GetOpenFileName(QWidget *parent, const QString &filter)
 {
-    const Request request{false, filter, {}, {}};
+    const Request request {false, filter, {}, {}};
     return state().on ? answerFromQueue(request) : runDialog(parent, request);
 }
 
-QString GetSaveFileName(QWidget *parent, const QString &filter, const QString &defaultExtension,
-                        const QString &fileName)
+QString GetSaveFileName(
+    QWidget *parent, const QString &filter, const QString &defaultExtension, const QString &fileName)
 {
-    const Request request{true, filter, defaultExtension, fileName};
+    const Request request {true, filter, defaultExtension, fileName};
     if (!state().on)
         return runDialog(parent, request);
     QString name = answerFromQueue(request);

@@ -10,8 +10,8 @@ namespace FileDialog {
 // An empty result means the user cancelled.
 QString GetOpenFileName(QWidget *parent, const QString &filter);
 // defaultExtension is appended to a name typed without one; fileName is offered.
-QString GetSaveFileName(QWidget *parent, const QString &filter, const QString &defaultExtension,
-                        const QString &fileName);
+QString GetSaveFileName(
+    QWidget *parent, const QString &filter, const QString &defaultExtension, const QString &fileName);
 
 struct Request {
     bool save;

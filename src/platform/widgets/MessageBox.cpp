@@ -61,7 +61,7 @@ Button Show(QWidget *parent, Kind kind, const QString &caption, const QString &t
 {
     TestState &s = state();
     if (s.on) {
-        const Shown box{kind, caption, text, buttons};
+        const Shown box {kind, caption, text, buttons};
         s.shown.append(box);
         if (s.onShow)
             s.onShow(box);

@@ -11,11 +11,11 @@ class QWidget;
 namespace MessageBox {
 
 enum Kind {
-    Error,        // error icon, one Yes button
-    Question,     // information icon, Yes and No
-    Information,  // information icon
-    Plain,        // no icon, OK, the application's title as caption
-    AppError      // the application's default error display
+    Error, // error icon, one Yes button
+    Question, // information icon, Yes and No
+    Information, // information icon
+    Plain, // no icon, OK, the application's title as caption
+    AppError // the application's default error display
 };
 
 enum Button { Yes, No, Ok };

@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-TCSpinEdit::TCSpinEdit(QWidget *parent)
-    : QAbstractSpinBox(parent)
+TCSpinEdit::TCSpinEdit(QWidget *parent) : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QString::number(m_min));
     m_lastValue = Value();

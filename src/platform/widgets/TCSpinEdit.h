@@ -12,8 +12,7 @@
 // MinValue. A value put in by code is clamped and shown at once; typed text
 // is brought into the range (and shown) only when the keyboard focus leaves
 // the field, so Enter and Esc reach the dialog with the text as typed.
-class TCSpinEdit : public QAbstractSpinBox
-{
+class TCSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
     // Under the names QSpinBox uses, so that the accessibility bridge, which
     // asks any spin box for these, reports the value and the range.

@@ -19,8 +19,7 @@
 namespace {
 
 // Owner callbacks run inside Qt event handlers, which must not unwind.
-template <class Fn>
-bool runOwnerCode(const char *what, Fn &&fn) noexcept
+template<class Fn> bool runOwnerCode(const char *what, Fn &&fn) noexcept
 {
     try {
         fn();
@@ -34,8 +33,7 @@ bool runOwnerCode(const char *what, Fn &&fn) noexcept
 }
 
 // Gives the owner's drawing a clean painter and takes its changes back.
-class PainterStateGuard
-{
+class PainterStateGuard {
 public:
     explicit PainterStateGuard(QPainter &painter) : m_painter(painter) { m_painter.save(); }
     ~PainterStateGuard() { m_painter.restore(); }
@@ -125,8 +123,8 @@ TGridRect TDrawGrid::Selection() const
 {
     if (m_current.x() < 0)
         return NoGridSelection;
-    return TGridRect{std::min(m_current.x(), m_anchor.x()), std::min(m_current.y(), m_anchor.y()),
-                     std::max(m_current.x(), m_anchor.x()), std::max(m_current.y(), m_anchor.y())};
+    return TGridRect {std::min(m_current.x(), m_anchor.x()), std::min(m_current.y(), m_anchor.y()),
+        std::max(m_current.x(), m_anchor.x()), std::max(m_current.y(), m_anchor.y())};
 }
 
 void TDrawGrid::setSelection(const TGridRect &selection)
@@ -139,7 +137,7 @@ void TDrawGrid::setSelection(const TGridRect &selection)
     const auto clampRow = [this](int r) { return std::min(r, m_rowCount - 1); };
     const QPoint current(clampCol(selection.Left), clampRow(selection.Top));
     const QPoint anchor(selection.Right < 0 ? current.x() : clampCol(selection.Right),
-                        selection.Bottom < 0 ? current.y() : clampRow(selection.Bottom));
+        selection.Bottom < 0 ? current.y() : clampRow(selection.Bottom));
     moveTo(current, anchor);
 }
 
@@ -240,11 +238,11 @@ void TDrawGrid::paintEvent(QPaintEvent *event)
             if (focused && m_current == QPoint(col, row))
                 state |= TGridDrawStateFlag::Focused;
 
-            const bool lit = state.testFlag(TGridDrawStateFlag::Selected) || state.testFlag(TGridDrawStateFlag::Focused);
+            const bool lit
+                = state.testFlag(TGridDrawStateFlag::Selected) || state.testFlag(TGridDrawStateFlag::Focused);
             painter.fillRect(cell, lit ? highlight : base);
             if (m_lineWidth > 0) {
-                painter.fillRect(QRect(cell.right() + 1, cell.top(), m_lineWidth, cell.height() + m_lineWidth),
-                                 line);
+                painter.fillRect(QRect(cell.right() + 1, cell.top(), m_lineWidth, cell.height() + m_lineWidth), line);
                 painter.fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width(), m_lineWidth), line);
             }
             if (OnDrawCell) {
@@ -304,10 +302,10 @@ QPoint TDrawGrid::keyTarget(int key, bool ctrl) const
     case Qt::Key_Down:
         if (ctrl)
             return {-1, -1}; // scrolls in a scrollable grid; nothing to do here
-        target += key == Qt::Key_Left    ? QPoint(-1, 0)
-                  : key == Qt::Key_Right ? QPoint(1, 0)
-                  : key == Qt::Key_Up    ? QPoint(0, -1)
-                                         : QPoint(0, 1);
+        target += key == Qt::Key_Left ? QPoint(-1, 0)
+            : key == Qt::Key_Right    ? QPoint(1, 0)
+            : key == Qt::Key_Up       ? QPoint(0, -1)
+                                      : QPoint(0, 1);
         break;
     case Qt::Key_Home:
         target = ctrl ? QPoint(0, 0) : QPoint(0, target.y());
@@ -412,9 +410,8 @@ void TDrawGrid::dimensionsChanged()
     if (m_colCount == 0 || m_rowCount == 0) {
         m_current = m_anchor = {-1, -1};
     } else if (m_current.x() >= 0) {
-        const auto pull = [this](QPoint p) {
-            return QPoint(std::min(p.x(), m_colCount - 1), std::min(p.y(), m_rowCount - 1));
-        };
+        const auto pull
+            = [this](QPoint p) { return QPoint(std::min(p.x(), m_colCount - 1), std::min(p.y(), m_rowCount - 1)); };
         m_current = pull(m_current);
         m_anchor = pull(m_anchor);
     }

@@ -29,8 +29,7 @@
 class QPainter;
 
 // A block of cells, corners inclusive. Left or Top below 0 means "no cell".
-struct TGridRect
-{
+struct TGridRect {
     int Left = -1;
     int Top = -1;
     int Right = -1;
@@ -45,17 +44,16 @@ struct TGridRect
 };
 
 // The selection that highlights nothing.
-inline constexpr TGridRect NoGridSelection{-1, -1, -1, -1};
+inline constexpr TGridRect NoGridSelection {-1, -1, -1, -1};
 
 enum class TGridDrawStateFlag : unsigned {
     Selected = 0x1, // the cell lies in the selection (and is highlighted)
-    Focused = 0x2,  // the cell is the current cell and the grid has the keyboard focus
+    Focused = 0x2, // the cell is the current cell and the grid has the keyboard focus
 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
-class TDrawGrid : public QWidget
-{
+class TDrawGrid : public QWidget {
     Q_OBJECT
 
 public:
@@ -114,8 +112,7 @@ public:
 
     // Paints one cell on top of the grid's own background, lines and
     // highlight. The painter is clipped to rect; its state is restored after.
-    std::function<void(QPainter &painter, int col, int row, const QRect &rect, TGridDrawState state)>
-        OnDrawCell;
+    std::function<void(QPainter &painter, int col, int row, const QRect &rect, TGridDrawState state)> OnDrawCell;
     // The user asks to make (col, row) current, by mouse or keyboard. canSelect
     // comes in true; leaving it false keeps the selection where it is.
     std::function<void(int col, int row, bool &canSelect)> OnSelectCell;
@@ -151,6 +148,6 @@ private:
     int m_lineWidth = 1;
     QColor m_lineColor;
     // Current cell and the opposite corner of the selection; (-1, -1) for none.
-    QPoint m_current{-1, -1};
-    QPoint m_anchor{-1, -1};
+    QPoint m_current {-1, -1};
+    QPoint m_anchor {-1, -1};
 };

@@ -52,20 +52,13 @@ QAccessibleInterface *createInterface(const QString &className, QObject *object)
     return nullptr;
 }
 
-class TDrawGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
-{
+class TDrawGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    TDrawGridCellAccessible(TDrawGrid *grid, int col, int row) : m_grid(grid), m_col(col), m_row(row) {}
+    TDrawGridCellAccessible(TDrawGrid *grid, int col, int row) : m_grid(grid), m_col(col), m_row(row) { }
 
-    bool isValid() const override
-    {
-        return m_grid && m_col < m_grid->ColCount() && m_row < m_grid->RowCount();
-    }
+    bool isValid() const override { return m_grid && m_col < m_grid->ColCount() && m_row < m_grid->RowCount(); }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_grid ? m_grid->window()->windowHandle() : nullptr;
-    }
+    QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override { return table(); }
     QAccessibleInterface *child(int) const override { return nullptr; }
@@ -78,7 +71,7 @@ public:
             return {};
         return m_grid->accessibleCellText(m_col, m_row);
     }
-    void setText(QAccessible::Text, const QString &) override {}
+    void setText(QAccessible::Text, const QString &) override { }
 
     QRect rect() const override
     {
@@ -155,8 +148,8 @@ void notifySelectionChanged(TDrawGrid &grid, const TGridRect &before, QPoint bef
             const bool was = before.contains(col, row);
             const bool is = after.contains(col, row);
             if (was != is)
-                deliverForCell(grid, is ? QAccessible::SelectionAdd : QAccessible::SelectionRemove,
-                               col + row * grid.ColCount());
+                deliverForCell(
+                    grid, is ? QAccessible::SelectionAdd : QAccessible::SelectionRemove, col + row * grid.ColCount());
         }
     }
     if (grid.hasFocus() && QPoint(grid.Col(), grid.Row()) != beforeCurrent)
@@ -327,15 +320,13 @@ int TDrawGridAccessible::rowCount() const
 bool TDrawGridAccessible::isColumnSelected(int column) const
 {
     const TGridRect sel = grid() ? grid()->Selection() : NoGridSelection;
-    return !sel.isEmpty() && column >= sel.Left && column <= sel.Right && sel.Top == 0
-           && sel.Bottom == rowCount() - 1;
+    return !sel.isEmpty() && column >= sel.Left && column <= sel.Right && sel.Top == 0 && sel.Bottom == rowCount() - 1;
 }
 
 bool TDrawGridAccessible::isRowSelected(int row) const
 {
     const TGridRect sel = grid() ? grid()->Selection() : NoGridSelection;
-    return !sel.isEmpty() && row >= sel.Top && row <= sel.Bottom && sel.Left == 0
-           && sel.Right == columnCount() - 1;
+    return !sel.isEmpty() && row >= sel.Top && row <= sel.Bottom && sel.Left == 0 && sel.Right == columnCount() - 1;
 }
 
 QList<int> TDrawGridAccessible::selectedColumns() const

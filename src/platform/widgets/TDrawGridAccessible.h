@@ -42,8 +42,7 @@ void setEventSink(EventSink sink);
 
 } // namespace TDrawGridAccessibility
 
-class TDrawGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
-{
+class TDrawGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit TDrawGridAccessible(TDrawGrid *grid);
     ~TDrawGridAccessible() override;

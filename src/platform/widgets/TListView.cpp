@@ -159,10 +159,10 @@ void TListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int e
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     if (m_selected >= start && m_selected <= end) {
         const int row = std::exchange(m_selected, -1);
-        selectionModel()->clearSelection();  // m_selected is -1 already: no second notice
+        selectionModel()->clearSelection(); // m_selected is -1 already: no second notice
         emit SelectItem(row, false);
     } else if (m_selected > end) {
-        m_selected -= end - start + 1;  // the same row, moved up
+        m_selected -= end - start + 1; // the same row, moved up
     }
     QTableWidget::rowsAboutToBeRemoved(parent, start, end);
 }

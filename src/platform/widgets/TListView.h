@@ -14,18 +14,18 @@ public:
     void AddColumn(const QString &caption, Qt::Alignment alignment, int width, int minWidth, int maxWidth);
 
     int Count() const { return rowCount(); }
-    int AddItem();  // appends an empty row, returns its index
+    int AddItem(); // appends an empty row, returns its index
     void DeleteLast();
     void Clear();
     QString Caption(int row) const;
     void SetCaption(int row, const QString &text);
     QString SubItem(int row, int index) const;
-    void SetSubItem(int row, int index, const QString &text);  // sub-item index counts from 0 (column 1)
+    void SetSubItem(int row, int index, const QString &text); // sub-item index counts from 0 (column 1)
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
 
-    int Selected() const { return m_selected; }  // -1: none
-    void SetSelected(int row);                   // -1 clears; raises SelectItem like the user's choice
+    int Selected() const { return m_selected; } // -1: none
+    void SetSelected(int row); // -1 clears; raises SelectItem like the user's choice
     void SetItemFocused(int row);
     void MakeVisible(int row);
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct TUndoEntry {
-    std::int32_t ChannelNo = 0;  // 0: the entry records an addition
+    std::int32_t ChannelNo = 0; // 0: the entry records an addition
     std::int32_t OldDuration = 0;
     std::int32_t OldStartAfter = 0;
     std::int32_t OldDelay = 0;

@@ -2,8 +2,8 @@
 
 namespace timetable {
 
-std::vector<int> ScheduleSuccessors(const TChannelSource &channels, TResultSink &results, std::int64_t predecessor,
-                                    std::int64_t base)
+std::vector<int> ScheduleSuccessors(
+    const TChannelSource &channels, TResultSink &results, std::int64_t predecessor, std::int64_t base)
 {
     std::vector<int> scheduled;
     const int count = channels.ChannelCount();

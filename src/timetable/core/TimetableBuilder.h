@@ -15,8 +15,8 @@ class TChannelSource {
 public:
     virtual ~TChannelSource() = default;
     virtual int ChannelCount() const = 0;
-    virtual bool Checked(int row) const = 0;     // the row's check box
-    virtual bool ActiveFlag(int row) const = 0;  // the active flag kept beside the table
+    virtual bool Checked(int row) const = 0; // the row's check box
+    virtual bool ActiveFlag(int row) const = 0; // the active flag kept beside the table
     virtual std::int32_t Duration(int row) const = 0;
     virtual std::int32_t StartAfter(int row) const = 0;
     virtual std::int32_t Delay(int row) const = 0;
@@ -39,6 +39,6 @@ constexpr int NothingAfterZero = -1;
 constexpr int Built = 1;
 
 int BuildTimetable(const TChannelSource &channels, TResultSink &results);
-std::vector<int> ScheduleSuccessors(const TChannelSource &channels, TResultSink &results, std::int64_t predecessor,
-                                    std::int64_t base);
+std::vector<int> ScheduleSuccessors(
+    const TChannelSource &channels, TResultSink &results, std::int64_t predecessor, std::int64_t base);
 } // namespace timetable
