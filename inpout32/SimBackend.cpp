@@ -66,14 +66,14 @@ std::string replaceFileContents(const std::string &path, const std::string &text
     if (fd < 0)
         return errnoText(path);
     const bool written = writeAll(fd, text);
-    const std::string writeError = written ? std::string() : errnoText(path);
+    std::string writeError = written ? std::string() : errnoText(path);
     ::close(fd);
     if (!written) {
         ::unlink(temp.c_str());
         return writeError;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string error = errnoText(path);
+        std::string error = errnoText(path);
         ::unlink(temp.c_str());
         return error;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the sources, runs the sanitizer builds and
-# the fuzzers for a short time, then builds everything into build/ and runs
+# Installs what is missing, runs the sanitizer builds, checks the sources and
+# runs the fuzzers for a short time, then builds everything into build/ and runs
 # every test; the last thing printed is ctest's summary.
 # LPT_QUICK=1 skips the static checks, sanitizer builds and fuzzers.
 set -euo pipefail
@@ -22,15 +22,13 @@ quiet() {
 }
 
 if [ "${LPT_QUICK:-0}" != 1 ]; then
-  if [ -x scripts/check-sources.sh ]; then
-    stage "static checks"
-    scripts/check-sources.sh
-  fi
-
   stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test but the end-to-end ones"
   quiet cmake --preset asan -DLPT_WERROR=ON
   quiet cmake --build --preset asan -j"$jobs"
   quiet ctest --preset asan -j"$jobs" --timeout 300
+
+  stage "static checks: clang-format, clang-tidy"
+  quiet scripts/check-sources.sh build-asan
 
   stage "ThreadSanitizer: the timer and the run"
   quiet cmake --preset tsan -DLPT_WERROR=ON

@@ -153,14 +153,18 @@ void paintLampField(QPainter &painter, bool small)
     if (small) {
         // Few and large lamps: at 16 to 24 pixels nine would melt into noise.
         const std::array<LampLook, 4> looks {LampLook::Lit, LampLook::Dark, LampLook::Dark, LampLook::Lit};
-        for (int i = 0; i < 4; ++i)
-            PaintLamp(painter, QRectF(6 + (i % 2) * 19, 14.5 + (i / 2) * 15.5, 17, 17), looks[size_t(i)]);
+        for (int i = 0; i < 4; ++i) {
+            const int row = i / 2;
+            PaintLamp(painter, QRectF(6 + (i % 2) * 19, 14.5 + row * 15.5, 17, 17), looks[size_t(i)]);
+        }
         return;
     }
     const std::array<LampLook, 9> looks {LampLook::Lit, LampLook::Dark, LampLook::Lit, LampLook::Dark, LampLook::Lit,
         LampLook::Dark, LampLook::Unlit, LampLook::Lit, LampLook::Dark};
-    for (int i = 0; i < 9; ++i)
-        PaintLamp(painter, QRectF(6.5 + (i % 3) * 12, 14.5 + (i / 3) * 10.5, 11, 11), looks[size_t(i)]);
+    for (int i = 0; i < 9; ++i) {
+        const int row = i / 3;
+        PaintLamp(painter, QRectF(6.5 + (i % 3) * 12, 14.5 + row * 10.5, 11, 11), looks[size_t(i)]);
+    }
 }
 
 QList<QPixmap> *statePictures = nullptr;
