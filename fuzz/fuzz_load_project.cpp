@@ -7,6 +7,7 @@
 #include "platform/Sleep.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
+#include "support/HeadlessSeams.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,8 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void discardOut32(short, short) { }
 
 struct Harness {
     std::unique_ptr<QApplication> app;
@@ -42,9 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     harness = new Harness;
     harness->app = std::make_unique<QApplication>(*argc, *argv);
-    MessageBox::setTestMode(true);
-    sleeper::setSleepFunction([](unsigned) {});
-    dynlib::registerFake(u"Inpout32"_s, {{"Out32", reinterpret_cast<FARPROC>(&discardOut32)}});
+    headless::UseHeadlessSeams();
     harness->forms = CreateForms({});
     harness->path = u"/dev/shm/fuzz_load_project-"_s + QString::number(QCoreApplication::applicationPid()) + u".lpt"_s;
     return 0;

@@ -8,6 +8,7 @@
 // repetitions); the repaint figure the median of means over 50 repaints.
 #include "app/Lpt.h"
 #include "app/Program.h"
+#include "support/HeadlessSeams.h"
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Sleep.h"
@@ -23,8 +24,6 @@
 #include <memory>
 
 namespace {
-
-void SilentOut32(short, short) { }
 
 // The offscreen platform remarks on every change of the window's size hints.
 QtMessageHandler previousHandler = nullptr;
@@ -111,9 +110,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     previousHandler = qInstallMessageHandler(quietHandler);
-    MessageBox::setTestMode(true);
-    sleeper::setSleepFunction([](unsigned) {});
-    dynlib::registerFake(QStringLiteral("Inpout32"), {{"Out32", reinterpret_cast<FARPROC>(&SilentOut32)}});
+    headless::UseHeadlessSeams();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

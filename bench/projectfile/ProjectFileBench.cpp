@@ -9,6 +9,7 @@
 // figures depend on the disk under the temporary directory.
 #include "app/Lpt.h"
 #include "app/Program.h"
+#include "support/HeadlessSeams.h"
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Sleep.h"
@@ -25,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-void SilentOut32(short, short) { }
 
 QTemporaryDir &workDir()
 {
@@ -138,9 +137,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    MessageBox::setTestMode(true);
-    sleeper::setSleepFunction([](unsigned) {});
-    dynlib::registerFake(QStringLiteral("Inpout32"), {{"Out32", reinterpret_cast<FARPROC>(&SilentOut32)}});
+    headless::UseHeadlessSeams();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

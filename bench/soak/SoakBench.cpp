@@ -11,6 +11,7 @@
 #include "platform/Sleep.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
+#include "support/HeadlessSeams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void discardOut32(short, short) { }
 
 long statusKiB(const char *field)
 {
@@ -55,9 +54,7 @@ int main(int argc, char **argv)
     const double hours = argc > 1 ? std::atof(argv[1]) : 24.0;
     const long ticks = static_cast<long>(hours * 3600.0);
 
-    MessageBox::setTestMode(true);
-    sleeper::setSleepFunction([](unsigned) {});
-    dynlib::registerFake(u"Inpout32"_s, {{"Out32", reinterpret_cast<FARPROC>(&discardOut32)}});
+    headless::UseHeadlessSeams();
     mmtimer::useManualClock();
 
     TProgramForms forms = CreateForms({});
