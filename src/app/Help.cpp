@@ -62,7 +62,8 @@ void TMainForm::EndHelpViewer()
         TerminateProcess(HelpProcess.hProcess, 0);
         CloseHandle(HelpProcess.hProcess);
         CloseHandle(HelpProcess.hThread);
-        HelpProcess.hProcess = nullptr;
-        HelpProcess.hThread = nullptr;
+        // Ended and let go: a close that is then kept open (a refused save)
+        // has no viewer left to look at next time.
+        HelpProcess = PROCESS_INFORMATION {};
     }
 }

@@ -142,8 +142,11 @@ bool TMainForm::FormCloseQuery()
 
     // 5. A save that the file system refused keeps the window open with
     // nothing lost: the port and a live run are given back.
+    // A window that cannot get its port back is not kept: it could switch nothing.
     if (!QuerySaveChanges()) {
-        if (BindPortLibrary() && timerWasLive)
+        if (!BindPortLibrary())
+            return true;
+        if (timerWasLive)
             StartRunTimer();
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QPushButton>
+#include <QShowEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +36,10 @@ int TFormChange::ShowModal()
 void TFormChange::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Application::Guarded([this] { FormShow(); });
+    // Only when the dialog opens, not when the window system shows it again
+    // (restored from minimized): that would throw away what the user typed.
+    if (!event->spontaneous())
+        Application::Guarded([this] { FormShow(); });
 }
 
 void TFormChange::FormShow()

@@ -65,16 +65,22 @@ void TMainForm::LoadProject(const QString &fileName)
             ListView2->Clear();
             const TListUpdate update(ListView1);
             ListView1->Clear();
-            for (int n = 1; n <= count; ++n) {
-                const std::optional<ChannelValues> channel = readChannel(ini, n, DefaultDuration, DefaultDelay);
-                if (!channel) {
-                    // The rows read so far stay; the count follows them.
-                    ChannelCount = ListView1->Count();
-                    outcome = Outcome::Damaged;
-                    break;
+            try {
+                for (int n = 1; n <= count; ++n) {
+                    const std::optional<ChannelValues> channel = readChannel(ini, n, DefaultDuration, DefaultDelay);
+                    if (!channel) {
+                        outcome = Outcome::Damaged;
+                        break;
+                    }
+                    AddChannelRow(n, channel->duration, channel->startAfter, channel->delay, channel->active);
                 }
-                AddChannelRow(n, channel->duration, channel->startAfter, channel->delay, channel->active);
+            } catch (const std::exception &) {
+                // Any other failure while the sections are read (memory) is a
+                // damaged file too, and never leaves the count beside the rows.
+                outcome = Outcome::Damaged;
             }
+            // The rows read so far stay; the count follows them.
+            ChannelCount = ListView1->Count();
         }
     }
     switch (outcome) {

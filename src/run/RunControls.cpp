@@ -15,10 +15,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The timer calls this on a thread of its own.
-void CALLBACK_RunTimer(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
+// The timer calls this on a thread of its own, where an exception would end
+// the program: a hand-over that fails (memory) only loses that one second.
+void CALLBACK_RunTimer(UINT timerId, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) noexcept
 {
-    reinterpret_cast<TMainForm *>(user)->QueueRunTick(timerId);
+    try {
+        reinterpret_cast<TMainForm *>(user)->QueueRunTick(timerId);
+    } catch (...) { }
 }
 
 // Pause and Stop end the period that Start began even when the timer could

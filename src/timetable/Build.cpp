@@ -38,7 +38,13 @@ private:
 class ResultList : public TResultSink {
 public:
     explicit ResultList(TListView *list) : m_list(list) { }
-    void Clear() override { m_list->Clear(); }
+    void Clear() override
+    {
+        m_list->Clear();
+        // The rows appended next are painted at once, so the view must not
+        // keep the offset of a list that was scrolled down.
+        m_list->scrollToTop();
+    }
     void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
     {
         const int row = m_list->AddItem();

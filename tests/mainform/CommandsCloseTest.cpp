@@ -244,6 +244,21 @@ TEST_F(CloseTest, RefusedSaveWhilePausedGivesThePortBackAndStartsNoTimer)
     EXPECT_EQ(periods(), 1);
 }
 
+// A window that cannot get its port library back after a refused save is not
+// kept open: it could switch nothing.
+TEST_F(CloseTest, RefusedSaveWithoutThePortBackStillCloses)
+{
+    openChangedProject();
+    form().SaveDialog1.FileName = tempPath(u"нет/p.lpt"_s);
+    MessageBox::setNextAnswer(MessageBox::Yes);
+    // The library vanishes while the window runs.
+    MessageBox::setOnShow([](const MessageBox::Shown &) { dynlib::registerMissing(Library); });
+
+    EXPECT_TRUE(form().close());
+    EXPECT_EQ(form().PortLibrary, nullptr);
+    EXPECT_EQ(form().Port.Out32, nullptr);
+}
+
 // --- Exit -------------------------------------------------------------------
 
 struct ExitCase {
