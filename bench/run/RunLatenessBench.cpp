@@ -19,6 +19,7 @@
 // Linux's default slack of 50 us, measure the floor the system gives; they run a third and
 // two thirds of a period out of phase so that the wake-ups do not compete.
 
+#include "timer/BareSleepLoop.h"
 #include "timer/LatenessStats.h"
 
 #include "app/Lpt.h"
@@ -48,13 +49,6 @@
 namespace {
 
 constexpr std::int64_t kPeriodNs = 1000LL * 1000 * 1000;
-
-std::int64_t monotonicNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 class TickClock : public QObject {
 public:
@@ -97,30 +91,6 @@ private:
     std::int64_t m_ticks;
     std::vector<std::int64_t> m_handledAtNs;
     std::vector<std::int64_t> m_workNs;
-};
-
-struct BareLoop {
-    std::int64_t ticks = 0;
-    std::int64_t phaseNs = 0;
-    bool minimalSlack = false;
-    long slackNs = 0;
-    std::vector<std::int64_t> lateness;
-
-    void run()
-    {
-        // A new thread inherits the slack of the one that made it, and the
-        // main thread's pauses on the port asked for 1 ns: set both ways.
-        prctl(PR_SET_TIMERSLACK, minimalSlack ? 1UL : 50000UL, 0UL, 0UL, 0UL);
-        slackNs = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
-        lateness.reserve(static_cast<std::size_t>(ticks));
-        const std::int64_t start = monotonicNs() + phaseNs;
-        for (std::int64_t n = 1; n <= ticks; ++n) {
-            const std::int64_t due = start + n * kPeriodNs;
-            timespec ts {static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) { }
-            lateness.push_back(monotonicNs() - due);
-        }
-    }
 };
 
 // Ten channels in a chain, each on for a tenth of the run and a little more.
@@ -205,8 +175,8 @@ int main(int argc, char **argv)
 
     const std::int64_t setEventNs = timeSetEventNs();
     TickClock clock(form, ticks);
-    BareLoop tight {ticks, kPeriodNs / 3, true, 0, {}};
-    BareLoop loose {ticks, 2 * kPeriodNs / 3, false, 0, {}};
+    BareLoop tight {kPeriodNs, ticks, kPeriodNs / 3, true, 0, {}};
+    BareLoop loose {kPeriodNs, ticks, 2 * kPeriodNs / 3, false, 0, {}};
     std::thread tightThread(&BareLoop::run, &tight);
     std::thread looseThread(&BareLoop::run, &loose);
 

@@ -11,6 +11,7 @@
 // one with the default slack. The bare loops run a third and two thirds of a
 // period out of phase so that the four wake-ups do not compete.
 
+#include "BareSleepLoop.h"
 #include "LatenessStats.h"
 
 #include "platform/MmTimer.h"
@@ -33,13 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::int64_t monotonicNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 struct TimerRun {
     QCoreApplication *app = nullptr;
@@ -68,30 +62,6 @@ void onTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
         },
         Qt::QueuedConnection);
 }
-
-struct BareLoop {
-    std::int64_t periodNs = 0;
-    std::int64_t ticks = 0;
-    std::int64_t phaseNs = 0;
-    bool minimalSlack = false;
-    long slackNs = 0;
-    std::vector<std::int64_t> lateness;
-
-    void run()
-    {
-        if (minimalSlack)
-            prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        slackNs = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
-        lateness.reserve(static_cast<std::size_t>(ticks));
-        const std::int64_t start = monotonicNs() + phaseNs;
-        for (std::int64_t n = 1; n <= ticks; ++n) {
-            const std::int64_t due = start + n * periodNs;
-            timespec ts {static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) { }
-            lateness.push_back(monotonicNs() - due);
-        }
-    }
-};
 
 long argOr(int argc, char **argv, int index, long fallback)
 {

@@ -231,4 +231,6 @@ public:
     void SetEditGroup(bool enabled); // ToolBar3 and the menu "Р&едактирование"
     void SetStatus(int panel, const QString &text);
     QString StatusText(int panel) const;
+    // Panel 2's text for a selected channel: "Выбран 7 канал".
+    static QString SelectionText(int channel);
 };

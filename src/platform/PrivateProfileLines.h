@@ -38,6 +38,19 @@ template<typename Unit> inline void trimSpan(const Unit *d, qsizetype &b, qsizet
         --e;
 }
 
+// The end of the line that holds `from` (its first line break) and where the
+// next line begins: a CR LF pair counts as one break.
+template<typename Unit> void findLineEnd(const Unit *d, qsizetype size, qsizetype from, Line &l)
+{
+    qsizetype e = from;
+    while (e < size && !isLineBreak(d[e]))
+        ++e;
+    l.end = e;
+    l.next = e;
+    if (e < size)
+        l.next = (d[e] == u'\r' && e + 1 < size && d[e + 1] == u'\n') ? e + 2 : e + 1;
+}
+
 // Scans the line that starts at pos (pos < size). A line ends at CR, LF or
 // CR LF; further breaks of a run are empty lines of their own. Linear in the
 // line's length. With wantKeys false only headers are told apart.
@@ -45,13 +58,8 @@ template<typename Unit> Line scanLine(const Unit *d, qsizetype size, qsizetype p
 {
     Line l;
     l.begin = pos;
-    qsizetype e = pos;
-    while (e < size && !isLineBreak(d[e]))
-        ++e;
-    l.end = e;
-    l.next = e;
-    if (e < size)
-        l.next = (d[e] == u'\r' && e + 1 < size && d[e + 1] == u'\n') ? e + 2 : e + 1;
+    findLineEnd(d, size, pos, l);
+    const qsizetype e = l.end;
 
     qsizetype tb = pos;
     qsizetype te = e;
@@ -158,13 +166,7 @@ template<typename Unit> qsizetype countHeaderCandidates(const Unit *d, qsizetype
 template<typename Unit> Line headerLineAt(const Unit *d, qsizetype size, qsizetype nameEnd)
 {
     Line l;
-    qsizetype e = nameEnd;
-    while (e < size && !isLineBreak(d[e]))
-        ++e;
-    l.end = e;
-    l.next = e;
-    if (e < size)
-        l.next = (d[e] == u'\r' && e + 1 < size && d[e + 1] == u'\n') ? e + 2 : e + 1;
+    findLineEnd(d, size, nameEnd, l);
     return l;
 }
 

@@ -9,12 +9,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QString selectionText(int channel)
+QString TMainForm::SelectionText(int channel)
 {
     return u"Выбран "_s + QString::number(channel) + u" канал"_s;
 }
-} // namespace
 
 void TMainForm::ListView1SelectItem(int row, bool selected)
 {
@@ -26,7 +24,7 @@ void TMainForm::ListView1SelectItem(int row, bool selected)
         const bool active = ListView1->Checked(row);
         SetCommand(ButOn, ItemOn, active);
         SetCommand(ButOff, ItemOff, active);
-        SetStatus(2, selectionText(channel));
+        SetStatus(2, SelectionText(channel));
     } else {
         SetCommand(ButChange, ItemChange, false);
         SetCommand(ButOn, ItemOn, false);

@@ -32,7 +32,7 @@ void TMainForm::DrawGrid1SelectCell(int column, int row, bool &canSelect)
         ListView1->setFocus();
         ListView1->SetItemFocused(k);
         ListView1->MakeVisible(k);
-        SetStatus(2, u"Выбран "_s + QString::number(k + 1) + u" канал"_s);
+        SetStatus(2, SelectionText(k + 1));
     } else {
         SetStatus(2, QString());
     }
