@@ -1,5 +1,7 @@
 #include "app/Lpt.h"
 
+#include "platform/DynamicLibrary.h"
+#include "platform/MmTimer.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
@@ -76,7 +78,7 @@ TMainForm::~TMainForm()
 {
     // A window destroyed without its close steps (Exit, or a test) must not
     // leave a timer calling into it.
-    StopRunTimer();
+    RunClock.KillIfLive();
 }
 
 bool TMainForm::BindPortLibrary()
@@ -130,8 +132,8 @@ bool TMainForm::FormCloseQuery()
     EndHelpViewer();
 
     // 3.
-    const bool timerWasLive = RunTimer != 0;
-    StopRunTimer();
+    const bool timerWasLive = RunClock.Live();
+    RunClock.KillIfLive();
 
     // 4.
     if (PortLibrary) {

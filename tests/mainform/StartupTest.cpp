@@ -57,7 +57,7 @@ TEST_F(StartupTest, FieldsStartAsTheProgramNeedsThem)
     EXPECT_EQ(f.HelpProcess.dwProcessId, 0u);
     EXPECT_EQ(f.HelpExitCode, 0u);
     EXPECT_TRUE(f.UndoJournal.Empty());
-    EXPECT_EQ(f.RunTimer, 0u);
+    EXPECT_EQ(f.RunClock.TimerId(), 0u);
     EXPECT_FALSE(f.Running);
     EXPECT_FALSE(f.Paused);
     EXPECT_EQ(f.ListView1->Count(), 0);
