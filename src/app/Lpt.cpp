@@ -2,6 +2,7 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/MmTimer.h"
+#include "platform/Process.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
@@ -20,7 +21,8 @@
 
 using namespace Qt::StringLiterals;
 
-TMainForm::TMainForm(const QStringList &parameters, QWidget *parent) : QMainWindow(parent), m_parameters(parameters)
+TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
+    : QMainWindow(parent), m_helpProcess(std::make_unique<PROCESS_INFORMATION>()), m_parameters(parameters)
 {
     // 1. The window and its controls.
     CreateControls();

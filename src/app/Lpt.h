@@ -4,7 +4,6 @@
 // store of the timetable), the run, the port binding and the help viewer.
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
-#include "platform/Process.h"
 #include "project/core/UndoJournal.h"
 #include "run/core/ChannelStates.h"
 #include "run/core/LatchPort.h"
@@ -16,8 +15,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+struct PROCESS_INFORMATION; // platform/Process.h
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -114,8 +115,10 @@ public:
     // --- help -------------------------------------------------------------
     QString AppDir;
     QString HelpCommandLine;
-    PROCESS_INFORMATION HelpProcess {};
-    DWORD HelpExitCode = 0;
+    // The last viewer started (all zero before the first); its handles are
+    // the window's until the close ends the viewer.
+    const PROCESS_INFORMATION &HelpProcess() const;
+    std::uint32_t HelpExitCode = 0;
 
     // --- state grid -------------------------------------------------------
     std::int32_t CellImageLeft = 0;
@@ -203,6 +206,7 @@ private:
     void StartRunTimer();
     void RunClockTick(); // one expiry of the run's timer, on the UI thread
 
+    std::unique_ptr<PROCESS_INFORMATION> m_helpProcess;
     bool m_startupFailed = false;
     QStringList m_parameters;
 
