@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 #include "project/core/UndoJournal.h"
 #include "run/core/LatchPort.h"
+#include "run/core/PortDescription.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -106,6 +107,7 @@ public:
     // --- port -------------------------------------------------------------
     HMODULE PortLibrary = nullptr;
     TLatchPort Port; // PortBase, PortImage, Out32 and the latch protocol
+    TPortDescription PortInfo; // what the library drives: the real port or the simulated board
 
     // --- run --------------------------------------------------------------
     bool Running = false;
