@@ -8,7 +8,7 @@ writes against what the step should have written.
 """
 
 from dataclasses import dataclass, field
-from typing import Callable, List, Optional
+from typing import Callable, List, Optional, Tuple
 
 DRIVER = "/bin/lpt-vm-driver"
 LIBRARY = "/lib/lpt/libinpout32.so"
@@ -44,6 +44,8 @@ class Part:
     script: List[str] = field(default_factory=list)
     windows: List[Window] = field(default_factory=list)
     results: List[Result] = field(default_factory=list)
+    # Executables to carry into the guest with what they link: (here, in the guest).
+    carry: List[Tuple[str, str]] = field(default_factory=list)
 
 
 def latch_write(latch: int, value: int) -> List[tuple]:
@@ -150,12 +152,15 @@ def program_part(program: Optional[str]) -> Part:
     """The program's own command-line runner in the guest: the hook for it.
 
     lpt-channels has no command-line runner yet. When it has, return its
-    steps here, in the same form as session(): for example
+    steps here, in the same form as session(), between markers of their own
+    (0x80 and up): for example
         mark, "lpt-channels --all-off", mark          -> exactly(all_off())
         mark, "lpt-channels --run --live FILE", mark  -> the run's latch writes
-    and have vm_port_test.py carry the program into the guest with
-    Initramfs.add_executable(program) (it copies what ldd names; the Qt
-    libraries and, for a GUI application, the offscreen platform plugin).
+    with carry=[(program, "/bin/lpt-channels")]: the test copies it and what
+    ldd names into the guest (the Qt libraries; a GUI application also needs
+    the offscreen platform plugin and QT_QPA_PLATFORM=offscreen), and the
+    library beside it as /lib/lpt/libinpout32.so is found through
+    LD_LIBRARY_PATH=/lib/lpt.
     """
     del program
     return Part()
@@ -177,7 +182,7 @@ def script(parts: List[Part]) -> str:
         "insmod /modules/parport_pc.ko",
         "insmod /modules/ppdev.ko",
         "echo \"@@ base $(cat /proc/sys/dev/parport/parport0/base-addr 2>&1)\"",
-        f"{DRIVER} {LIBRARY} mark:{PROBE_DONE:#x}",
+        f"{driver(f'mark:{PROBE_DONE:#x}')}",
     ]
     for part in parts:
         lines += part.script
@@ -193,4 +198,7 @@ def parts(program: Optional[str]) -> List[Part]:
                       "echo \"@@ lp $(ls /proc/sys/dev/parport/parport0/devices | tr '\\n' ' ')\""],
               windows=[Window(0x5e, 0x5f, "loading lp", no_pulse)],
               results=[Result("lp", ["lp"])])
-    return [session(0x40, "alone", shared=False), lp, session(0x60, "with-lp", shared=True), program_part(program)]
+    # The kernel found the emulated port where the board's is.
+    setup = Part(results=[Result("base", ["888"])])
+    return [setup, session(0x40, "alone", shared=False), lp, session(0x60, "with-lp", shared=True),
+            program_part(program)]

@@ -58,9 +58,10 @@ def run_guest(qemu: str, kernel: str, initrd: str, work: str) -> subprocess.Comp
 def results_of(console: str) -> dict:
     results = {}
     for line in console.splitlines():
-        line = line.strip()
-        if line.startswith("@@ "):
-            tag, _, text = line[3:].partition(" ")
+        # The console may put terminal controls before a line.
+        start = line.find("@@ ")
+        if start >= 0:
+            tag, _, text = line[start + 3:].strip().partition(" ")
             results[tag] = text
     return results
 
@@ -93,6 +94,9 @@ def main() -> int:
     root.add_executable(busybox, "/bin/busybox")
     root.add_executable(args.driver, guest.DRIVER)
     root.add_executable(args.library, guest.LIBRARY)
+    for part in parts:
+        for here, inside in part.carry:
+            root.add_executable(here, inside)
     for name in MODULES:
         root.add_module(kernel, name)
     root.add_text("/init", guest.script(parts), mode=0o755)
