@@ -1,7 +1,7 @@
 // Reading a project over a table of small files, from memory: the outcome
 // and the records; then what a file on disk adds (none, a directory, one too
 // large to read), and the message each outcome is reported with.
-#include "ProjectRecords.h"
+#include "support/ProjectRecords.h"
 
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"

@@ -1,7 +1,7 @@
 // Writing a project byte for byte, as Save puts it on disk: into a new file,
 // over the file it came from, over a larger project's file, over a file
 // written by hand with numbers of other spellings and text of its own.
-#include "ProjectRecords.h"
+#include "support/ProjectRecords.h"
 
 #include "platform/IniFile.h"
 
@@ -16,25 +16,13 @@
 using namespace Qt::StringLiterals;
 using projecttest::crlf;
 using projecttest::section;
+using projecttest::TwoChannelExample;
 
 namespace {
 
 using Records = std::vector<TChannelRecord>;
 
 const Records Two = {{1, 10, 0, 0, true}, {2, 5, 1, 3, false}};
-
-const QByteArray TwoChannelExample = crlf("[General]\n"
-                                          "Number channel=2\n"
-                                          "[Channel 1]\n"
-                                          "Duration=10\n"
-                                          "Start=0\n"
-                                          "Delay=0\n"
-                                          "Active=1\n"
-                                          "[Channel 2]\n"
-                                          "Duration=5\n"
-                                          "Start=1\n"
-                                          "Delay=3\n"
-                                          "Active=0\n");
 
 QByteArray general(int count)
 {

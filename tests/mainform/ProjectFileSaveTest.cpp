@@ -9,6 +9,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
 #include "project/core/ProjectFormat.h"
+#include "support/ProjectRecords.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -19,23 +20,10 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using commandstest::crlf;
 using commandstest::writeBytes;
+using projecttest::TwoChannelExample;
 
 namespace {
-
-const QByteArray TwoChannelExample = crlf("[General]\n"
-                                          "Number channel=2\n"
-                                          "[Channel 1]\n"
-                                          "Duration=10\n"
-                                          "Start=0\n"
-                                          "Delay=0\n"
-                                          "Active=1\n"
-                                          "[Channel 2]\n"
-                                          "Duration=5\n"
-                                          "Start=1\n"
-                                          "Delay=3\n"
-                                          "Active=0\n");
 
 class SaveProjectTest : public commandstest::CommandsFixture {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers for the project format's tests: file text with CR LF line ends,
-// a channel's section as the program writes it, and records that print.
+// Helpers for the tests of project files: file text with CR LF line ends,
+// a channel's section as the program writes it, the two-channel example, and
+// records that print.
 #include "project/core/ProjectFormat.h"
 
 #include <QByteArray>
@@ -27,6 +28,20 @@ inline QByteArray crlf(const char *lines)
     text.replace("\n", "\r\n");
     return text;
 }
+
+// The example of two channels, as the program writes it.
+inline const QByteArray TwoChannelExample = crlf("[General]\n"
+                                                 "Number channel=2\n"
+                                                 "[Channel 1]\n"
+                                                 "Duration=10\n"
+                                                 "Start=0\n"
+                                                 "Delay=0\n"
+                                                 "Active=1\n"
+                                                 "[Channel 2]\n"
+                                                 "Duration=5\n"
+                                                 "Start=1\n"
+                                                 "Delay=3\n"
+                                                 "Active=0\n");
 
 inline QByteArray section(const TChannelRecord &r)
 {
