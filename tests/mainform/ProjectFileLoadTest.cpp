@@ -4,11 +4,11 @@
 // and the journal.
 #include "CommandsTestSupport.h"
 
-#include "project/core/ProjectFormat.h"
-
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
+#include "project/ChannelTableRows.h"
+#include "project/core/ProjectFormat.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -86,11 +86,10 @@ protected:
     Rows table()
     {
         Rows rows;
-        TListView *list = form().ListView1;
-        for (int i = 0; i < list->Count(); ++i) {
-            EXPECT_EQ(list->Caption(i), QString::number(i + 1));
-            rows.push_back({list->SubItem(i, 0).toInt(), list->SubItem(i, 1).toInt(), list->SubItem(i, 2).toInt(),
-                list->Checked(i)});
+        const TListView &list = *form().ListView1;
+        for (const TChannelRecord &row : ReadChannelRows(list)) {
+            EXPECT_EQ(list.Caption(row.Number - 1), QString::number(row.Number));
+            rows.push_back({row.Duration, row.StartAfter, row.Delay, row.Active});
         }
         return rows;
     }
