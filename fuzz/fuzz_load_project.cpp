@@ -1,32 +1,26 @@
-// Any bytes as a project file, loaded by the main window exactly as Open
-// loads it: the outcome is a normal load or one of the load's messages,
-// never a crash, a hang or a table that disagrees with its fields.
-#include "app/Lpt.h"
-#include "app/Program.h"
-#include "platform/DynamicLibrary.h"
-#include "platform/Sleep.h"
-#include "platform/widgets/MessageBox.h"
-#include "platform/widgets/TListView.h"
-#include "support/HeadlessSeams.h"
+// Any bytes as a project file, read by the project format from memory as
+// Open reads a file: the outcome agrees with the records it gives, and a
+// project that loads writes back to records that read the same, both over
+// the file it came from (Save) and into a new one (Save As).
+#include "platform/IniFile.h"
+#include "project/core/ProjectFormat.h"
 
-#include <QApplication>
-#include <QFile>
+#include <QByteArray>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
+using lpt::profile::FileContents;
+using lpt::profile::FileState;
 
 namespace {
 
-struct Harness {
-    std::unique_ptr<QApplication> app;
-    TProgramForms forms;
-    QString path;
-};
-
-Harness *harness = nullptr;
+// The window's defaults for a key that a channel's section lacks.
+constexpr std::int32_t DefaultDuration = 1;
+constexpr std::int32_t DefaultDelay = 0;
 
 [[noreturn]] void fail(const char *what)
 {
@@ -34,46 +28,69 @@ Harness *harness = nullptr;
     std::abort();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+TProjectRead read(const TIniFile &ini)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    harness = new Harness;
-    harness->app = std::make_unique<QApplication>(*argc, *argv);
-    headless::UseHeadlessSeams();
-    harness->forms = CreateForms({});
-    harness->path = u"/dev/shm/fuzz_load_project-"_s + QString::number(QCoreApplication::applicationPid()) + u".lpt"_s;
-    return 0;
+    return project::ReadProject(ini, DefaultDuration, DefaultDelay);
 }
+
+// Records come as the table's rows: row p holds channel p + 1.
+bool numberedInOrder(const std::vector<TChannelRecord> &channels)
+{
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (channels[i].Number != static_cast<int>(i) + 1)
+            return false;
+    return true;
+}
+
+// Writes the records into `ini` as Save does and reads the result back from
+// its bytes, as the next Open would.
+void checkRoundTrip(TIniFile &ini, const std::vector<TChannelRecord> &channels)
+{
+    project::WriteProject(ini, channels);
+    const TIniFile reopened(ini.FileName(), FileContents {FileState::Loaded, ini.Document().toBytes()});
+    const TProjectRead again = read(reopened);
+    if (again.Outcome != TProjectReadOutcome::Loaded)
+        fail("a project written back does not load");
+    if (again.Channels != channels)
+        fail("a project written back reads as other records");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    {
-        QFile file(harness->path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
-    TMainForm &form = *harness->forms.MainForm;
-    form.LoadProject(harness->path);
-    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const TIniFile ini(u"fuzz.lpt"_s, FileContents {FileState::Loaded, bytes});
+    const TProjectRead loaded = read(ini);
+    const std::size_t count = loaded.Channels.size();
+    if (!numberedInOrder(loaded.Channels))
+        fail("records are not numbered 1..n");
 
-    if (shown.size() > 1)
-        fail("more than one message for one load");
-    if (form.ChannelCount < 0 || form.ChannelCount > TMainForm::MaxChannels)
-        fail("channel count out of range");
-    if (form.ChannelCount != form.ListView1->Count())
-        fail("channel count differs from the table's rows");
-    if (!form.UndoJournal.Empty())
-        fail("undo journal not emptied");
-    for (int row = 0; row < form.ListView1->Count(); ++row) {
-        if (form.ListView1->Caption(row) != QString::number(row + 1))
-            fail("row caption is not its channel number");
-        if ((form.ActiveFlags[static_cast<std::size_t>(row)] != 0) != form.ListView1->Checked(row))
-            fail("active flag differs from the check box");
+    switch (loaded.Outcome) {
+    case TProjectReadOutcome::Loaded: {
+        if (count < 1 || count > static_cast<std::size_t>(project::MaxChannels))
+            fail("a loaded project holds no channels or more than the board has");
+        if (static_cast<std::size_t>(ini.ReadInteger(u"General"_s, u"Number channel"_s, -1)) != count)
+            fail("a loaded project holds other than its count of channels");
+        TIniFile over(u"fuzz.lpt"_s, FileContents {FileState::Loaded, bytes});
+        checkRoundTrip(over, loaded.Channels);
+        TIniFile fresh(u"new.lpt"_s, FileContents {FileState::Missing, {}});
+        checkRoundTrip(fresh, loaded.Channels);
+        break;
     }
-    if (shown.isEmpty() && form.ListView1->Selected() != 0)
-        fail("a normal load leaves the top row selected");
+    case TProjectReadOutcome::NoGeneral:
+    case TProjectReadOutcome::NoChannels:
+        if (count != 0)
+            fail("a file that is no project gives records");
+        break;
+    case TProjectReadOutcome::Damaged: {
+        const std::int32_t declared = ini.ReadInteger(u"General"_s, u"Number channel"_s, -1);
+        if (declared < 1 || declared > project::MaxChannels || count >= static_cast<std::size_t>(declared))
+            fail("a damaged project holds as many channels as its count, or has no count");
+        break;
+    }
+    }
+    if (project::ReadOutcomeMessage(loaded.Outcome).isEmpty() != (loaded.Outcome == TProjectReadOutcome::Loaded))
+        fail("only a normal load comes without a message");
     return 0;
 }

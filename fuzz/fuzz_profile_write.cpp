@@ -65,6 +65,12 @@ QString expectedValue(const QString &value)
     return v.left(2047);
 }
 
+// Whether the layer takes two names a caller passes for the same one.
+bool sameName(QStringView a, QStringView b)
+{
+    return lpt::profile::foldedName(normalizedName(a)) == lpt::profile::foldedName(normalizedName(b));
+}
+
 // A key that reads back as a key: not a comment, no header, no '=' inside.
 bool plainKey(QStringView key)
 {
@@ -106,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the file on disk is not the document that was saved");
 
     const TIniFile after(path);
-    const bool sameSection = lpt::profile::namesEqual(section, erased);
+    const bool sameSection = sameName(section, erased);
     if (!sameSection && plainKey(normalizedName(key))) {
         const QString sentinel = u"\x01<default>"_s;
         if (after.ReadString(section, key, sentinel) != expectedValue(value))
@@ -122,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList names = before->sectionNames();
     for (qsizetype i = 0; i < names.size() && i < 24; ++i) {
         const QString &name = names[i];
-        if (name.contains(QChar(0)) || lpt::profile::namesEqual(name, section)
-            || lpt::profile::namesEqual(name, erased))
+        if (name.contains(QChar(0)) || sameName(name, section) || sameName(name, erased))
             continue;
         const QStringList keys = before->keyNames(name);
         if (keys != after.Document().keyNames(name))

@@ -4,6 +4,10 @@
 //   BM_LoadProjectPainted   the same, with the repaint that follows it
 //   BM_SaveProjectOver      saving over the file the project came from
 //   BM_SaveProjectNew       saving into a file that does not exist yet
+//   BM_ReadProjectFormat    the project format alone reading the file's bytes
+//                           from memory, without the window
+//   BM_WriteProjectFormat   the project format alone writing 104 channels over
+//                           those bytes in memory
 // Each figure is the median of single runs (Iterations(1), many repetitions).
 // A save flushes its file to disk before it replaces the old one, so the save
 // figures depend on the disk under the temporary directory.
@@ -12,9 +16,11 @@
 #include "support/HeadlessSeams.h"
 
 #include "platform/DynamicLibrary.h"
+#include "platform/IniFile.h"
 #include "platform/Sleep.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
+#include "project/core/ProjectFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,20 +39,30 @@ QTemporaryDir &workDir()
     return dir;
 }
 
-// A project file as the program writes it, with every key of 104 channels.
-QString fullProjectFile()
+// A project as the program writes it, with every key of 104 channels.
+QByteArray fullProjectBytes()
 {
-    const QString path = QDir(workDir().path()).filePath(QStringLiteral("full.lpt"));
     QByteArray text = "[General]\r\nNumber channel=104\r\n";
     for (int n = 1; n <= TMainForm::MaxChannels; ++n) {
         text += "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(10 + n % 7)
             + "\r\nStart=" + QByteArray::number(n - 1) + "\r\nDelay=" + QByteArray::number(n % 3)
             + "\r\nActive=" + QByteArray(n % 5 ? "1" : "0") + "\r\n";
     }
+    return text;
+}
+
+QString fullProjectFile()
+{
+    const QString path = QDir(workDir().path()).filePath(QStringLiteral("full.lpt"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
+        file.write(fullProjectBytes());
     return path;
+}
+
+lpt::profile::FileContents fullProjectContents()
+{
+    return {lpt::profile::FileState::Loaded, fullProjectBytes()};
 }
 
 void settle()
@@ -130,6 +146,31 @@ void BM_SaveProjectNew(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveProjectNew)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+void BM_ReadProjectFormat(benchmark::State &state)
+{
+    const lpt::profile::FileContents contents = fullProjectContents();
+    for (auto _ : state) {
+        const TIniFile ini(QStringLiteral("full.lpt"), contents);
+        const TProjectRead read = project::ReadProject(ini, 1, 0);
+        if (read.Channels.size() != std::size_t(TMainForm::MaxChannels))
+            state.SkipWithError("the project did not read");
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_ReadProjectFormat)->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteProjectFormat(benchmark::State &state)
+{
+    const lpt::profile::FileContents contents = fullProjectContents();
+    const std::vector<TChannelRecord> channels = project::ReadProject(TIniFile(QString(), contents), 1, 0).Channels;
+    for (auto _ : state) {
+        TIniFile ini(QStringLiteral("full.lpt"), contents);
+        project::WriteProject(ini, channels);
+        benchmark::DoNotOptimize(ini.Document().toBytes());
+    }
+}
+BENCHMARK(BM_WriteProjectFormat)->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

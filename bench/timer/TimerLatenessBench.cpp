@@ -15,6 +15,7 @@
 #include "LatenessStats.h"
 
 #include "platform/MmTimer.h"
+#include "support/TimerScopes.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

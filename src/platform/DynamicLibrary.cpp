@@ -61,8 +61,7 @@ QStringList librarySearchDirectories()
     return dirs;
 }
 
-} // namespace
-
+// The file name that LoadLibrary asks the dynamic loader for.
 QString LibraryFileName(const QString &name)
 {
     if (name.contains(u'/'))
@@ -71,6 +70,8 @@ QString LibraryFileName(const QString &name)
         return name;
     return QStringLiteral("lib") + name.toLower() + QStringLiteral(".so");
 }
+
+} // namespace
 
 HMODULE LoadLibrary(const QString &name)
 {

@@ -16,9 +16,6 @@ HMODULE LoadLibrary(const QString &name);
 FARPROC GetProcAddress(HMODULE module, const char *procName);
 bool FreeLibrary(HMODULE module);
 
-// The file name that LoadLibrary asks the dynamic loader for.
-QString LibraryFileName(const QString &name);
-
 namespace dynlib {
 // Test seam: a library registered here is "loaded" from memory instead of
 // the disk, with exactly the symbols given (an empty map: a library without

@@ -64,11 +64,6 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
     m_modified = m_modified || result == EditResult::Changed;
 }
 
-void TIniFile::WriteInteger(const QString &section, const QString &ident, qint32 value)
-{
-    WriteString(section, ident, QString::number(value));
-}
-
 void TIniFile::EraseSection(const QString &section)
 {
     m_modified = m_document.eraseSection(section) == EditResult::Changed || m_modified;

@@ -56,7 +56,6 @@ public:
     // EIniFileException, as a refused write does, when the document would grow
     // past lpt::profile::PrivateProfile::MaxBytes.
     void WriteString(const QString &section, const QString &ident, const QString &value);
-    void WriteInteger(const QString &section, const QString &ident, qint32 value);
     void EraseSection(const QString &section);
 
     // Writes the document back if a write or erase changed it since it was

@@ -94,49 +94,4 @@ std::chrono::milliseconds now();
 // Events not yet killed, counting a one-shot until its callback has returned.
 int liveEvents();
 
-// Pairs timeBeginPeriod/timeEndPeriod for a scope.
-class ScopedPeriod {
-public:
-    explicit ScopedPeriod(UINT period) : m_period(period), m_ok(timeBeginPeriod(period) == TIMERR_NOERROR) { }
-    ~ScopedPeriod()
-    {
-        if (m_ok)
-            timeEndPeriod(m_period);
-    }
-    ScopedPeriod(const ScopedPeriod &) = delete;
-    ScopedPeriod &operator=(const ScopedPeriod &) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    UINT m_period;
-    bool m_ok;
-};
-
-// Owns one event id and kills it at the end of the scope (or on reset()).
-class ScopedEvent {
-public:
-    ScopedEvent() = default;
-    explicit ScopedEvent(UINT id) : m_id(id) { }
-    ~ScopedEvent() { reset(); }
-    ScopedEvent(const ScopedEvent &) = delete;
-    ScopedEvent &operator=(const ScopedEvent &) = delete;
-    UINT id() const { return m_id; }
-    void reset(UINT id = 0)
-    {
-        if (m_id != 0)
-            timeKillEvent(m_id);
-        m_id = id;
-    }
-    // Gives up ownership without killing, for an event that ended by itself.
-    UINT release()
-    {
-        const UINT id = m_id;
-        m_id = 0;
-        return id;
-    }
-
-private:
-    UINT m_id = 0;
-};
-
 } // namespace mmtimer

@@ -157,9 +157,4 @@ std::u16string foldedName(QStringView name)
     return out;
 }
 
-bool namesEqual(QStringView a, QStringView b)
-{
-    return foldedName(normalizedName(a)) == foldedName(normalizedName(b));
-}
-
 } // namespace lpt::profile

@@ -55,6 +55,5 @@ QStringView normalizedName(QStringView name);
 // code point (simple Unicode case folding) into UTF-16 units.
 void appendFolded(char32_t codePoint, std::u16string &out);
 std::u16string foldedName(QStringView name);
-bool namesEqual(QStringView a, QStringView b);
 
 } // namespace lpt::profile

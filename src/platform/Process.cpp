@@ -148,19 +148,17 @@ void reap(const std::shared_ptr<ChildRecord> &child)
     }
 }
 
-// Waits for collection with the lock held (released while waiting); falls
-// back to looking for itself, in case a reaper could not be started.
+// Waits, until the deadline, for collection with the lock held (released
+// while waiting); falls back to looking for itself, in case a reaper could
+// not be started.
 bool waitCollectedLocked(Registry &reg, std::unique_lock<std::mutex> &lock, ChildRecord &child,
-    std::chrono::steady_clock::time_point deadline, bool unbounded)
+    std::chrono::steady_clock::time_point deadline)
 {
     while (!collectIfEndedLocked(reg, child)) {
-        auto slice = std::chrono::steady_clock::now() + 100ms;
-        if (!unbounded) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            slice = std::min(slice, deadline);
-        }
-        reg.collected.wait_until(lock, slice);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        reg.collected.wait_until(lock, std::min(now + 100ms, deadline));
     }
     return true;
 }
@@ -244,7 +242,7 @@ bool CreateProcess(const QString &applicationName, const QString &commandLine, P
     }
 
     pi->hProcess = addHandleLocked(reg, HandleKind::Process, PROCESS_ALL_ACCESS, child);
-    pi->hThread = addHandleLocked(reg, HandleKind::Thread, SYNCHRONIZE, child);
+    pi->hThread = addHandleLocked(reg, HandleKind::Thread, 0, child);
     pi->dwProcessId = static_cast<DWORD>(pid);
     pi->dwThreadId = static_cast<DWORD>(pid);
     return true;
@@ -297,25 +295,12 @@ bool TerminateProcess(HANDLE process, unsigned exitCode)
         return false;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (waitCollectedLocked(reg, lock, *child, now + reg.grace, false))
+    if (waitCollectedLocked(reg, lock, *child, now + reg.grace))
         return true;
     // Still not collected with the lock held again: the id is still the child's.
     reg.sendSignal(child->pid, SIGKILL);
-    waitCollectedLocked(reg, lock, *child, std::chrono::steady_clock::now() + kKillWait, false);
+    waitCollectedLocked(reg, lock, *child, std::chrono::steady_clock::now() + kKillWait);
     return true;
-}
-
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
-{
-    Registry &reg = registry();
-    std::unique_lock lock(reg.mutex);
-    const HandleObject *h = findLocked(reg, handle);
-    if (!h || !(h->access & SYNCHRONIZE))
-        return WAIT_FAILED;
-    const std::shared_ptr<ChildRecord> child = h->child;
-    const bool unbounded = milliseconds == INFINITE;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(unbounded ? 0 : milliseconds);
-    return waitCollectedLocked(reg, lock, *child, deadline, unbounded) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 bool CloseHandle(HANDLE handle)

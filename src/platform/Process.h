@@ -36,8 +36,8 @@
 //   or unknown handle makes every call fail cleanly. Handles of CreateProcess
 //   carry every right; a handle of OpenProcess only the rights asked for:
 //   queries need PROCESS_QUERY_INFORMATION (or ..._LIMITED_...), termination
-//   PROCESS_TERMINATE, waiting SYNCHRONIZE. The thread handle stands for the
-//   child's main thread: it can be waited for and closed, nothing else.
+//   PROCESS_TERMINATE. The thread handle stands for the child's main thread:
+//   it can be closed, nothing else.
 // - A child whose end was collected by someone else (a waitpid(-1) elsewhere in
 //   the program, or SIGCHLD set to be ignored) reports the exit code 0.
 // Everything is thread-safe.
@@ -56,13 +56,7 @@ constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD PROCESS_TERMINATE = 0x0001;
 constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
-constexpr DWORD SYNCHRONIZE = 0x00100000;
 constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
-
-constexpr DWORD INFINITE = 0xFFFFFFFF;
-constexpr DWORD WAIT_OBJECT_0 = 0;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 struct PROCESS_INFORMATION {
     HANDLE hProcess = nullptr;
@@ -75,9 +69,6 @@ bool CreateProcess(const QString &applicationName, const QString &commandLine, P
 HANDLE OpenProcess(DWORD desiredAccess, bool inheritHandle, DWORD processId);
 bool GetExitCodeProcess(HANDLE process, DWORD *exitCode);
 bool TerminateProcess(HANDLE process, unsigned exitCode);
-// Waits until the process (or the thread's process) has ended and been
-// collected: WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle.
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 bool CloseHandle(HANDLE handle);
 
 // Seams for tests.

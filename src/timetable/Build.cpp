@@ -23,11 +23,16 @@ public:
     int ChannelCount() const override { return m_form.ChannelCount; }
     bool Checked(int row) const override { return m_form.ListView1->Checked(row); }
     bool ActiveFlag(int row) const override { return m_form.ActiveFlags[static_cast<std::size_t>(row)] != 0; }
-    std::int32_t Duration(int row) const override { return ReadChannelRow(*m_form.ListView1, row).Duration; }
-    std::int32_t StartAfter(int row) const override { return ReadChannelRow(*m_form.ListView1, row).StartAfter; }
-    std::int32_t Delay(int row) const override { return ReadChannelRow(*m_form.ListView1, row).Delay; }
+    // One cell each: the search asks for every row's start-after channel at
+    // every step, so a whole row read per question would cost the rest too.
+    std::int32_t Duration(int row) const override { return cell(row, ccDuration); }
+    std::int32_t StartAfter(int row) const override { return cell(row, ccStartAfter); }
+    std::int32_t Delay(int row) const override { return cell(row, ccDelay); }
 
 private:
+    // The cells hold the 32-bit values that AddChannelRow, Change and Undo wrote.
+    std::int32_t cell(int row, TChannelColumn column) const { return m_form.ListView1->SubItem(row, column).toInt(); }
+
     const TMainForm &m_form;
 };
 
@@ -54,7 +59,7 @@ public:
     {
         for (int row = 0; row < m_list->Count(); ++row)
             if (m_list->Caption(row) == caption)
-                return ReadResultRow(*m_list, row).Finish;
+                return m_list->SubItem(row, rcFinish).toLongLong();
         return std::nullopt;
     }
     void Repaint() override

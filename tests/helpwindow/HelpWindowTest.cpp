@@ -2,6 +2,7 @@
 // ends the last viewer started if it still runs, and nothing else. A stand-in
 // program plays the viewer; what reaches processes is recorded.
 #include "support/MainFormFixture.h"
+#include "support/ProcessWait.h"
 
 #include "platform/Process.h"
 #include "platform/widgets/Application.h"
@@ -123,10 +124,7 @@ protected:
     }
 
     // Bounded: the stand-in ends at once in the modes that end by themselves.
-    static void waitUntilEnded(const PROCESS_INFORMATION &pi)
-    {
-        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
-    }
+    static void waitUntilEnded(const PROCESS_INFORMATION &pi) { ASSERT_TRUE(processtest::endsWithin(pi.hProcess)); }
 
     ScopedEnv m_env;
     std::vector<PROCESS_INFORMATION> m_started;

@@ -3,6 +3,7 @@
 // file, Open/Save/Save As and the window's close: file bytes, the New project
 // dialog driven as a user drives it, and a guard that no modal dialog outlives.
 #include "support/MainFormFixture.h"
+#include "support/ProjectRecords.h"
 
 #include "platform/widgets/TCSpinEdit.h"
 #include "project/New.h"
@@ -100,12 +101,6 @@ inline void confirmNewProject(int count, int duration = 1, int delay = 0)
     });
 }
 
-// A two-channel file as text, with CR LF line ends.
-inline QByteArray crlf(const char *lines)
-{
-    QByteArray text(lines);
-    text.replace("\n", "\r\n");
-    return text;
-}
+using projecttest::crlf;
 
 } // namespace commandstest

@@ -1,11 +1,15 @@
-// SaveProject byte for byte: a new file, a file saved again, a file of a larger
-// project, a file with text of its own; and a write the system refuses.
+// SaveProject's own steps (the bytes are the project format's, tested in the
+// core): the table's rows reach the file and Save is taken back; a new
+// project's chain is what Save As writes; a write the system refuses.
 #include "CommandsTestSupport.h"
 
+#include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
+#include "project/core/ProjectFormat.h"
+#include "support/ProjectRecords.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -16,31 +20,10 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using commandstest::crlf;
-using commandstest::readBytes;
 using commandstest::writeBytes;
+using projecttest::TwoChannelExample;
 
 namespace {
-
-const QByteArray TwoChannelExample = crlf("[General]\n"
-                                          "Number channel=2\n"
-                                          "[Channel 1]\n"
-                                          "Duration=10\n"
-                                          "Start=0\n"
-                                          "Delay=0\n"
-                                          "Active=1\n"
-                                          "[Channel 2]\n"
-                                          "Duration=5\n"
-                                          "Start=1\n"
-                                          "Delay=3\n"
-                                          "Active=0\n");
-
-QByteArray section(int n, int duration, int start, int delay, int active)
-{
-    return "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(duration)
-        + "\r\nStart=" + QByteArray::number(start) + "\r\nDelay=" + QByteArray::number(delay)
-        + "\r\nActive=" + QByteArray::number(active) + "\r\n";
-}
 
 class SaveProjectTest : public commandstest::CommandsFixture {
 protected:
@@ -51,15 +34,20 @@ protected:
     }
 };
 
-TEST_F(SaveProjectTest, TwoChannelExampleIntoANewFile)
+TEST_F(SaveProjectTest, WritesTheTableAndTakesSaveBack)
 {
     loadRows({{10, 0, 0, 1}, {5, 1, 3, 0}});
     form().ButAddClick(); // Save available, so that saving visibly takes it back
     form().ButUndoClick();
+    form().ButAddClick();
+    form().ListView1->SetChecked(2, false);
     ASSERT_TRUE(form().ButSave->isEnabled());
     const QString target = tempPath(u"new.lpt"_s);
     form().SaveProject(target);
-    EXPECT_EQ(readBytes(target), TwoChannelExample);
+    const TProjectRead saved = project::ReadProject(TIniFile(target), 1, 0);
+    EXPECT_EQ(saved.Outcome, TProjectReadOutcome::Loaded);
+    EXPECT_EQ(
+        saved.Channels, (std::vector<TChannelRecord> {{1, 10, 0, 0, true}, {2, 5, 1, 3, false}, {3, 1, 2, 0, false}}));
     EXPECT_FALSE(form().ButSave->isEnabled());
     EXPECT_FALSE(form().ItemSave->isEnabled());
     // Cursor, panels and the project's file name are the callers' business.
@@ -74,73 +62,10 @@ TEST_F(SaveProjectTest, NewProjectSavedAsGivesTheChainOfEqualChannels)
     form().ButNewClick();
     FileDialog::setNextFileName(tempPath(u"chain.lpt"_s));
     form().ButSaveClick();
-    EXPECT_EQ(readBytes(tempPath(u"chain.lpt"_s)),
-        "[General]\r\nNumber channel=3\r\n" + section(1, 7, 0, 2, 1) + section(2, 7, 1, 2, 1) + section(3, 7, 2, 2, 1));
-}
-
-TEST_F(SaveProjectTest, SavingTwiceGivesTheSameBytes)
-{
-    loadRows({{10, 0, 0, 1}, {5, 1, 3, 0}, {1, 2, 0, 1}});
-    const QString target = tempPath(u"twice.lpt"_s);
-    form().SaveProject(target);
-    const QByteArray first = readBytes(target);
-    form().SaveProject(target);
-    EXPECT_EQ(readBytes(target), first);
-    // The file it was loaded from, written by the same rules, comes out unchanged.
-    const QByteArray loaded = readBytes(form().SaveDialog1.FileName);
-    form().SaveProject(form().SaveDialog1.FileName);
-    EXPECT_EQ(readBytes(form().SaveDialog1.FileName), loaded);
-}
-
-TEST_F(SaveProjectTest, SmallerProjectOverALargerFileKeepsTheHigherSections)
-{
-    const QString five
-        = writeProjectFile({{1, 0, 0, 1}, {2, 1, 0, 1}, {3, 2, 0, 1}, {4, 3, 0, 1}, {5, 4, 0, 1}}, u"five.lpt"_s);
-    loadRows({{10, 0, 0, 1}, {20, 1, 1, 0}, {30, 1, 2, 1}});
-    form().SaveProject(five);
-    // Each rewritten section moves to the end of the file.
-    EXPECT_EQ(readBytes(five),
-        "[General]\r\nNumber channel=3\r\n" + section(4, 4, 3, 0, 1) + section(5, 5, 4, 0, 1) + section(1, 10, 0, 0, 1)
-            + section(2, 20, 1, 1, 0) + section(3, 30, 1, 2, 1));
-    form().LoadProject(five);
-    EXPECT_TRUE(MessageBox::takeShown().isEmpty());
-    EXPECT_EQ(form().ChannelCount, 3);
-    EXPECT_EQ(form().ListView1->Count(), 3);
-    EXPECT_EQ(form().ListView1->SubItem(2, 0), u"30"_s);
-}
-
-TEST_F(SaveProjectTest, LoadThenSaveRewritesCanonicalDecimals)
-{
-    const QString file = tempPath(u"odd.lpt"_s);
-    writeBytes(file,
-        crlf("[general]\nnumber channel=0x2\n[channel 1]\nduration=007\nstart=+0\ndelay=$10\nactive=2\n"
-             "[Channel 2]\nDuration=0x1F\nStart=01\nDelay=-0\nActive=abc\n"));
-    form().LoadProject(file);
-    ASSERT_EQ(form().ChannelCount, 2);
-    form().SaveProject(file);
-    // "General" keeps its header and key name as the file spells them; the
-    // channel sections are written anew.
+    const TProjectRead saved = project::ReadProject(TIniFile(tempPath(u"chain.lpt"_s)), 1, 0);
+    EXPECT_EQ(saved.Outcome, TProjectReadOutcome::Loaded);
     EXPECT_EQ(
-        readBytes(file), crlf("[general]\nnumber channel=2\n") + section(1, 7, 0, 16, 1) + section(2, 31, 1, 0, 1));
-}
-
-TEST_F(SaveProjectTest, CommentsUnknownKeysAndOtherSectionsStay)
-{
-    const QString file = tempPath(u"notes.lpt"_s);
-    const QByteArray head = crlf("; written by hand\n[General]\nAuthor=Иванов\n; count below\nNumber channel=1\n"
-                                 "\n[Notes]\nText=keep me\n\n");
-    writeBytes(file,
-        head
-            + crlf("[Channel 1]\nColour=red\nDuration=9\nStart=0\nDelay=0\nActive=1\n[Channel 9]\n"
-                   "Duration=1\n"));
-    form().LoadProject(file);
-    form().ButAddClick();
-    form().SaveProject(file);
-    // Stray keys of a channel section go with its erasure; everything else stays.
-    EXPECT_EQ(readBytes(file),
-        crlf("; written by hand\n[General]\nAuthor=Иванов\n; count below\nNumber channel=2\n"
-             "\n[Notes]\nText=keep me\n\n[Channel 9]\nDuration=1\n")
-            + section(1, 9, 0, 0, 1) + section(2, 1, 1, 0, 1));
+        saved.Channels, (std::vector<TChannelRecord> {{1, 7, 0, 2, true}, {2, 7, 1, 2, true}, {3, 7, 2, 2, true}}));
 }
 
 // Refused writes, none of which needs permission bits but the read-only file.

@@ -1,5 +1,7 @@
-// The run clock and its tick over the driven clock: what each second shows,
-// how a pass ends or starts again, and that no second is lost or doubled.
+// The window's part of a run's seconds over the driven clock (what each
+// second switches is the run engine's, tested in the core): panel 3 follows
+// the clock, the end of a pass performs Stop, the Cycle button is read at each
+// tick, and no second is lost or doubled across a pause.
 #include "mainform/RunFixture.h"
 
 #include "platform/widgets/MessageBox.h"
@@ -8,61 +10,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// After `at` seconds of the driven clock since Start.
-struct Step {
-    int at;
-    RunView expected;
-};
-
-struct ExampleCase {
-    const char *name;
-    bool cycle;
-    std::vector<Step> steps;
-};
-
-void PrintTo(const ExampleCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 constexpr int Off = csOff;
 constexpr int On = csOn;
 
-class TwoRowExample : public RunTest, public ::testing::WithParamInterface<ExampleCase> { };
-
-TEST_P(TwoRowExample, EverySecondShowsWhatTheTimetableSays)
+TEST_F(RunTest, EverySecondShowsTheClockInPanel3UntilTheEnd)
 {
-    const ExampleCase &c = GetParam();
     createAndBuild(twoRowExample());
-    if (c.cycle)
-        form().ButCycle->trigger();
     form().ButRun->trigger();
-    int now = 0;
-    for (const Step &step : c.steps) {
-        second(step.at - now);
-        now = step.at;
-        EXPECT_EQ(view(), step.expected) << "after " << step.at << " s";
+    EXPECT_EQ(view(), (RunView {1, "0", {On, Off}, 1, "running"})) << "Start shows second 0";
+    for (int s = 1; s <= 7; ++s) {
+        second();
+        EXPECT_EQ(form().RunSecond, s + 1);
+        EXPECT_EQ(form().StatusText(3), QString::number(s + 1));
+        EXPECT_EQ(modeText(), "running") << "after " << s << " s";
     }
+    EXPECT_EQ(view(), (RunView {8, "8", {Off, On}, 2, "running"}));
+    // The last channel finishes: Stop, then the clock moves on once more.
+    second();
+    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 3, "editing"}));
+    second(4);
+    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 3, "editing"}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Run, TwoRowExample,
-    ::testing::Values(ExampleCase {"WithoutCycle", false,
-                          {{0, {1, "0", {On, Off}, 1, "running"}}, {1, {2, "2", {On, Off}, 1, "running"}},
-                              {4, {5, "5", {On, Off}, 1, "running"}}, {5, {6, "6", {Off, On}, 2, "running"}},
-                              {7, {8, "8", {Off, On}, 2, "running"}},
-                              // The last channel finishes: Stop, then the clock moves on once more.
-                              {8, {9, "9", {Off, Off}, 3, "editing"}}, {12, {9, "9", {Off, Off}, 3, "editing"}}}},
-        ExampleCase {"WithCycle", true,
-            {{0, {1, "0", {On, Off}, 1, "running"}}, {5, {6, "6", {Off, On}, 2, "running"}},
-                // The pass ends: the clock restarts at -1 and the tick's own step makes it 0.
-                {8, {0, "0", {Off, Off}, 1, "running"}},
-                // A second later second 0 is handled again.
-                {9, {1, "1", {On, Off}, 1, "running"}}, {13, {5, "5", {On, Off}, 1, "running"}},
-                {14, {6, "6", {Off, On}, 2, "running"}},
-                // The later pass lasts one second longer: 9 s, not 8.
-                {16, {8, "8", {Off, On}, 2, "running"}}, {17, {0, "0", {Off, Off}, 1, "running"}},
-                {18, {1, "1", {On, Off}, 1, "running"}}}}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
 {
@@ -145,60 +113,28 @@ TEST_F(RunTest, AllOffDuringARunIsNotCountedAndTheRunGoesOnUntilStop)
 
     EXPECT_EQ(latchesWritten(), zeroLatches());
     EXPECT_EQ(view(), (RunView {3, "3", {Off, Off}, 1, "running"}));
-    // Channel 1 is not on at its finish second and is never counted;
-    // channel 2 goes on at its start and is counted at its finish, but the
-    // counter stays below rows + 1, so the pass never ends.
-    second(3);
-    EXPECT_EQ(view(), (RunView {6, "6", {Off, On}, 1, "running"}));
-    second(3);
-    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 2, "running"}));
-    second(20);
-    EXPECT_EQ(view(), (RunView {29, "29", {Off, Off}, 2, "running"}));
+    // The run goes on (channel 1 is never counted, so the pass never ends) until Stop.
+    second(10);
+    EXPECT_EQ(view(), (RunView {13, "13", {Off, Off}, 2, "running"}));
     EXPECT_TRUE(usable(form().ButStop));
     form().ButStop->trigger();
-    EXPECT_EQ(view(), (RunView {29, "29", {Off, Off}, 2, "editing"}));
+    EXPECT_EQ(view(), (RunView {13, "13", {Off, Off}, 2, "editing"}));
 }
 
-struct CycleToggleCase {
-    const char *name;
-    bool cycleAtStart;
-    int toggleAt; // seconds after Start
-    std::vector<Step> steps;
-};
-
-void PrintTo(const CycleToggleCase &c, std::ostream *os)
+// The button is read at each tick: switched on during the last pass, it
+// starts the pass again at its end.
+TEST_F(RunTest, CycleSwitchedOnDuringAPassRestartsItAtItsEnd)
 {
-    *os << c.name;
-}
-
-class CycleDuringAPass : public RunTest, public ::testing::WithParamInterface<CycleToggleCase> { };
-
-TEST_P(CycleDuringAPass, IsReadWhenThePassEnds)
-{
-    const CycleToggleCase &c = GetParam();
     createAndBuild(twoRowExample());
-    if (c.cycleAtStart)
-        form().ButCycle->trigger();
     form().ButRun->trigger();
-    second(c.toggleAt);
+    second(6);
     form().ItemCycle->trigger();
-    ASSERT_EQ(form().ButCycle->isChecked(), !c.cycleAtStart);
-    int now = c.toggleAt;
-    for (const Step &step : c.steps) {
-        second(step.at - now);
-        now = step.at;
-        EXPECT_EQ(view(), step.expected) << "after " << step.at << " s";
-    }
+    ASSERT_TRUE(form().ButCycle->isChecked());
+    second(2);
+    EXPECT_EQ(view(), (RunView {0, "0", {Off, Off}, 1, "running"}));
+    second();
+    EXPECT_EQ(view(), (RunView {1, "1", {On, Off}, 1, "running"}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Run, CycleDuringAPass,
-    ::testing::Values(CycleToggleCase {"OnDuringTheLastPassRestartsIt", false, 6,
-                          {{8, {0, "0", {Off, Off}, 1, "running"}}, {9, {1, "1", {On, Off}, 1, "running"}}}},
-        // Switched off during the second pass: that pass ends the run at its end (9 s later).
-        CycleToggleCase {"OffDuringAPassEndsTheRunAtItsEnd", true, 10,
-            {{16, {8, "8", {Off, On}, 2, "running"}}, {17, {9, "9", {Off, Off}, 3, "editing"}},
-                {20, {9, "9", {Off, Off}, 3, "editing"}}}}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 // A pause is a list of (ms of the driven clock before Pause, ms paused).
 struct PauseCase {
@@ -292,14 +228,11 @@ TEST_F(RunTest, StartAfterAFinishedRunBeginsAgainFromSecondZero)
     form().ButRun->trigger();
     EXPECT_EQ(view(), (RunView {1, "0", {On, Off}, 1, "running"}));
     EXPECT_EQ(pressedRunButton(), "run");
-    EXPECT_TRUE(PortRecorder::log().empty());
-    second(5);
-    EXPECT_EQ(view(), (RunView {6, "6", {Off, On}, 2, "running"}));
-    second(3);
-    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 3, "editing"}));
+    EXPECT_TRUE(PortRecorder::log().empty()) << "Start writes nothing to the port";
 }
 
-TEST_F(RunTest, ChannelSwitchedOnByHandBeforeStartIsCountedOnceAtItsFinish)
+// What the run plays from is the grid's states, a channel switched by hand included.
+TEST_F(RunTest, ChannelSwitchedOnByHandBeforeStartStaysOn)
 {
     createAndBuild(twoRowExample());
     form().PageControl1->setCurrentWidget(form().TabSheet1);
@@ -308,60 +241,6 @@ TEST_F(RunTest, ChannelSwitchedOnByHandBeforeStartIsCountedOnceAtItsFinish)
     ASSERT_EQ(form().ChannelStates[2], csOn);
     form().ButRun->trigger();
     EXPECT_EQ(view(), (RunView {1, "0", {On, On}, 1, "running"}));
-    second(5);
-    EXPECT_EQ(view(), (RunView {6, "6", {Off, On}, 2, "running"}));
-    second(3);
-    EXPECT_EQ(view(), (RunView {9, "9", {Off, Off}, 3, "editing"}));
-}
-
-// Durations of 0 reach the run only from a project file edited by hand.
-struct HandEditedCase {
-    const char *name;
-    std::vector<RunTest::Row> rows;
-    std::vector<Step> steps;
-};
-
-void PrintTo(const HandEditedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class HandEditedTimes : public RunTest, public ::testing::WithParamInterface<HandEditedCase> { };
-
-TEST_P(HandEditedTimes, FinishIsSeenAtOrAfterItsSecond)
-{
-    const HandEditedCase &c = GetParam();
-    createAndBuild(c.rows);
-    form().ButRun->trigger();
-    int now = 0;
-    for (const Step &step : c.steps) {
-        second(step.at - now);
-        now = step.at;
-        EXPECT_EQ(view(), step.expected) << "after " << step.at << " s";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Run, HandEditedTimes,
-    ::testing::Values(
-        // Channel 2 starts and finishes in second 3: on and off in one tick, and counted.
-        HandEditedCase {"StartAndFinishInOneSecond", {{3, 0, 0, 1}, {0, 1, 0, 1}},
-            {{0, {1, "0", {On, Off}, 1, "running"}}, {2, {3, "3", {On, Off}, 1, "running"}},
-                {3, {4, "4", {Off, Off}, 3, "editing"}}}},
-        // Channel 1 finishes in second 0, which Start handles without a finish
-        // test: the first tick finds its finish behind it and counts it.
-        HandEditedCase {"FinishAlreadyPassed", {{0, 0, 0, 1}, {3, 0, 0, 1}},
-            {{0, {1, "0", {On, On}, 1, "running"}}, {1, {2, "2", {Off, On}, 2, "running"}},
-                {3, {4, "4", {Off, Off}, 3, "editing"}}}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(RunTest, StartTouchesOnlyTheChannelsThatStartAtZeroAndWritesNothing)
-{
-    // Channel 3 is inactive, channel 2 starts later.
-    createAndBuild({{5, 0, 0, 1}, {3, 1, 0, 1}, {2, 0, 0, 0}, {4, 0, 0, 1}});
-    PortRecorder::clear();
-    form().ButRun->trigger();
-    EXPECT_EQ(view(4), (RunView {1, "0", {On, Off, csInactive, On}, 1, "running"}));
-    EXPECT_TRUE(PortRecorder::log().empty());
 }
 
 } // namespace

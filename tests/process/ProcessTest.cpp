@@ -81,7 +81,6 @@ TEST_F(ProcessTest, StartedViewerIsStillActiveUntilTerminatedThenCollected)
     EXPECT_EQ(pi.dwThreadId, pi.dwProcessId);
     const pid_t pid = static_cast<pid_t>(pi.dwProcessId);
     EXPECT_EQ(exitCode(pi.hProcess), STILL_ACTIVE);
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_TIMEOUT);
     // A session of its own: our terminal's hang-up or Ctrl+C does not reach it.
     EXPECT_EQ(getsid(pid), pid);
 
@@ -89,8 +88,6 @@ TEST_F(ProcessTest, StartedViewerIsStillActiveUntilTerminatedThenCollected)
     // Collected by the time TerminateProcess returns.
     EXPECT_TRUE(noChildOfOurs(pid));
     EXPECT_EQ(exitCode(pi.hProcess), 0u);
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);
 }
 
 struct ExitCase {
@@ -108,7 +105,7 @@ class ExitCodeTest : public ProcessTest, public ::testing::WithParamInterface<Ex
 TEST_P(ExitCodeTest, ViewerThatEndsByItselfReportsItsRealExitCode)
 {
     const PROCESS_INFORMATION pi = start(GetParam().mode);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(endsWithin(pi.hProcess));
     EXPECT_EQ(exitCode(pi.hProcess), GetParam().expected);
     // Asked again, after collection, the answer stays.
     EXPECT_EQ(exitCode(pi.hProcess), GetParam().expected);
@@ -135,7 +132,7 @@ TEST_F(ProcessTest, ExitCodeIsStillActiveWhileRunningThenTheRealOne)
         ASSERT_TRUE(release.open(QIODevice::WriteOnly));
         release.write("go");
     }
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(endsWithin(pi.hProcess));
     EXPECT_EQ(exitCode(pi.hProcess), 7u);
 }
 
@@ -192,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminateTest,
 TEST_F(ProcessTest, TerminatingAnEndedOrTerminatedProcessSignalsNothing)
 {
     const PROCESS_INFORMATION ended = start("exit:6");
-    ASSERT_EQ(WaitForSingleObject(ended.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(endsWithin(ended.hProcess));
     const PROCESS_INFORMATION killed = startReady("wait");
     ASSERT_TRUE(TerminateProcess(killed.hProcess, 1));
 
@@ -234,7 +231,6 @@ TEST_F(ProcessTest, OpenProcessGivesOnlyTheRightsAskedFor)
     ASSERT_NE(query, nullptr);
     EXPECT_EQ(exitCode(query), STILL_ACTIVE);
     EXPECT_FALSE(TerminateProcess(query, 0));
-    EXPECT_EQ(WaitForSingleObject(query, 0), WAIT_FAILED);
 
     const HANDLE terminate = OpenProcess(PROCESS_TERMINATE, false, pi.dwProcessId);
     ASSERT_NE(terminate, nullptr);
@@ -251,7 +247,7 @@ TEST_F(ProcessTest, EndedViewerCanBeOpenedWhileAHandleIsKeptAndNotAfterwards)
     // The close steps: the viewer was closed by the user long ago; opening it by
     // its id must give its real code, not a stranger that got the id.
     PROCESS_INFORMATION pi = start("exit:9");
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(endsWithin(pi.hProcess));
     const HANDLE opened = OpenProcess(PROCESS_QUERY_INFORMATION, false, pi.dwProcessId);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(exitCode(opened), 9u);
@@ -284,7 +280,7 @@ TEST_P(ArgumentTest, ViewerGetsTheTrimmedCommandLineAsOneArgument)
 {
     EnvGuard mark("STANDIN_MARK", "inherited");
     const PROCESS_INFORMATION pi = start("exit:0", GetParam().commandLine);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(endsWithin(pi.hProcess));
     const auto report = readReport(reportPath());
     ASSERT_TRUE(report);
     ASSERT_FALSE(report->argv.isEmpty());
@@ -337,10 +333,9 @@ TEST_F(ProcessTest, ClosedAndUnknownHandlesFailCleanly)
     PROCESS_INFORMATION pi = startReady("wait");
     m_started.clear();
     DWORD code = 0;
-    // The thread handle can be waited for and closed, nothing else.
+    // The thread handle can only be closed.
     EXPECT_FALSE(GetExitCodeProcess(pi.hThread, &code));
     EXPECT_FALSE(TerminateProcess(pi.hThread, 0));
-    EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_TIMEOUT);
     EXPECT_FALSE(GetExitCodeProcess(pi.hProcess, nullptr));
 
     ASSERT_TRUE(TerminateProcess(pi.hProcess, 0));
@@ -349,7 +344,6 @@ TEST_F(ProcessTest, ClosedAndUnknownHandlesFailCleanly)
     for (HANDLE h : {pi.hProcess, pi.hThread, HANDLE(nullptr), reinterpret_cast<HANDLE>(std::uintptr_t(0x12345678))}) {
         EXPECT_FALSE(GetExitCodeProcess(h, &code));
         EXPECT_FALSE(TerminateProcess(h, 0));
-        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
         EXPECT_FALSE(CloseHandle(h));
     }
 }
@@ -364,7 +358,7 @@ TEST_F(ProcessTest, ViewerKeepsRunningWhenTheProgramEndsWithoutTheCloseSteps)
     PROCESS_INFORMATION pi;
     ASSERT_TRUE(CreateProcess(launcher(), u" "_s + pidFile, &pi));
     m_started.push_back(pi);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(endsWithin(pi.hProcess));
     ASSERT_EQ(exitCode(pi.hProcess), 0u);
 
     QFile f(pidFile);

@@ -2,6 +2,7 @@
 // Shared pieces of the process tests: the stand-in viewer, its report, bounded
 // polls and environment guards.
 #include "platform/Process.h"
+#include "support/ProcessWait.h"
 
 #include <QByteArray>
 #include <QString>

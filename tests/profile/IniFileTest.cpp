@@ -138,12 +138,12 @@ TEST(IniFileWrite, SavingAgainKeepsTheFileAndStraySections)
     dir.write(u"p.lpt"_s, five);
     const auto save = [&](int channels) {
         TIniFile ini(dir.path(u"p.lpt"_s));
-        ini.WriteInteger(u"General"_s, u"Number channel"_s, channels);
+        ini.WriteString(u"General"_s, u"Number channel"_s, QString::number(channels));
         for (int n = 1; n <= channels; ++n) {
             const QString section = u"Channel "_s + QString::number(n);
             if (ini.SectionExists(section))
                 ini.EraseSection(section);
-            ini.WriteInteger(section, u"Duration"_s, n);
+            ini.WriteString(section, u"Duration"_s, QString::number(n));
         }
         ini.UpdateFile();
     };

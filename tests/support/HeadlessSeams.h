@@ -1,6 +1,6 @@
 #pragma once
 // What a window needs to run with no person, no port and no real pauses, for
-// the benchmarks, the fuzzers and the screenshots: message boxes answered by
+// the benchmarks and the screenshots: message boxes answered by
 // themselves, the port's pauses skipped, a silent stand-in for the port library.
 #include "platform/DynamicLibrary.h"
 #include "platform/Sleep.h"

@@ -1,4 +1,10 @@
+#ifdef LPT_TEST_MAIN_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -10,6 +16,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("LPT_BUILD_DIR"))
         qputenv("LPT_BUILD_DIR", LPT_BUILD_DIR_DEFAULT);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

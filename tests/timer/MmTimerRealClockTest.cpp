@@ -4,6 +4,7 @@
 #include "TickLog.h"
 
 #include "platform/MmTimer.h"
+#include "support/TimerScopes.h"
 
 #include <gtest/gtest.h>
 
