@@ -97,23 +97,22 @@ INSTANTIATE_TEST_SUITE_P(Files, Check,
         CheckCase {"AllInactiveLoads", bytes(ProjectBytes({{1, 0, 0, false}})), status::Ok, {}},
         CheckCase {"Channels104", bytes(ProjectBytes(std::vector<Channel>(104, {1, 0, 0, true}))), status::Ok, {}},
         CheckCase {"NoGeneral", bytes("[Other]\r\nNumber channel=1\r\n"), status::NoGeneral, NoGeneralText},
-        CheckCase {"EmptyGeneral", bytes("[General]\r\n[Channel 1]\r\nDuration=1\r\n"), status::NoGeneral,
-            NoGeneralText},
+        CheckCase {
+            "EmptyGeneral", bytes("[General]\r\n[Channel 1]\r\nDuration=1\r\n"), status::NoGeneral, NoGeneralText},
         CheckCase {"EmptyFile", bytes(""), status::NoGeneral, NoGeneralText},
         CheckCase {"CountZero", bytes("[General]\r\nNumber channel=0\r\n"), status::NoChannels, NoChannelsText},
         CheckCase {"Count105", bytes("[General]\r\nNumber channel=105\r\n"), status::NoChannels, NoChannelsText},
-        CheckCase {"CountNoInteger", bytes("[General]\r\nNumber channel=two\r\n"), status::NoChannels,
-            NoChannelsText},
+        CheckCase {"CountNoInteger", bytes("[General]\r\nNumber channel=two\r\n"), status::NoChannels, NoChannelsText},
         CheckCase {"EmptyDuration", bytes("[General]\r\nNumber channel=2\r\n[Channel 2]\r\nDuration=\r\n"),
             status::Damaged, DamagedText},
         CheckCase {"FractionalDelay", bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDelay=1.5\r\n"),
             status::Damaged, DamagedText},
         CheckCase {"Missing", {FileKind::Missing, {}}, status::Unreadable,
             u"Не могу прочитать файл «%1»: нет такого файла."_s},
-        CheckCase {"Directory", {FileKind::Directory, {}}, status::Unreadable,
-            u"Не могу прочитать файл «%1»: это каталог."_s},
-        CheckCase {"Fifo", {FileKind::Fifo, {}}, status::Unreadable,
-            u"Не могу прочитать файл «%1»: это не обычный файл."_s}),
+        CheckCase {
+            "Directory", {FileKind::Directory, {}}, status::Unreadable, u"Не могу прочитать файл «%1»: это каталог."_s},
+        CheckCase {
+            "Fifo", {FileKind::Fifo, {}}, status::Unreadable, u"Не могу прочитать файл «%1»: это не обычный файл."_s}),
     [](const auto &info) { return info.param.name; });
 
 enum class Format { Text, Csv, Json };
@@ -151,12 +150,11 @@ TEST_P(Build, TimetableOnStandardOutputFailuresOnStandardError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Build,
-    ::testing::Values(
-        BuildCase {"TwoRowsText", bytes(ProjectBytes(TwoRows)), Format::Text, status::Ok,
-            u"Канал  Старт  Финиш  Длительность\n"
-            u"    1      0      5             5\n"
-            u"    2      5      8             3\n"_s,
-            {}},
+    ::testing::Values(BuildCase {"TwoRowsText", bytes(ProjectBytes(TwoRows)), Format::Text, status::Ok,
+                          u"Канал  Старт  Финиш  Длительность\n"
+                          u"    1      0      5             5\n"
+                          u"    2      5      8             3\n"_s,
+                          {}},
         BuildCase {"BranchingText", bytes(ProjectBytes(Branching)), Format::Text, status::Ok,
             u"Канал  Старт  Финиш  Длительность\n"
             u"    1      2      6             4\n"

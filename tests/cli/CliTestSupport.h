@@ -147,8 +147,8 @@ inline std::vector<std::pair<int, int>> LatchWrites(const std::vector<std::pair<
         const auto latch = writes[i + 3].second;
         const std::vector<std::pair<int, int>> expected {
             {888, value}, {890, 1}, {890, 0}, {888, latch}, {890, 2}, {890, 0}};
-        const std::vector<std::pair<int, int>> got(writes.begin() + static_cast<std::ptrdiff_t>(i),
-            writes.begin() + static_cast<std::ptrdiff_t>(i + 6));
+        const std::vector<std::pair<int, int>> got(
+            writes.begin() + static_cast<std::ptrdiff_t>(i), writes.begin() + static_cast<std::ptrdiff_t>(i + 6));
         EXPECT_EQ(got, expected) << "writes " << i << " to " << i + 5 << " are no latch write";
         latches.emplace_back(latch, value);
     }

@@ -1,7 +1,7 @@
 // Which command lines the runner takes, what it makes of them, and the
 // usage message and status 2 for the ones it cannot take.
-#include "CliTestSupport.h"
 #include "cli/CommandLine.h"
+#include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
 
 #include "BuildSettings.h"
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Dispatch,
         DispatchCase {"RunAfterFile", {u"p.lpt"_s, u"--run"_s}, true},
         DispatchCase {"RunAfterLive", {u"--live"_s, u"--run"_s, u"p.lpt"_s}, true},
         DispatchCase {"AllOff", {u"--all-off"_s}, true}, DispatchCase {"Help", {u"--help"_s}, true},
-        DispatchCase {"Version", {u"--version"_s}, true},
-        DispatchCase {"CheckMissingFile", {u"--check"_s}, true},
+        DispatchCase {"Version", {u"--version"_s}, true}, DispatchCase {"CheckMissingFile", {u"--check"_s}, true},
         DispatchCase {"AllOffWithValue", {u"--all-off=1"_s}, true}),
     [](const auto &info) { return info.param.name; });
 
@@ -103,13 +102,13 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
 INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
     ::testing::Values(ParseCase {"Check", {u"--check"_s, u"a.lpt"_s}, TCommandKind::Check, u"a.lpt"_s},
         ParseCase {"BuildText", {u"--build"_s, u"a.lpt"_s}, TCommandKind::Build, u"a.lpt"_s},
-        ParseCase {"BuildCsv", {u"--build"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s}, TCommandKind::Build,
-            u"a.lpt"_s, TTableFormat::Csv},
+        ParseCase {"BuildCsv", {u"--build"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s}, TCommandKind::Build, u"a.lpt"_s,
+            TTableFormat::Csv},
         ParseCase {"BuildJsonFirst", {u"--format=json"_s, u"--build=a.lpt"_s}, TCommandKind::Build, u"a.lpt"_s,
             TTableFormat::Json},
         ParseCase {"Run", {u"--run"_s, u"a.lpt"_s}, TCommandKind::Run, u"a.lpt"_s},
-        ParseCase {"RunCycleLive", {u"--live"_s, u"--run"_s, u"a.lpt"_s, u"--cycle"_s}, TCommandKind::Run,
-            u"a.lpt"_s, TTableFormat::Text, true, true},
+        ParseCase {"RunCycleLive", {u"--live"_s, u"--run"_s, u"a.lpt"_s, u"--cycle"_s}, TCommandKind::Run, u"a.lpt"_s,
+            TTableFormat::Text, true, true},
         ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
         ParseCase {"AllOff", {u"--all-off"_s}, TCommandKind::AllOff, QString()},
         ParseCase {"Help", {u"--help"_s}, TCommandKind::Help, QString()},
@@ -141,8 +140,8 @@ TEST_P(Usage, ShortUsageOnStandardErrorAndStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
-    ::testing::Values(UsageCase {"UnknownOption", {u"--check"_s, u"a.lpt"_s, u"--verbose"_s},
-                          u"неизвестный параметр «--verbose»"_s},
+    ::testing::Values(
+        UsageCase {"UnknownOption", {u"--check"_s, u"a.lpt"_s, u"--verbose"_s}, u"неизвестный параметр «--verbose»"_s},
         UsageCase {"UnknownShortOption", {u"--all-off"_s, u"-x"_s}, u"неизвестный параметр «-x»"_s},
         UsageCase {"CheckWithoutFile", {u"--check"_s}, u"после «--check» нужно имя файла"_s},
         UsageCase {"BuildWithEmptyFile", {u"--build="_s}, u"после «--build» нужно имя файла"_s},
