@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-tidy clang-format
   python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
   python3-xlib
+  man-db groff-base systemd
 )
 
 missing=()
