@@ -96,7 +96,7 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     }
 
     TCommand command;
-    const QString &name = given.front().mid(2);
+    const QString name = given.front().mid(2);
     if (name == AllOff)
         command.Kind = TCommandKind::AllOff;
     else

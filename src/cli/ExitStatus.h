@@ -4,7 +4,7 @@
 namespace cli::status {
 
 constexpr int Ok = 0;
-constexpr int Failure = 1; // anything the program cannot go on after (memory)
+constexpr int Failure = 1; // the output cannot be written; anything else that stops a command (memory)
 constexpr int Usage = 2; // unknown option, missing file name, wrong combination
 constexpr int Unreadable = 3; // the file is missing, a directory, not readable
 constexpr int NoGeneral = 4; // "Файл повреждён. Отсутствует информация об количестве каналов."

@@ -9,6 +9,7 @@
 #include "run/core/LatchPort.h"
 #include "run/core/PortLibrary.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTextStream>
 
@@ -113,6 +114,18 @@ std::optional<std::pair<TProjectInput, TTimetable>> readAndBuild(const QString &
     return std::pair {std::move(input), std::move(timetable)};
 }
 
+// What a command prints is its result: output that could not be written (a
+// full disk, a reader gone) fails the command. A run's lines are not
+// checked: the board, not the log, is what a run is for.
+int printed(int status, QTextStream &out, QTextStream &err)
+{
+    out.flush();
+    if (status != status::Ok || out.status() == QTextStream::Ok)
+        return status;
+    err << u"lpt-channels: не удалось записать в стандартный вывод"_s << Qt::endl;
+    return status::Failure;
+}
+
 int check(const TCommand &command, QTextStream &err)
 {
     const TProjectInput input = ReadProjectFile(command.File);
@@ -126,8 +139,8 @@ int build(const TCommand &command, QTextStream &out, QTextStream &err)
     int status = status::Ok;
     const auto project = readAndBuild(command.File, err, status);
     if (project)
-        out << TimetableText(project->second.Rows, command.Format) << Qt::flush;
-    return status;
+        out << TimetableText(project->second.Rows, command.Format);
+    return printed(status, out, err);
 }
 
 int allOff(QTextStream &err)
@@ -137,7 +150,7 @@ int allOff(QTextStream &err)
         return bound.Status();
     bound.Port.AllChannelsOff();
     // A signal that came during the writes is taken now that they are done.
-    QEventLoop().processEvents();
+    QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
     return status::Ok;
@@ -171,7 +184,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
         player.Stop(signalStatus(signalNumber));
     };
     // A signal during the start-up's All off ends the run before it begins.
-    QEventLoop().processEvents();
+    QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
     player.Start();
@@ -193,11 +206,11 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     try {
         switch (command.Kind) {
         case TCommandKind::Help:
-            out << HelpText() << Qt::flush;
-            return status::Ok;
+            out << HelpText();
+            return printed(status::Ok, out, err);
         case TCommandKind::Version:
-            out << VersionText() << Qt::flush;
-            return status::Ok;
+            out << VersionText();
+            return printed(status::Ok, out, err);
         case TCommandKind::Check:
             return check(command, err);
         case TCommandKind::Build:

@@ -26,7 +26,8 @@ struct ProcessOutcome {
     QByteArray err;
 };
 
-ProcessOutcome runProgram(const QStringList &arguments, const QProcessEnvironment &extra = {})
+ProcessOutcome runProgram(
+    const QStringList &arguments, const QProcessEnvironment &extra = {}, const QString &outputFile = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
@@ -37,6 +38,8 @@ ProcessOutcome runProgram(const QStringList &arguments, const QProcessEnvironmen
         environment.insert(name, extra.value(name));
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, arguments);
     EXPECT_TRUE(process.waitForFinished(30000)) << "the program did not end";
     ProcessOutcome outcome;
@@ -108,6 +111,18 @@ TEST(ProgramHelp, IsTheRunnersHelp)
     EXPECT_TRUE(outcome.out.startsWith("Использование:\n")) << outcome.out.toStdString();
     EXPECT_TRUE(outcome.out.contains("man lpt-channels"));
     EXPECT_EQ(outcome.err, QByteArray());
+}
+
+// A table that cannot be written is no success.
+TEST(ProgramOutput, AFullDeviceFailsTheCommand)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"good.lpt"_s, ProjectBytes({{5, 0, 0, true}}));
+    for (const QStringList &arguments : {QStringList {u"--build"_s, project}, QStringList {u"--help"_s}}) {
+        const ProcessOutcome outcome = runProgram(arguments, {}, u"/dev/full"_s);
+        EXPECT_EQ(outcome.status, status::Failure) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(outcome.err, "lpt-channels: не удалось записать в стандартный вывод\n");
+    }
 }
 
 // All off through the real port library, on its simulated board: every

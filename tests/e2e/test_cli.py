@@ -174,13 +174,7 @@ def live_signal(r):
 
 def no_port(kind, library=None):
     def case(r):
-        root = r.path("install")
-        os.makedirs(os.path.join(root, "bin"))
-        program = os.path.join(root, "bin", "lpt-channels")
-        shutil.copy2(harness.program_path(), program)
-        if library:
-            os.makedirs(os.path.join(root, "lib"))
-            shutil.copy2(library, os.path.join(root, "lib", "libinpout32.so"))
+        program = harness.install_copy(r.path("install"), library)
         env = dict(r.env, LD_LIBRARY_PATH="")
         project = harness.write_project(r.path("chain.lpt"), [(1, 0, 0, True)])
         status, message = ((9, "Не могу загрузить input32.dll. Убедитесь в наличие этого файла.\n") if kind == "no-library"
