@@ -92,8 +92,10 @@ def check(r):
     locked = harness.write_project(r.path("locked.lpt"), [(1, 0, 0, True)])
     os.chmod(locked, 0)
     user = NOBODY if os.geteuid() == 0 else None
-    expect(r.run(["--check", locked], user=user), (3, "", f"Не могу прочитать файл «{locked}»: нет доступа.\n"),
-           "--check on a file without read permission")
+    # A copy the other user can reach, wherever the build tree lies.
+    program = harness.install_copy(r.path("as-user"))
+    expect(r.run(["--check", locked], program=program, user=user),
+           (3, "", f"Не могу прочитать файл «{locked}»: нет доступа.\n"), "--check on a file without read permission")
     assert not os.path.exists(r.trace), "--check touched the port"
 
 
@@ -146,7 +148,8 @@ def run_to_end(r):
 
 
 def live_signal(r):
-    project = harness.write_project(r.path("chain.lpt"), [(2, 0, 0, True), (2, 1, 0, True)])
+    # Channel 2 stays on from second 2 to 7, whenever the signal comes.
+    project = harness.write_project(r.path("chain.lpt"), [(2, 0, 0, True), (5, 1, 0, True)])
     process = r.start(["--run", project, "--live", "--cycle"])
     lines = []
     deadline = time.monotonic() + 15
@@ -162,7 +165,10 @@ def live_signal(r):
     process.send_signal(signal.SIGTERM)
     out, err = process.communicate(timeout=10)
     expect(process.returncode, 143, "the exit status after SIGTERM")
-    expect(out.decode(), "Стоп: выкл 2\n", "the line after SIGTERM")
+    *seconds, stop = out.decode().splitlines()
+    expect(stop, "Стоп: выкл 2", "the last line after SIGTERM")
+    assert all(line in ("Секунда 3", "Секунда 4", "Секунда 5", "Секунда 6") for line in seconds), \
+        f"lines before Stop: {seconds}"
     expect(err.decode(), SIM_LINE + "Прогон остановлен сигналом SIGTERM.\n", "standard error")
     writes = read_trace(r.trace)
     check_latch_writes(writes[:78], all_off(), "the start-up's All off")
