@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -12,29 +13,54 @@ namespace cli {
 
 namespace {
 
-const QString Check = u"check"_s;
-const QString Build = u"build"_s;
-const QString Run = u"run"_s;
-const QString AllOff = u"all-off"_s;
-const QString Help = u"help"_s;
-const QString Version = u"version"_s;
+struct CommandOption {
+    QString Name;
+    TCommandKind Kind;
+    bool TakesFile;
+};
+
+const std::array<CommandOption, 6> Commands {{
+    {u"check"_s, TCommandKind::Check, true},
+    {u"build"_s, TCommandKind::Build, true},
+    {u"run"_s, TCommandKind::Run, true},
+    {u"all-off"_s, TCommandKind::AllOff, false},
+    {u"help"_s, TCommandKind::Help, false},
+    {u"version"_s, TCommandKind::Version, false},
+}};
+
+// The modifiers, each with the one command it belongs to.
+struct Modifier {
+    QString Name;
+    TCommandKind Owner;
+    bool TakesValue;
+};
+
 const QString Format = u"format"_s;
 const QString Cycle = u"cycle"_s;
 const QString Live = u"live"_s;
+const std::array<Modifier, 3> Modifiers {{
+    {Format, TCommandKind::Build, true},
+    {Cycle, TCommandKind::Run, false},
+    {Live, TCommandKind::Run, false},
+}};
 
-const std::array<QString, 6> Commands {Check, Build, Run, AllOff, Help, Version};
-const std::array<QString, 3> FileCommands {Check, Build, Run};
+const CommandOption &commandOf(TCommandKind kind)
+{
+    for (const CommandOption &command : Commands)
+        if (command.Kind == kind)
+            return command;
+    return Commands.front();
+}
 
 bool namesCommand(QStringView argument)
 {
     if (!argument.startsWith(u"--"))
         return false;
     const QStringView name = argument.mid(2);
-    for (const QString &command : Commands) {
-        if (name == command)
-            return true;
-        // "--build=FILE"
-        if (name.startsWith(command) && name.size() > command.size() && name[command.size()] == u'=')
+    for (const CommandOption &command : Commands) {
+        const QString &n = command.Name;
+        // "--build" or "--build=FILE"
+        if (name == n || (name.startsWith(n) && name.size() > n.size() && name[n.size()] == u'='))
             return true;
     }
     return false;
@@ -67,21 +93,22 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
 
 std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &error)
 {
-    if (parser.isSet(Help)) {
-        TCommand help;
-        help.Kind = TCommandKind::Help;
-        return help;
-    }
-    if (parser.isSet(Version)) {
-        TCommand version;
-        version.Kind = TCommandKind::Version;
-        return version;
+    TCommand command;
+    // --help and --version answer whatever else is given.
+    for (const TCommandKind kind : {TCommandKind::Help, TCommandKind::Version}) {
+        if (parser.isSet(commandOf(kind).Name)) {
+            command.Kind = kind;
+            return command;
+        }
     }
 
     QStringList given;
-    for (const QString &command : Commands)
-        if (parser.isSet(command))
-            given.append(u"--"_s + command);
+    for (const CommandOption &option : Commands) {
+        if (!parser.isSet(option.Name))
+            continue;
+        given.append(u"--"_s + option.Name);
+        command.Kind = option.Kind;
+    }
     if (given.isEmpty()) {
         error = u"не указана команда"_s;
         return std::nullopt;
@@ -94,46 +121,37 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         error = u"лишний аргумент "_s + quoted(parser.positionalArguments().front());
         return std::nullopt;
     }
-
-    TCommand command;
-    const QString name = given.front().mid(2);
-    if (name == AllOff)
-        command.Kind = TCommandKind::AllOff;
-    else
-        command.Kind = name == Check ? TCommandKind::Check : name == Build ? TCommandKind::Build : TCommandKind::Run;
-    for (const QString &fileCommand : FileCommands) {
-        if (name != fileCommand)
-            continue;
-        const std::optional<QString> file = singleValue(parser, fileCommand, error);
+    const CommandOption &chosen = commandOf(command.Kind);
+    if (chosen.TakesFile) {
+        const std::optional<QString> file = singleValue(parser, chosen.Name, error);
         if (!file)
             return std::nullopt;
         command.File = *file;
     }
 
-    const auto onlyWith = [&](const QString &modifier, TCommandKind kind, const QString &owner) {
-        if (!parser.isSet(modifier) || command.Kind == kind)
-            return true;
-        error = quoted(u"--"_s + modifier) + u" бывает только с "_s + quoted(u"--"_s + owner);
-        return false;
-    };
-    if (!onlyWith(Format, TCommandKind::Build, Build) || !onlyWith(Cycle, TCommandKind::Run, Run)
-        || !onlyWith(Live, TCommandKind::Run, Run))
-        return std::nullopt;
-
+    for (const Modifier &modifier : Modifiers) {
+        if (parser.isSet(modifier.Name) && modifier.Owner != command.Kind) {
+            error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s
+                + quoted(u"--"_s + commandOf(modifier.Owner).Name);
+            return std::nullopt;
+        }
+    }
     if (parser.isSet(Format)) {
         const std::optional<QString> format = singleValue(parser, Format, error);
         if (!format)
             return std::nullopt;
-        if (*format == u"text")
-            command.Format = TTableFormat::Text;
-        else if (*format == u"csv")
-            command.Format = TTableFormat::Csv;
-        else if (*format == u"json")
-            command.Format = TTableFormat::Json;
-        else {
+        static const std::array<std::pair<QString, TTableFormat>, 3> formats {{
+            {u"text"_s, TTableFormat::Text},
+            {u"csv"_s, TTableFormat::Csv},
+            {u"json"_s, TTableFormat::Json},
+        }};
+        const auto known
+            = std::find_if(formats.begin(), formats.end(), [&](const auto &entry) { return entry.first == *format; });
+        if (known == formats.end()) {
             error = u"неизвестный вид таблицы "_s + quoted(*format) + u": нужен text, csv или json"_s;
             return std::nullopt;
         }
+        command.Format = known->second;
     }
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
@@ -167,18 +185,12 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
     // "-check" is no spelling of "--check": single dashes stay short options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QString file = u"ФАЙЛ"_s;
-    parser.addOptions({
-        QCommandLineOption(Check, QString(), file),
-        QCommandLineOption(Build, QString(), file),
-        QCommandLineOption(Run, QString(), file),
-        QCommandLineOption(AllOff),
-        QCommandLineOption(Help),
-        QCommandLineOption(Version),
-        QCommandLineOption(Format, QString(), u"ВИД"_s),
-        QCommandLineOption(Cycle),
-        QCommandLineOption(Live),
-    });
+    for (const CommandOption &command : Commands)
+        parser.addOption(command.TakesFile ? QCommandLineOption(command.Name, QString(), u"ФАЙЛ"_s)
+                                           : QCommandLineOption(command.Name));
+    for (const Modifier &modifier : Modifiers)
+        parser.addOption(modifier.TakesValue ? QCommandLineOption(modifier.Name, QString(), u"ВИД"_s)
+                                             : QCommandLineOption(modifier.Name));
 
     TParsedCommandLine parsed;
     // The parser's own texts are English; ours name the same faults in Russian.
@@ -189,12 +201,18 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
             parsed.Error = u"неизвестный параметр "_s + quoted((name.size() == 1 ? u"-"_s : u"--"_s) + name);
             return parsed;
         }
-        for (const QString &option : {Check, Build, Run, Format}) {
+        QStringList withValue;
+        QStringList withoutValue;
+        for (const CommandOption &command : Commands)
+            (command.TakesFile ? withValue : withoutValue).append(command.Name);
+        for (const Modifier &modifier : Modifiers)
+            (modifier.TakesValue ? withValue : withoutValue).append(modifier.Name);
+        for (const QString &option : withValue) {
             if (parser.isSet(option) && !singleValue(parser, option, parsed.Error))
                 return parsed;
         }
         // A value given to an option that takes none ("--cycle=yes").
-        for (const QString &flag : {AllOff, Help, Version, Cycle, Live}) {
+        for (const QString &flag : withoutValue) {
             for (const QString &argument : arguments) {
                 if (argument.startsWith(u"--"_s + flag + u'=')) {
                     parsed.Error = quoted(u"--"_s + flag) + u" пишется без значения"_s;
