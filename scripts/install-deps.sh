@@ -16,6 +16,7 @@ packages=(
   python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
   python3-xlib
   qemu-system-x86 busybox-static cpio xz-utils
+  man-db groff-base systemd
 )
 
 missing=()

@@ -1,9 +1,18 @@
 #include "app/Program.h"
+#include "cli/CommandLine.h"
+#include "cli/Runner.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
+// The runner's commands need no display: they run on a QCoreApplication, so
+// no platform plugin is loaded. Everything else starts the window.
 int main(int argc, char *argv[])
 {
+    if (cli::IsRunnerCommandLine(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return cli::RunOnStandardStreams(QCoreApplication::arguments());
+    }
     QApplication app(argc, argv);
     return RunProgram(app);
 }

@@ -12,8 +12,6 @@
 #include <QRect>
 #include <QTabWidget>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // The channel table as the builder reads it: decimal texts in the rows.
@@ -103,12 +101,8 @@ void TMainForm::ButBuildClick()
         const TCursorGuard hourglass;
         result = BuildTimetable();
     }
-    if (result == timetable::NoActiveChannel) {
-        MessageBox::ShowInformation(u"Все каналы выключены."_s, MessageBox::Yes);
-        return;
-    }
-    if (result == timetable::NothingAfterZero) {
-        MessageBox::ShowInformation(u"Хотя бы один канал должен запускаться после 0 канала."_s, MessageBox::Yes);
+    if (result == timetable::NoActiveChannel || result == timetable::NothingAfterZero) {
+        MessageBox::ShowInformation(timetable::BuildFailureMessage(result), MessageBox::Yes);
         return;
     }
     PageControl1->setCurrentWidget(TabSheet2);

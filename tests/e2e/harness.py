@@ -230,6 +230,18 @@ class Session:
         return os.path.join(self.tmp, *parts)
 
 
+def install_copy(root, library=None):
+    """A copy of the program in ROOT/bin, with LIBRARY as ROOT/lib/libinpout32.so
+    if given, else with no port library beside it; returns the program's path."""
+    os.makedirs(os.path.join(root, "bin"))
+    program = os.path.join(root, "bin", "lpt-channels")
+    shutil.copy2(program_path(), program)
+    if library:
+        os.makedirs(os.path.join(root, "lib"))
+        shutil.copy2(library, os.path.join(root, "lib", "libinpout32.so"))
+    return program
+
+
 def project_bytes(channels):
     """A project file as the program writes it: CR LF lines, [General], then
     one section per channel; channels are (duration, start, delay, active)."""

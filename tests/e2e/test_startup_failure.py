@@ -9,7 +9,6 @@ its main window never appeared.
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -22,21 +21,9 @@ MESSAGES = {
 }
 
 
-def install_copy(session, library):
-    """bin/lpt-channels, and lib/libinpout32.so only if library is given."""
-    root = session.path("install")
-    os.makedirs(os.path.join(root, "bin"))
-    program = os.path.join(root, "bin", "lpt-channels")
-    shutil.copy2(harness.program_path(), program)
-    if library:
-        os.makedirs(os.path.join(root, "lib"))
-        shutil.copy2(library, os.path.join(root, "lib", "libinpout32.so"))
-    return program
-
-
 def startup_failure(kind, library=None):
     def case(session):
-        program = install_copy(session, library)
+        program = harness.install_copy(session.path("install"), library)
         project = harness.write_project(session.path("projects", "never.lpt"), [(1, 0, 0, True)])
         env = session.app_env()
         env["LD_LIBRARY_PATH"] = ""

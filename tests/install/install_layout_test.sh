@@ -5,7 +5,7 @@
 # installed port library and switching all 13 latches off through it.
 set -uo pipefail
 
-build_dir='' config='' bindir=bin libdir=lib datadir=share expect_help=1 readelf=readelf
+build_dir='' config='' bindir=bin libdir=lib datadir=share mandir=share/man expect_help=1 readelf=readelf
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2 ;;
@@ -13,6 +13,7 @@ while [ $# -gt 0 ]; do
     --bindir) bindir=$2 ;;
     --libdir) libdir=$2 ;;
     --datadir) datadir=$2 ;;
+    --mandir) mandir=$2 ;;
     --expect-help) expect_help=$2 ;;
     --readelf) readelf=$2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -73,6 +74,31 @@ check "menu entry uses the installed icon" grep -qx 'Icon=lpt-channels' "$deskto
 mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime")
 check "menu entry claims the MIME type $mime_type" grep -qx "MimeType=$mime_type;" "$desktop"
 check "MIME package matches *.lpt" grep -q '<glob pattern="\*.lpt"/>' "$mime"
+
+# The manual page where man finds it, and one that renders without a warning.
+manpage=$prefix/$mandir/man1/lpt-channels.1
+check "manual page $mandir/man1/lpt-channels.1" test -s "$manpage"
+check "man lpt-channels finds the installed page" \
+  test "$(MANPATH="$prefix/$mandir" man -w lpt-channels 2>/dev/null)" = "$manpage"
+check "the page's name line" grep -q 'lpt-channels - управление каналами' \
+  <<<"$(MANPATH="$prefix/$mandir" MANWIDTH=200 man lpt-channels 2>/dev/null)"
+check "the page renders without warnings" test -z "$(groff -k -man -Tutf8 -ww -z "$manpage" 2>&1)"
+
+# The systemd user units start the installed program.
+units=$prefix/lib/systemd/user
+check "user unit lib/systemd/user/lpt-channels-live.service starts the installed program live" \
+  grep -qx "ExecStart=$program --run %h/.config/lpt-channels/boot.lpt --live --cycle" "$units/lpt-channels-live.service"
+check "user unit lib/systemd/user/lpt-channels-all-off.service starts the installed program" \
+  grep -qx "ExecStart=$program --all-off" "$units/lpt-channels-all-off.service"
+check "systemd-analyze verify accepts both units" \
+  env MANPATH="$prefix/$mandir" systemd-analyze verify "$units/lpt-channels-live.service" "$units/lpt-channels-all-off.service"
+
+# The installed runner needs no display and no port for a build.
+printf '[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuration=3\r\n' >"$work/one.lpt"
+built=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH \
+  "$program" --build "$work/one.lpt" --format csv 2>&1)
+check "the installed program builds a timetable without a display" \
+  test "$built" = "$(printf 'Канал,Старт,Финиш,Длительность\n1,0,3,3')"
 
 dynamic=$("$readelf" -d "$program" 2>&1)
 runpath=$(printf '%s\n' "$dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')

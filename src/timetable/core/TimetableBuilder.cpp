@@ -1,6 +1,17 @@
 #include "timetable/core/TimetableBuilder.h"
 
+using namespace Qt::StringLiterals;
+
 namespace timetable {
+
+QString BuildFailureMessage(int result)
+{
+    if (result == NoActiveChannel)
+        return u"Все каналы выключены."_s;
+    if (result == NothingAfterZero)
+        return u"Хотя бы один канал должен запускаться после 0 канала."_s;
+    return {};
+}
 
 std::vector<int> ScheduleSuccessors(
     const TChannelSource &channels, TResultSink &results, std::int64_t predecessor, std::int64_t base)

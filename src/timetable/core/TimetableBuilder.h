@@ -39,6 +39,8 @@ constexpr int NothingAfterZero = -1;
 constexpr int Built = 1;
 
 int BuildTimetable(const TChannelSource &channels, TResultSink &results);
+// The Build command's message for a failed build; empty for Built.
+QString BuildFailureMessage(int result);
 std::vector<int> ScheduleSuccessors(
     const TChannelSource &channels, TResultSink &results, std::int64_t predecessor, std::int64_t base);
 } // namespace timetable

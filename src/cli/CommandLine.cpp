@@ -1,0 +1,300 @@
+#include "cli/CommandLine.h"
+
+#include "BuildSettings.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+namespace {
+
+struct CommandOption {
+    QString Name;
+    TCommandKind Kind;
+    bool TakesFile;
+};
+
+const std::array<CommandOption, 6> Commands {{
+    {u"check"_s, TCommandKind::Check, true},
+    {u"build"_s, TCommandKind::Build, true},
+    {u"run"_s, TCommandKind::Run, true},
+    {u"all-off"_s, TCommandKind::AllOff, false},
+    {u"help"_s, TCommandKind::Help, false},
+    {u"version"_s, TCommandKind::Version, false},
+}};
+
+// The modifiers, each with the one command it belongs to.
+struct Modifier {
+    QString Name;
+    TCommandKind Owner;
+    bool TakesValue;
+};
+
+const QString Format = u"format"_s;
+const QString Cycle = u"cycle"_s;
+const QString Live = u"live"_s;
+const std::array<Modifier, 3> Modifiers {{
+    {Format, TCommandKind::Build, true},
+    {Cycle, TCommandKind::Run, false},
+    {Live, TCommandKind::Run, false},
+}};
+
+const CommandOption &commandOf(TCommandKind kind)
+{
+    for (const CommandOption &command : Commands)
+        if (command.Kind == kind)
+            return command;
+    return Commands.front();
+}
+
+bool namesCommand(QStringView argument)
+{
+    if (!argument.startsWith(u"--"))
+        return false;
+    const QStringView name = argument.mid(2);
+    for (const CommandOption &command : Commands) {
+        const QString &n = command.Name;
+        // "--build" or "--build=FILE"
+        if (name == n || (name.startsWith(n) && name.size() > n.size() && name[n.size()] == u'='))
+            return true;
+    }
+    return false;
+}
+
+QString quoted(const QString &text)
+{
+    return u"«"_s + text + u"»"_s;
+}
+
+// The option's single value, or the reason there is none. A value that looks
+// like an option is taken for a forgotten file name: "--check --live" names
+// no file "--live" (a file of that name is given as ./--live).
+std::optional<QString> singleValue(const QCommandLineParser &parser, const QString &option, QString &error)
+{
+    const QStringList values = parser.values(option);
+    if (values.size() > 1) {
+        error = quoted(u"--"_s + option) + u" указан больше одного раза"_s;
+        return std::nullopt;
+    }
+    if (values.isEmpty() || values.front().isEmpty() || (values.front().startsWith(u'-') && values.front() != u"-")) {
+        if (option == Format)
+            error = u"после «--format» нужен вид: text, csv или json"_s;
+        else
+            error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
+        return std::nullopt;
+    }
+    return values.front();
+}
+
+std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &error)
+{
+    TCommand command;
+    // --help and --version answer whatever else is given.
+    for (const TCommandKind kind : {TCommandKind::Help, TCommandKind::Version}) {
+        if (parser.isSet(commandOf(kind).Name)) {
+            command.Kind = kind;
+            return command;
+        }
+    }
+
+    QStringList given;
+    for (const CommandOption &option : Commands) {
+        if (!parser.isSet(option.Name))
+            continue;
+        given.append(u"--"_s + option.Name);
+        command.Kind = option.Kind;
+    }
+    if (given.isEmpty()) {
+        error = u"не указана команда"_s;
+        return std::nullopt;
+    }
+    if (given.size() > 1) {
+        error = u"команды "_s + given.join(u", "_s) + u" нельзя давать вместе"_s;
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = u"лишний аргумент "_s + quoted(parser.positionalArguments().front());
+        return std::nullopt;
+    }
+    const CommandOption &chosen = commandOf(command.Kind);
+    if (chosen.TakesFile) {
+        const std::optional<QString> file = singleValue(parser, chosen.Name, error);
+        if (!file)
+            return std::nullopt;
+        command.File = *file;
+    }
+
+    for (const Modifier &modifier : Modifiers) {
+        if (parser.isSet(modifier.Name) && modifier.Owner != command.Kind) {
+            error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s
+                + quoted(u"--"_s + commandOf(modifier.Owner).Name);
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(Format)) {
+        const std::optional<QString> format = singleValue(parser, Format, error);
+        if (!format)
+            return std::nullopt;
+        static const std::array<std::pair<QString, TTableFormat>, 3> formats {{
+            {u"text"_s, TTableFormat::Text},
+            {u"csv"_s, TTableFormat::Csv},
+            {u"json"_s, TTableFormat::Json},
+        }};
+        const auto known
+            = std::find_if(formats.begin(), formats.end(), [&](const auto &entry) { return entry.first == *format; });
+        if (known == formats.end()) {
+            error = u"неизвестный вид таблицы "_s + quoted(*format) + u": нужен text, csv или json"_s;
+            return std::nullopt;
+        }
+        command.Format = known->second;
+    }
+    command.Cycle = parser.isSet(Cycle);
+    command.Live = parser.isSet(Live);
+    return command;
+}
+
+} // namespace
+
+bool IsRunnerCommandLine(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--")
+            return false;
+        if (namesCommand(arguments[i]))
+            return true;
+    }
+    return false;
+}
+
+bool IsRunnerCommandLine(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return IsRunnerCommandLine(arguments);
+}
+
+TParsedCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // "-check" is no spelling of "--check": single dashes stay short options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const CommandOption &command : Commands)
+        parser.addOption(command.TakesFile ? QCommandLineOption(command.Name, QString(), u"ФАЙЛ"_s)
+                                           : QCommandLineOption(command.Name));
+    for (const Modifier &modifier : Modifiers)
+        parser.addOption(modifier.TakesValue ? QCommandLineOption(modifier.Name, QString(), u"ВИД"_s)
+                                             : QCommandLineOption(modifier.Name));
+
+    TParsedCommandLine parsed;
+    // The parser's own texts are English; ours name the same faults in Russian.
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString &name = unknown.front();
+            parsed.Error = u"неизвестный параметр "_s + quoted((name.size() == 1 ? u"-"_s : u"--"_s) + name);
+            return parsed;
+        }
+        QStringList withValue;
+        QStringList withoutValue;
+        for (const CommandOption &command : Commands)
+            (command.TakesFile ? withValue : withoutValue).append(command.Name);
+        for (const Modifier &modifier : Modifiers)
+            (modifier.TakesValue ? withValue : withoutValue).append(modifier.Name);
+        for (const QString &option : withValue) {
+            if (parser.isSet(option) && !singleValue(parser, option, parsed.Error))
+                return parsed;
+        }
+        // A value given to an option that takes none ("--cycle=yes").
+        for (const QString &flag : withoutValue) {
+            for (const QString &argument : arguments) {
+                if (argument.startsWith(u"--"_s + flag + u'=')) {
+                    parsed.Error = quoted(u"--"_s + flag) + u" пишется без значения"_s;
+                    return parsed;
+                }
+            }
+        }
+        parsed.Error = u"неверный параметр"_s;
+        return parsed;
+    }
+    parsed.Command = interpret(parser, parsed.Error);
+    return parsed;
+}
+
+QString UsageText(const QString &error)
+{
+    return u"lpt-channels: "_s + error
+        + u"\n"
+          u"Использование:\n"
+          u"  lpt-channels [ФАЙЛ]\n"
+          u"  lpt-channels --check ФАЙЛ\n"
+          u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
+          u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+          u"  lpt-channels --all-off\n"
+          u"Подробнее: lpt-channels --help\n"_s;
+}
+
+QString HelpText()
+{
+    return u"Использование:\n"
+           u"  lpt-channels [ФАЙЛ]\n"
+           u"  lpt-channels --check ФАЙЛ\n"
+           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
+           u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+           u"  lpt-channels --all-off\n"
+           u"\n"
+           u"Управление каналами релейной платы на параллельном порту. Без команды\n"
+           u"открывается окно программы (с проектом ФАЙЛ, если он указан). Команды\n"
+           u"работают без окна и без дисплея.\n"
+           u"\n"
+           u"Команды:\n"
+           u"  --check ФАЙЛ    проверить файл проекта по тем же правилам, что и «Открыть»\n"
+           u"  --build ФАЙЛ    построить расписание и вывести его: Канал, Старт, Финиш,\n"
+           u"                  Длительность, в порядке построения\n"
+           u"  --run ФАЙЛ      построить расписание и проиграть его по секундам\n"
+           u"  --all-off       выключить все выходы платы\n"
+           u"  --help          показать эту справку\n"
+           u"  --version       показать версию\n"
+           u"\n"
+           u"Уточнения:\n"
+           u"  --format ВИД    вид таблицы для --build: text (столбцы, по умолчанию),\n"
+           u"                  csv (строка заголовка и строки через запятую) или json\n"
+           u"                  (массив объектов с числами channel, start, finish, duration)\n"
+           u"  --cycle         для --run: повторять проход, пока прогон не остановят\n"
+           u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
+           u"\n"
+           u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
+           u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
+           u"проход начался заново; в конце «Стоп» (с каналами, которые выключил Стоп).\n"
+           u"Прогон заканчивается как по команде «Стоп»: все выходы выключаются. SIGINT,\n"
+           u"SIGTERM и SIGHUP останавливают прогон так же.\n"
+           u"\n"
+           u"Коды выхода:\n"
+           u"  0      успешно\n"
+           u"  1      иной сбой\n"
+           u"  2      неверный вызов\n"
+           u"  3      файл не читается (нет файла, это каталог, нет доступа)\n"
+           u"  4      нет сведений о количестве каналов\n"
+           u"  5      отсутствуют каналы\n"
+           u"  6      файл повреждён\n"
+           u"  7      все каналы выключены\n"
+           u"  8      ни один канал не запускается после 0 канала\n"
+           u"  9      не загружается библиотека порта\n"
+           u"  10     в библиотеке порта нет функции записи\n"
+           u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
+           u"\n"
+           u"Подробнее: man lpt-channels\n"_s;
+}
+
+QString VersionText()
+{
+    return u"lpt-channels "_s + QString::fromUtf8(LPT_VERSION) + u"\n"_s;
+}
+
+} // namespace cli

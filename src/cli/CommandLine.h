@@ -1,0 +1,43 @@
+#pragma once
+// The runner's command line: one command (--check, --build, --run, --all-off,
+// --help, --version) with the modifiers that belong to it. Anything else on
+// the program's command line (a project file, nothing, the window's own
+// options) belongs to the window.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cli {
+
+enum class TCommandKind { Help, Version, Check, Build, Run, AllOff };
+enum class TTableFormat { Text, Csv, Json };
+
+struct TCommand {
+    TCommandKind Kind = TCommandKind::Help;
+    QString File; // Check, Build, Run
+    TTableFormat Format = TTableFormat::Text; // Build
+    bool Cycle = false; // Run
+    bool Live = false; // Run
+};
+
+struct TParsedCommandLine {
+    std::optional<TCommand> Command;
+    QString Error; // why there is no command: one line, for the usage message
+};
+
+// True when the arguments (the program's name first) hold one of the
+// runner's commands before a "--"; the modifiers alone do not count, so
+// "--live FILE" still starts the window.
+bool IsRunnerCommandLine(const QStringList &arguments);
+// The same on main()'s arguments, before any application object exists.
+bool IsRunnerCommandLine(int argc, const char *const *argv);
+
+TParsedCommandLine ParseCommandLine(const QStringList &arguments);
+
+// The short usage that follows an error on standard error.
+QString UsageText(const QString &error);
+QString HelpText();
+QString VersionText();
+
+} // namespace cli

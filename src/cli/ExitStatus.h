@@ -1,0 +1,22 @@
+#pragma once
+// The command-line runner's exit statuses: one per way a command can end, so
+// that a script can tell them apart without reading the message.
+namespace cli::status {
+
+constexpr int Ok = 0;
+constexpr int Failure = 1; // the output cannot be written; anything else that stops a command (memory)
+constexpr int Usage = 2; // unknown option, missing file name, wrong combination
+constexpr int Unreadable = 3; // the file is missing, a directory, not readable
+constexpr int NoGeneral = 4; // "Файл повреждён. Отсутствует информация об количестве каналов."
+constexpr int NoChannels = 5; // "Отсутствуют каналы."
+constexpr int Damaged = 6; // "Файл повреждён."
+constexpr int AllInactive = 7; // "Все каналы выключены."
+constexpr int NothingAfterZero = 8; // "Хотя бы один канал должен запускаться после 0 канала."
+constexpr int NoPortLibrary = 9; // "Не могу загрузить input32.dll. ..."
+constexpr int NoOut32 = 10; // "Ошибка при получении указателя на функцию записи."
+
+// A signal ends a run (or All off, once its writes are done) with 128 + its
+// number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGTERM 143.
+constexpr int SignalBase = 128;
+
+} // namespace cli::status

@@ -1,0 +1,239 @@
+#include "cli/Runner.h"
+
+#include "cli/CommandLine.h"
+#include "cli/ExitStatus.h"
+#include "cli/ProjectInput.h"
+#include "cli/RunPlayer.h"
+#include "cli/TimetableText.h"
+#include "platform/SignalWatcher.h"
+#include "run/core/LatchPort.h"
+#include "run/core/PortLibrary.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+namespace {
+
+QString signalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGHUP:
+        return u"SIGHUP"_s;
+    case SIGINT:
+        return u"SIGINT"_s;
+    case SIGTERM:
+        return u"SIGTERM"_s;
+    default:
+        return QString::number(signalNumber);
+    }
+}
+
+// The port as start-up binds it, given back when the command ends. The
+// signals that end a program are held back while it is bound, so that none
+// can cut a latch write: each is taken from the event loop, after the write.
+class BoundPort {
+public:
+    explicit BoundPort(QTextStream &err)
+        : m_signals({SIGINT, SIGTERM, SIGHUP}, [this](int signalNumber) { OnSignal(signalNumber); }),
+          m_binding(port::BindPortLibrary([&err](const QString &message) { err << message << Qt::endl; }))
+    {
+        Port.Out32 = m_binding.Out32;
+    }
+    ~BoundPort()
+    {
+        Port.Out32 = nullptr; // nothing may call into the released library
+        port::ReleasePortLibrary(m_binding);
+    }
+    BoundPort(const BoundPort &) = delete;
+    BoundPort &operator=(const BoundPort &) = delete;
+
+    // cli::status::Ok when bound, else the failure's status.
+    int Status() const
+    {
+        switch (m_binding.Outcome) {
+        case TPortBindOutcome::Bound:
+            break;
+        case TPortBindOutcome::NoLibrary:
+            return status::NoPortLibrary;
+        case TPortBindOutcome::NoOut32:
+            return status::NoOut32;
+        }
+        return status::Ok;
+    }
+
+    // The first signal that came, if any; taken from the event loop.
+    std::optional<int> Signal() const { return m_signal; }
+    std::function<void(int)> OnFirstSignal;
+
+    TLatchPort Port;
+
+private:
+    void OnSignal(int signalNumber)
+    {
+        if (m_signal)
+            return;
+        m_signal = signalNumber;
+        if (OnFirstSignal)
+            OnFirstSignal(signalNumber);
+    }
+
+    TSignalWatcher m_signals;
+    TPortBinding m_binding;
+    std::optional<int> m_signal;
+};
+
+int signalStatus(int signalNumber)
+{
+    return status::SignalBase + signalNumber;
+}
+
+// Reads the file and builds its timetable; a failure is reported on err.
+std::optional<std::pair<TProjectInput, TTimetable>> readAndBuild(const QString &file, QTextStream &err, int &status)
+{
+    TProjectInput input = ReadProjectFile(file);
+    if (input.Status != status::Ok) {
+        err << input.Message << Qt::endl;
+        status = input.Status;
+        return std::nullopt;
+    }
+    TTimetable timetable = BuildTimetableOf(input.Channels);
+    if (timetable.Status != status::Ok) {
+        err << timetable.Message << Qt::endl;
+        status = timetable.Status;
+        return std::nullopt;
+    }
+    return std::pair {std::move(input), std::move(timetable)};
+}
+
+// What a command prints is its result: output that could not be written (a
+// full disk, a reader gone) fails the command. A run's lines are not
+// checked: the board, not the log, is what a run is for.
+int printed(int status, QTextStream &out, QTextStream &err)
+{
+    out.flush();
+    if (status != status::Ok || out.status() == QTextStream::Ok)
+        return status;
+    err << u"lpt-channels: не удалось записать в стандартный вывод"_s << Qt::endl;
+    return status::Failure;
+}
+
+int check(const TCommand &command, QTextStream &err)
+{
+    const TProjectInput input = ReadProjectFile(command.File);
+    if (input.Status != status::Ok)
+        err << input.Message << Qt::endl;
+    return input.Status;
+}
+
+int build(const TCommand &command, QTextStream &out, QTextStream &err)
+{
+    int status = status::Ok;
+    const auto project = readAndBuild(command.File, err, status);
+    if (project)
+        out << TimetableText(project->second.Rows, command.Format);
+    return printed(status, out, err);
+}
+
+int allOff(QTextStream &err)
+{
+    BoundPort bound(err);
+    if (bound.Status() != status::Ok)
+        return bound.Status();
+    bound.Port.AllChannelsOff();
+    // A signal that came during the writes is taken now that they are done.
+    QCoreApplication::processEvents();
+    if (const auto signalNumber = bound.Signal())
+        return signalStatus(*signalNumber);
+    return status::Ok;
+}
+
+// The file and its timetable first: a project that cannot run never
+// touches the board. Then the port as start-up binds it, with All off.
+int run(const TCommand &command, QTextStream &out, QTextStream &err)
+{
+    int status = status::Ok;
+    auto project = readAndBuild(command.File, err, status);
+    if (!project)
+        return status;
+    BoundPort bound(err);
+    if (bound.Status() != status::Ok)
+        return bound.Status();
+    bound.Port.AllChannelsOff();
+
+    QEventLoop loop;
+    TRunPlayer player(
+        std::move(project->second.Rows), project->first.Channels, bound.Port, {command.Cycle, command.Live},
+        [&out](const QString &line) { out << line << Qt::endl; },
+        [&](int ended) {
+            status = ended;
+            loop.exit();
+        });
+    bound.OnFirstSignal = [&](int signalNumber) {
+        try {
+            err << u"Прогон остановлен сигналом "_s << signalName(signalNumber) << u'.' << Qt::endl;
+        } catch (const std::exception &) { }
+        player.Stop(signalStatus(signalNumber));
+    };
+    // A signal during the start-up's All off ends the run before it begins.
+    QCoreApplication::processEvents();
+    if (const auto signalNumber = bound.Signal())
+        return signalStatus(*signalNumber);
+    player.Start();
+    if (player.Running())
+        loop.exec();
+    return status;
+}
+
+} // namespace
+
+int Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const TParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.Command) {
+        err << UsageText(parsed.Error) << Qt::flush;
+        return status::Usage;
+    }
+    const TCommand &command = *parsed.Command;
+    try {
+        switch (command.Kind) {
+        case TCommandKind::Help:
+            out << HelpText();
+            return printed(status::Ok, out, err);
+        case TCommandKind::Version:
+            out << VersionText();
+            return printed(status::Ok, out, err);
+        case TCommandKind::Check:
+            return check(command, err);
+        case TCommandKind::Build:
+            return build(command, out, err);
+        case TCommandKind::Run:
+            return run(command, out, err);
+        case TCommandKind::AllOff:
+            return allOff(err);
+        }
+    } catch (const std::exception &error) {
+        err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;
+    }
+    return status::Failure;
+}
+
+int RunOnStandardStreams(const QStringList &arguments)
+{
+    // A reader that goes away (a pipe into head, a journal restarted) must not
+    // end a run by SIGPIPE with the board switched on: the write fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return Run(arguments, out, err);
+}
+
+} // namespace cli

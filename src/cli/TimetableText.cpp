@@ -1,0 +1,95 @@
+#include "cli/TimetableText.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+namespace {
+
+struct Column {
+    QString Caption;
+    QString JsonKey;
+    std::int64_t (*Value)(const TResultRow &row);
+};
+
+const std::array<Column, 4> Columns {{
+    {u"Канал"_s, u"channel"_s, [](const TResultRow &row) -> std::int64_t { return row.Channel; }},
+    {u"Старт"_s, u"start"_s, [](const TResultRow &row) { return row.Start; }},
+    {u"Финиш"_s, u"finish"_s, [](const TResultRow &row) { return row.Finish; }},
+    {u"Длительность"_s, u"duration"_s, [](const TResultRow &row) { return row.Duration; }},
+}};
+
+QString cell(const TResultRow &row, const Column &column)
+{
+    return QString::number(column.Value(row));
+}
+
+QString alignedText(const std::vector<TResultRow> &rows)
+{
+    std::array<qsizetype, Columns.size()> widths {};
+    for (std::size_t c = 0; c < Columns.size(); ++c) {
+        widths[c] = Columns[c].Caption.size();
+        for (const TResultRow &row : rows)
+            widths[c] = std::max(widths[c], cell(row, Columns[c]).size());
+    }
+    const auto line = [&](const auto &textOf) -> QString {
+        QString text;
+        for (std::size_t c = 0; c < Columns.size(); ++c) {
+            if (c > 0)
+                text += u"  "_s;
+            text += textOf(c).rightJustified(widths[c]);
+        }
+        return text + u'\n';
+    };
+    QString text = line([](std::size_t c) -> QString { return Columns[c].Caption; });
+    for (const TResultRow &row : rows)
+        text += line([&](std::size_t c) -> QString { return cell(row, Columns[c]); });
+    return text;
+}
+
+QString csvText(const std::vector<TResultRow> &rows)
+{
+    const auto line = [](const auto &textOf) -> QString {
+        QStringList fields;
+        for (std::size_t c = 0; c < Columns.size(); ++c)
+            fields.append(textOf(c));
+        return fields.join(u',') + u'\n';
+    };
+    QString text = line([](std::size_t c) -> QString { return Columns[c].Caption; });
+    for (const TResultRow &row : rows)
+        text += line([&](std::size_t c) -> QString { return cell(row, Columns[c]); });
+    return text;
+}
+
+QString jsonText(const std::vector<TResultRow> &rows)
+{
+    if (rows.empty())
+        return u"[]\n"_s;
+    QString text = u"[\n"_s;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        QStringList members;
+        for (const Column &column : Columns)
+            members.append(u'"' + column.JsonKey + u"\": "_s + cell(rows[r], column));
+        text += u"  {"_s + members.join(u", "_s) + u'}' + (r + 1 < rows.size() ? u",\n"_s : u"\n"_s);
+    }
+    return text + u"]\n"_s;
+}
+
+} // namespace
+
+QString TimetableText(const std::vector<TResultRow> &rows, TTableFormat format)
+{
+    switch (format) {
+    case TTableFormat::Text:
+        break;
+    case TTableFormat::Csv:
+        return csvText(rows);
+    case TTableFormat::Json:
+        return jsonText(rows);
+    }
+    return alignedText(rows);
+}
+
+} // namespace cli

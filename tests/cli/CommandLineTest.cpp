@@ -1,0 +1,183 @@
+// Which command lines the runner takes, what it makes of them, and the
+// usage message and status 2 for the ones it cannot take.
+#include "cli/CommandLine.h"
+#include "CliTestSupport.h"
+#include "cli/ExitStatus.h"
+
+#include "BuildSettings.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Qt::StringLiterals;
+using cli::TCommandKind;
+using cli::TTableFormat;
+
+namespace {
+
+QStringList withProgram(const QStringList &arguments)
+{
+    return QStringList {u"lpt-channels"_s} + arguments;
+}
+
+struct DispatchCase {
+    std::string name;
+    QStringList arguments;
+    bool runner;
+};
+
+void PrintTo(const DispatchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase> { };
+
+TEST_P(Dispatch, RunnerOnlyForItsCommands)
+{
+    const DispatchCase &c = GetParam();
+    EXPECT_EQ(cli::IsRunnerCommandLine(withProgram(c.arguments)), c.runner);
+
+    std::vector<QByteArray> bytes {"lpt-channels"};
+    for (const QString &argument : c.arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<const char *> argv;
+    for (const QByteArray &b : bytes)
+        argv.push_back(b.constData());
+    EXPECT_EQ(cli::IsRunnerCommandLine(static_cast<int>(argv.size()), argv.data()), c.runner);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, Dispatch,
+    ::testing::Values(DispatchCase {"Nothing", {}, false}, DispatchCase {"BareFile", {u"p.lpt"_s}, false},
+        DispatchCase {"LiveAlone", {u"--live"_s}, false},
+        DispatchCase {"LiveWithFile", {u"--live"_s, u"p.lpt"_s}, false},
+        DispatchCase {"CycleWithFile", {u"--cycle"_s, u"p.lpt"_s}, false},
+        DispatchCase {"FormatAlone", {u"--format"_s, u"csv"_s}, false},
+        DispatchCase {"QtOptionAndFile", {u"-platform"_s, u"offscreen"_s, u"p.lpt"_s}, false},
+        DispatchCase {"SingleDash", {u"-check"_s, u"p.lpt"_s}, false},
+        DispatchCase {"LongerName", {u"--checked"_s, u"p.lpt"_s}, false},
+        DispatchCase {"AfterDoubleDash", {u"--"_s, u"--check"_s}, false},
+        DispatchCase {"Check", {u"--check"_s, u"p.lpt"_s}, true},
+        DispatchCase {"BuildWithEquals", {u"--build=p.lpt"_s}, true},
+        DispatchCase {"RunAfterFile", {u"p.lpt"_s, u"--run"_s}, true},
+        DispatchCase {"RunAfterLive", {u"--live"_s, u"--run"_s, u"p.lpt"_s}, true},
+        DispatchCase {"AllOff", {u"--all-off"_s}, true}, DispatchCase {"Help", {u"--help"_s}, true},
+        DispatchCase {"Version", {u"--version"_s}, true}, DispatchCase {"CheckMissingFile", {u"--check"_s}, true},
+        DispatchCase {"AllOffWithValue", {u"--all-off=1"_s}, true}),
+    [](const auto &info) { return info.param.name; });
+
+struct ParseCase {
+    std::string name;
+    QStringList arguments;
+    TCommandKind kind;
+    QString file;
+    TTableFormat format = TTableFormat::Text;
+    bool cycle = false;
+    bool live = false;
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Parse : public ::testing::TestWithParam<ParseCase> { };
+
+TEST_P(Parse, GivesTheCommandWithItsModifiers)
+{
+    const ParseCase &c = GetParam();
+    const cli::TParsedCommandLine parsed = cli::ParseCommandLine(withProgram(c.arguments));
+    ASSERT_TRUE(parsed.Command) << parsed.Error.toStdString();
+    EXPECT_EQ(parsed.Command->Kind, c.kind);
+    EXPECT_EQ(parsed.Command->File, c.file);
+    EXPECT_EQ(parsed.Command->Format, c.format);
+    EXPECT_EQ(parsed.Command->Cycle, c.cycle);
+    EXPECT_EQ(parsed.Command->Live, c.live);
+    EXPECT_TRUE(parsed.Error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
+    ::testing::Values(ParseCase {"Check", {u"--check"_s, u"a.lpt"_s}, TCommandKind::Check, u"a.lpt"_s},
+        ParseCase {"BuildText", {u"--build"_s, u"a.lpt"_s}, TCommandKind::Build, u"a.lpt"_s},
+        ParseCase {"BuildCsv", {u"--build"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s}, TCommandKind::Build, u"a.lpt"_s,
+            TTableFormat::Csv},
+        ParseCase {"BuildJsonFirst", {u"--format=json"_s, u"--build=a.lpt"_s}, TCommandKind::Build, u"a.lpt"_s,
+            TTableFormat::Json},
+        ParseCase {"Run", {u"--run"_s, u"a.lpt"_s}, TCommandKind::Run, u"a.lpt"_s},
+        ParseCase {"RunCycleLive", {u"--live"_s, u"--run"_s, u"a.lpt"_s, u"--cycle"_s}, TCommandKind::Run, u"a.lpt"_s,
+            TTableFormat::Text, true, true},
+        ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
+        ParseCase {"AllOff", {u"--all-off"_s}, TCommandKind::AllOff, QString()},
+        ParseCase {"Help", {u"--help"_s}, TCommandKind::Help, QString()},
+        ParseCase {"HelpWinsOverACommand", {u"--build"_s, u"a.lpt"_s, u"--help"_s}, TCommandKind::Help, QString()},
+        ParseCase {"Version", {u"--version"_s}, TCommandKind::Version, QString()}),
+    [](const auto &info) { return info.param.name; });
+
+struct UsageCase {
+    std::string name;
+    QStringList arguments;
+    QString error;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Usage : public ::testing::TestWithParam<UsageCase> { };
+
+TEST_P(Usage, ShortUsageOnStandardErrorAndStatusTwo)
+{
+    const UsageCase &c = GetParam();
+    const clitest::Outcome outcome = clitest::RunCli(c.arguments);
+    EXPECT_EQ(outcome.status, cli::status::Usage);
+    EXPECT_EQ(outcome.out, QString());
+    EXPECT_EQ(outcome.err, cli::UsageText(c.error));
+    EXPECT_TRUE(outcome.err.startsWith(u"lpt-channels: "_s + c.error + u'\n')) << outcome.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
+    ::testing::Values(
+        UsageCase {"UnknownOption", {u"--check"_s, u"a.lpt"_s, u"--verbose"_s}, u"неизвестный параметр «--verbose»"_s},
+        UsageCase {"UnknownShortOption", {u"--all-off"_s, u"-x"_s}, u"неизвестный параметр «-x»"_s},
+        UsageCase {"CheckWithoutFile", {u"--check"_s}, u"после «--check» нужно имя файла"_s},
+        UsageCase {"BuildWithEmptyFile", {u"--build="_s}, u"после «--build» нужно имя файла"_s},
+        UsageCase {"RunFollowedByOption", {u"--run"_s, u"--live"_s}, u"после «--run» нужно имя файла"_s},
+        UsageCase {"FormatWithoutValue", {u"--build"_s, u"a.lpt"_s, u"--format"_s},
+            u"после «--format» нужен вид: text, csv или json"_s},
+        UsageCase {"UnknownFormat", {u"--build"_s, u"a.lpt"_s, u"--format"_s, u"xml"_s},
+            u"неизвестный вид таблицы «xml»: нужен text, csv или json"_s},
+        UsageCase {"TwoCommands", {u"--check"_s, u"a.lpt"_s, u"--all-off"_s},
+            u"команды --check, --all-off нельзя давать вместе"_s},
+        UsageCase {"FileTwice", {u"--check"_s, u"a.lpt"_s, u"--check"_s, u"b.lpt"_s},
+            u"«--check» указан больше одного раза"_s},
+        UsageCase {"ExtraArgument", {u"--check"_s, u"a.lpt"_s, u"b.lpt"_s}, u"лишний аргумент «b.lpt»"_s},
+        UsageCase {"FormatWithoutBuild", {u"--check"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s},
+            u"«--format» бывает только с «--build»"_s},
+        UsageCase {"CycleWithoutRun", {u"--build"_s, u"a.lpt"_s, u"--cycle"_s}, u"«--cycle» бывает только с «--run»"_s},
+        UsageCase {"LiveWithAllOff", {u"--all-off"_s, u"--live"_s}, u"«--live» бывает только с «--run»"_s},
+        UsageCase {"FlagWithValue", {u"--run"_s, u"a.lpt"_s, u"--cycle=yes"_s}, u"«--cycle» пишется без значения"_s}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(HelpAndVersion, OnStandardOutputWithStatusZero)
+{
+    const clitest::Outcome help = clitest::RunCli({u"--help"_s});
+    EXPECT_EQ(help.status, cli::status::Ok);
+    EXPECT_EQ(help.out, cli::HelpText());
+    EXPECT_EQ(help.err, QString());
+    // Every command and every status a script may meet is named.
+    for (const QString &word : {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s,
+             u"--format ВИД"_s, u"--cycle"_s, u"--live"_s, u"Секунда N"_s, u"  10 "_s, u"143 SIGTERM"_s})
+        EXPECT_TRUE(help.out.contains(word)) << word.toStdString();
+
+    const clitest::Outcome version = clitest::RunCli({u"--version"_s});
+    EXPECT_EQ(version.status, cli::status::Ok);
+    EXPECT_EQ(version.out, u"lpt-channels "_s + QString::fromUtf8(LPT_VERSION) + u'\n');
+    EXPECT_TRUE(QString::fromUtf8(LPT_VERSION).contains(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+$"_s)));
+    EXPECT_EQ(version.err, QString());
+}
+
+} // namespace

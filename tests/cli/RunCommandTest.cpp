@@ -1,0 +1,342 @@
+// --run and --all-off in-process, on the driven clock, against a recording
+// Out32 bound through the library registry: the lines a run prints, its end
+// as Stop, Cycle, a signal mid-run, the live board, and the port's failures.
+#include "CliTestSupport.h"
+#include "cli/ExitStatus.h"
+#include "platform/MmTimer.h"
+#include "platform/Sleep.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <set>
+
+using namespace Qt::StringLiterals;
+using clitest::AllOff;
+using clitest::Channel;
+using clitest::LatchWrites;
+using clitest::ProjectBytes;
+
+namespace {
+
+namespace status = cli::status;
+using Latches = std::vector<std::pair<int, int>>;
+using Image = std::array<int, 13>;
+
+// The spec's two-row example: channel 1 from 0 to 5, channel 2 from 5 to 8.
+const std::vector<Channel> TwoRows {{5, 0, 0, true}, {3, 1, 0, true}};
+const QStringList TwoRowLines {u"Секунда 0: вкл 1"_s, u"Секунда 1"_s, u"Секунда 2"_s, u"Секунда 3"_s, u"Секунда 4"_s,
+    u"Секунда 5: вкл 2; выкл 1"_s, u"Секунда 6"_s, u"Секунда 7"_s, u"Секунда 8: выкл 2"_s};
+
+// Latch 0 as channel 1 goes on, then as channel 2 takes its place.
+const Latches ChannelsOneThenTwo {{0, 1}, {0, 2}};
+
+Latches operator+(Latches a, const Latches &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The board as the whole latch writes so far have left it.
+Image boardOf(const std::vector<std::pair<int, int>> &writes)
+{
+    Image board {};
+    for (std::size_t i = 0; i + 6 <= writes.size(); i += 6)
+        if (writes[i + 3].second >= 0 && writes[i + 3].second < 13)
+            board[static_cast<std::size_t>(writes[i + 3].second)] = writes[i].second;
+    return board;
+}
+
+// The lamps as the printed lines tell them, as a latch image.
+Image lampsOf(const QStringList &lines)
+{
+    std::set<int> on;
+    static const QRegularExpression part(u"(вкл|выкл) ([0-9, ]+)"_s);
+    for (const QString &line : lines) {
+        for (auto match = part.globalMatch(line); match.hasNext();) {
+            const auto m = match.next();
+            for (const QString &number : m.captured(2).split(u", "_s)) {
+                if (m.captured(1) == u"вкл")
+                    on.insert(number.toInt());
+                else
+                    on.erase(number.toInt());
+            }
+        }
+    }
+    Image image {};
+    for (const int channel : on)
+        image[static_cast<std::size_t>((channel - 1) / 8)] |= 1 << ((channel - 1) % 8);
+    return image;
+}
+
+class RunCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mmtimer::useManualClock();
+        sleeper::setSleepFunction([](unsigned) {});
+        recorder().Install();
+    }
+    void TearDown() override
+    {
+        // Every run gives its timer and its period back.
+        EXPECT_EQ(mmtimer::liveEvents(), 0);
+        EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
+        recorder().Clear();
+        dynlib::clearFakes();
+        sleeper::resetSleepFunction();
+        mmtimer::useRealClock();
+    }
+
+    static clitest::PortRecorder &recorder() { return clitest::PortRecorder::Instance(); }
+    static QStringList lines(const QString &out) { return out.split(u'\n', Qt::SkipEmptyParts); }
+
+    QString project(const std::vector<Channel> &channels)
+    {
+        return m_folder.Write(u"run.lpt"_s, ProjectBytes(channels));
+    }
+
+    // Runs the command with the clock moved on one second at a time, each
+    // time the second before has been printed (and, in a live run, the board
+    // has come to the lamps). signalWhen may name a signal to raise instead,
+    // looking at the lines printed so far.
+    clitest::Outcome runDriven(const QStringList &arguments, std::function<int(const QStringList &)> signalWhen = {})
+    {
+        const bool live = arguments.contains(u"--live"_s);
+        clitest::Outcome outcome;
+        QTextStream out(&outcome.out);
+        QTextStream err(&outcome.err);
+        QTimer driver;
+        driver.setInterval(0);
+        qsizetype advanced = 0;
+        QElapsedTimer sinceLastSecond;
+        sinceLastSecond.start();
+        const auto end = [&](int signalNumber) {
+            driver.stop();
+            std::raise(signalNumber);
+        };
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            const QStringList printed = lines(outcome.out);
+            const bool played
+                = printed.size() == advanced + 1 && (!live || boardOf(recorder().Writes()) == lampsOf(printed));
+            if (!played) {
+                // A guard only: a run that stops moving is ended, and the test fails on what it printed.
+                if (sinceLastSecond.elapsed() > 10000)
+                    end(SIGTERM);
+                return;
+            }
+            if (const int signalNumber = signalWhen ? signalWhen(printed) : 0) {
+                end(signalNumber);
+                return;
+            }
+            if (advanced == MaxSeconds) {
+                end(SIGTERM);
+                return;
+            }
+            ++advanced;
+            sinceLastSecond.restart();
+            mmtimer::advance(std::chrono::milliseconds(1000));
+        });
+        driver.start();
+        outcome.status = cli::Run(QStringList {u"lpt-channels"_s} + arguments, out, err);
+        return outcome;
+    }
+
+    static constexpr qsizetype MaxSeconds = 300;
+    clitest::ProjectFolder m_folder;
+};
+
+TEST_F(RunCommand, PlaysTheTimetableAndEndsAsStop)
+{
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows)});
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(lines(outcome.out), TwoRowLines + QStringList {u"Стоп"_s});
+    EXPECT_EQ(outcome.err, QString());
+    // Not live: the start-up's All off and Stop's All off, nothing between.
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff() + AllOff());
+    EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 1);
+}
+
+TEST_F(RunCommand, CycleRepeatsThePassUntilASignalStopsIt)
+{
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows), u"--cycle"_s},
+        [](const QStringList &printed) { return printed.size() == 12 ? SIGINT : 0; });
+    EXPECT_EQ(outcome.status, 130);
+    QStringList expected = TwoRowLines;
+    expected.last() = u"Секунда 8: выкл 2; новый проход"_s;
+    expected << u"Секунда 0: вкл 1"_s << u"Секунда 1"_s << u"Секунда 2"_s << u"Стоп: выкл 1"_s;
+    EXPECT_EQ(lines(outcome.out), expected);
+    EXPECT_EQ(outcome.err, u"Прогон остановлен сигналом SIGINT.\n"_s);
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff() + AllOff());
+}
+
+TEST_F(RunCommand, LiveBoardFollowsTheLampsAndEndsAllOff)
+{
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows), u"--live"_s});
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(lines(outcome.out), TwoRowLines + QStringList {u"Стоп"_s});
+    // The latch of channels 1 and 2 when each goes on; the end's own
+    // change is left to Stop's All off.
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff() + ChannelsOneThenTwo + AllOff());
+}
+
+TEST_F(RunCommand, LiveRunOfAllChannelsWritesEachChangedLatch)
+{
+    // A star: all 104 channels go on at second 0, channel n goes off at second n.
+    std::vector<Channel> star;
+    for (int n = 1; n <= 104; ++n)
+        star.push_back({n, 0, 0, true});
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(star), u"--live"_s});
+    EXPECT_EQ(outcome.status, status::Ok);
+    const QStringList printed = lines(outcome.out);
+    ASSERT_EQ(printed.size(), 106);
+    EXPECT_TRUE(printed.front().startsWith(u"Секунда 0: вкл 1, 2, 3, "_s));
+    EXPECT_EQ(printed[104], u"Секунда 104: выкл 104"_s);
+    EXPECT_EQ(printed.back(), u"Стоп"_s);
+
+    Latches expected = AllOff();
+    for (int latch = 0; latch < 13; ++latch)
+        expected.emplace_back(latch, 255);
+    for (int channel = 1; channel <= 103; ++channel) {
+        const int latch = (channel - 1) / 8;
+        expected.emplace_back(latch, (0xFF << ((channel - 1) % 8 + 1)) & 0xFF);
+    }
+    EXPECT_EQ(LatchWrites(recorder().Writes()), expected + AllOff());
+}
+
+struct SignalCase {
+    std::string name;
+    int signalNumber;
+    int status;
+    QString message;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LiveSignal : public RunCommand, public ::testing::WithParamInterface<SignalCase> { };
+
+TEST_P(LiveSignal, EndsTheRunWithAllOff)
+{
+    const SignalCase &c = GetParam();
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows), u"--live"_s, u"--cycle"_s},
+        [&](const QStringList &printed) { return printed.size() == 7 ? c.signalNumber : 0; });
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(lines(outcome.out), TwoRowLines.mid(0, 7) + QStringList {u"Стоп: выкл 2"_s});
+    EXPECT_EQ(outcome.err, c.message + u'\n');
+    const Latches written = LatchWrites(recorder().Writes());
+    EXPECT_EQ(written, AllOff() + ChannelsOneThenTwo + AllOff());
+    EXPECT_EQ(boardOf(recorder().Writes()), Image {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LiveSignal,
+    ::testing::Values(SignalCase {"Interrupt", SIGINT, 130, u"Прогон остановлен сигналом SIGINT."_s},
+        SignalCase {"Terminate", SIGTERM, 143, u"Прогон остановлен сигналом SIGTERM."_s},
+        SignalCase {"HangUp", SIGHUP, 129, u"Прогон остановлен сигналом SIGHUP."_s}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(RunCommand, SignalDuringStartupAllOffEndsBeforeTheRun)
+{
+    recorder().OnWrite([raised = false]() mutable {
+        if (!std::exchange(raised, true))
+            std::raise(SIGTERM);
+    });
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows), u"--live"_s});
+    EXPECT_EQ(outcome.status, 143);
+    EXPECT_EQ(outcome.out, QString());
+    EXPECT_EQ(outcome.err, u"Прогон остановлен сигналом SIGTERM.\n"_s);
+    // The latch writes are whole, the All off is done, nothing follows.
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff());
+}
+
+TEST_F(RunCommand, AllOffSwitchesEveryOutputOff)
+{
+    const clitest::Outcome outcome = clitest::RunCli({u"--all-off"_s});
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(outcome.out, QString());
+    EXPECT_EQ(outcome.err, QString());
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff());
+    EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 1);
+}
+
+TEST_F(RunCommand, SignalDuringAllOffWaitsForTheLastLatch)
+{
+    recorder().OnWrite([raised = false]() mutable {
+        if (!std::exchange(raised, true))
+            std::raise(SIGINT);
+    });
+    const clitest::Outcome outcome = clitest::RunCli({u"--all-off"_s});
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff());
+}
+
+enum class Library { Missing, WithoutOut32 };
+
+struct PortFailureCase {
+    std::string name;
+    Library library;
+    QStringList arguments; // "FILE" stands for a good project
+    int status;
+    QString message;
+};
+
+void PrintTo(const PortFailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PortFailure : public RunCommand, public ::testing::WithParamInterface<PortFailureCase> { };
+
+TEST_P(PortFailure, StartupTextOnStandardErrorAndItsStatus)
+{
+    const PortFailureCase &c = GetParam();
+    if (c.library == Library::Missing)
+        dynlib::registerMissing(u"Inpout32"_s);
+    else
+        dynlib::registerFake(u"Inpout32"_s, {});
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(u"FILE"_s, project(TwoRows));
+    const clitest::Outcome outcome = runDriven(arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, QString());
+    EXPECT_EQ(outcome.err, c.message + u'\n');
+    // A library without the function is given back once.
+    EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), c.library == Library::WithoutOut32 ? 1 : 0);
+}
+
+const QString NoLibraryText = u"Не могу загрузить input32.dll. Убедитесь в наличие этого файла."_s;
+const QString NoOut32Text = u"Ошибка при получении указателя на функцию записи."_s;
+
+INSTANTIATE_TEST_SUITE_P(Library, PortFailure,
+    ::testing::Values(PortFailureCase {"RunNoLibrary", Library::Missing, {u"--run"_s, u"FILE"_s}, status::NoPortLibrary,
+                          NoLibraryText},
+        PortFailureCase {"LiveRunNoOut32", Library::WithoutOut32, {u"--run"_s, u"FILE"_s, u"--live"_s}, status::NoOut32,
+            NoOut32Text},
+        PortFailureCase {"AllOffNoLibrary", Library::Missing, {u"--all-off"_s}, status::NoPortLibrary, NoLibraryText},
+        PortFailureCase {"AllOffNoOut32", Library::WithoutOut32, {u"--all-off"_s}, status::NoOut32, NoOut32Text}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(RunCommand, TheFileComesBeforeThePort)
+{
+    dynlib::registerMissing(u"Inpout32"_s);
+    const clitest::Outcome damaged
+        = runDriven({u"--run"_s, m_folder.Write(u"bad.lpt"_s, "[General]\r\nNumber channel=0\r\n")});
+    EXPECT_EQ(damaged.status, status::NoChannels);
+    EXPECT_EQ(damaged.err, u"Отсутствуют каналы.\n"_s);
+
+    recorder().Install();
+    const clitest::Outcome inactive = runDriven({u"--run"_s, project({{1, 0, 0, false}}), u"--live"_s});
+    EXPECT_EQ(inactive.status, status::AllInactive);
+    EXPECT_EQ(inactive.err, u"Все каналы выключены.\n"_s);
+    EXPECT_TRUE(recorder().Writes().empty());
+    EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 0);
+}
+
+} // namespace
