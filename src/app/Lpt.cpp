@@ -8,6 +8,7 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
+#include "run/core/PortLibrary.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -89,18 +90,11 @@ TMainForm::~TMainForm()
 
 bool TMainForm::BindPortLibrary()
 {
-    PortLibrary = LoadLibrary(u"Inpout32"_s);
-    if (!PortLibrary) {
-        MessageBox::ShowPlain(u"Не могу загрузить input32.dll. Убедитесь в наличие этого файла."_s);
+    const TPortBinding binding = port::BindPortLibrary([](const QString &message) { MessageBox::ShowPlain(message); });
+    if (binding.Outcome != TPortBindOutcome::Bound)
         return false;
-    }
-    Port.Out32 = reinterpret_cast<TOut32>(GetProcAddress(PortLibrary, "Out32"));
-    if (!Port.Out32) {
-        MessageBox::ShowPlain(u"Ошибка при получении указателя на функцию записи."_s);
-        FreeLibrary(PortLibrary);
-        PortLibrary = nullptr;
-        return false;
-    }
+    PortLibrary = binding.Library;
+    Port.Out32 = binding.Out32;
     // Optional: a library without it drives a real port, as it always did.
     PortInfo.Bind(reinterpret_cast<PortDescriptionFunction>(GetProcAddress(PortLibrary, "PortDescription")));
     setWindowTitle(PortInfo.Caption());
