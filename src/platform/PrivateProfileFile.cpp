@@ -1,6 +1,7 @@
 #include "platform/PrivateProfileFile.h"
 
 #include "platform/PrivateProfile.h"
+#include "platform/PrivateProfileFileIo.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,31 +18,9 @@
 
 namespace lpt::profile {
 
+using io::FdGuard;
+
 namespace {
-
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : m_fd(fd) { }
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int get() const { return m_fd; }
-    // Closes now and reports the result, which for a written file can be the
-    // first sign of a failed write.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Removes the temporary file unless the save went through.
 class TempFileGuard {
@@ -97,12 +77,75 @@ QByteArray resolveTarget(const QByteArray &path)
     return target;
 }
 
-bool writeAll(const AtomicSaveOps &ops, int fd, QByteArrayView bytes)
+void syncDirectory(const QByteArray &dir)
+{
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // the rename is durable once the directory is; a failure here changes nothing we could undo
+        ::close(fd);
+    }
+}
+
+// Where a rename of the new file over the target went, or why it did not.
+enum class RenameResult { Saved, Failed, RefusedByDirectory };
+
+// The directory said no to a new file or to a rename in it, which leaves the
+// file itself to be written.
+bool refusedByDirectory(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+RenameResult replaceByRename(const QByteArray &target, const struct stat *old, QByteArrayView bytes, const SaveOps &ops)
+{
+    const QByteArray dir = directoryOf(target);
+    // Hidden, beside the target (a rename cannot cross file systems), and short
+    // enough for the longest file name the system allows.
+    const QByteArray stem = dir + "/." + baseNameOf(target).left(200) + '.';
+    QByteArray tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        // 0666 under the umask, as for any new file; an old file's mode is set below.
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
+    }
+    if (fd < 0)
+        return RenameResult::Failed;
+    FdGuard file(fd);
+    TempFileGuard temp(tempPath);
+
+    if (!io::writeAll(ops.write, fd, bytes))
+        return RenameResult::Failed;
+    if (old) {
+        // Only root or a member of the group may hand the file back to its
+        // owners; otherwise the new file is ours, which is all a rename allows.
+        [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
+            return RenameResult::Failed;
+    }
+    if (ops.fsync(fd) != 0)
+        return RenameResult::Failed;
+    if (!file.close())
+        return RenameResult::Failed;
+    if (ops.rename(tempPath.constData(), target.constData()) != 0)
+        return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
+    temp.release();
+    syncDirectory(dir);
+    return RenameResult::Saved;
+}
+
+} // namespace
+
+namespace io {
+
+bool writeAll(ssize_t (*write)(int, const void *, size_t), int fd, QByteArrayView bytes)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ops.write(fd, p, size_t(left));
+        const ssize_t n = write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -113,16 +156,35 @@ bool writeAll(const AtomicSaveOps &ops, int fd, QByteArrayView bytes)
     return true;
 }
 
-void syncDirectory(const QByteArray &dir)
+std::optional<QByteArray> readAll(int fd, qsizetype expectedSize)
 {
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // the rename is durable once the directory is; a failure here changes nothing we could undo
-        ::close(fd);
+    if (expectedSize < 0 || expectedSize > PrivateProfile::MaxBytes)
+        return std::nullopt;
+    QByteArray bytes(expectedSize, Qt::Uninitialized);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            // The file may have grown since it was looked at; read on, within the limit.
+            if (bytes.size() > PrivateProfile::MaxBytes)
+                return std::nullopt;
+            bytes.resize(bytes.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        have += n;
     }
+    if (have > PrivateProfile::MaxBytes)
+        return std::nullopt;
+    bytes.truncate(have);
+    return bytes;
 }
 
-} // namespace
+} // namespace io
 
 FileContents readProfileFile(const QString &fileName)
 {
@@ -138,39 +200,41 @@ FileContents readProfileFile(const QString &fileName)
     }
     FdGuard guard(fd);
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > PrivateProfile::MaxBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {FileState::Unreadable, {}};
-
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            // The file may have grown since fstat; read on, within the limit.
-            if (bytes.size() > PrivateProfile::MaxBytes)
-                return {FileState::Unreadable, {}};
-            bytes.resize(bytes.size() + 65536);
-        }
-        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {FileState::Unreadable, {}};
-        if (n == 0)
-            break;
-        have += n;
-    }
-    if (have > PrivateProfile::MaxBytes)
+    std::optional<QByteArray> bytes = io::readAll(fd, qsizetype(st.st_size));
+    if (!bytes)
         return {FileState::Unreadable, {}};
-    bytes.truncate(have);
-    return {FileState::Loaded, std::move(bytes)};
+    return {FileState::Loaded, std::move(*bytes)};
 }
 
-AtomicSaveOps AtomicSaveOps::system()
+SaveOps SaveOps::system()
 {
-    return {&::write, &::fsync, &::rename};
+    return {&::write, &::fsync, &::rename, &::posix_fallocate, &::ftruncate};
 }
 
-bool saveFileAtomically(const QString &fileName, QByteArrayView bytes, const AtomicSaveOps &ops)
+namespace {
+
+// Saves happen on the thread of the windows alone.
+SaveOps &currentOps()
+{
+    static SaveOps ops = SaveOps::system();
+    return ops;
+}
+
+} // namespace
+
+SaveOps useSaveOps(const SaveOps &ops)
+{
+    return std::exchange(currentOps(), ops);
+}
+
+bool saveProfileFile(const QString &fileName, QByteArrayView bytes)
+{
+    return saveProfileFile(fileName, bytes, currentOps());
+}
+
+bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOps &ops)
 {
     const QByteArray given = QFile::encodeName(fileName);
     if (given.isEmpty())
@@ -178,55 +242,27 @@ bool saveFileAtomically(const QString &fileName, QByteArrayView bytes, const Ato
     const QByteArray target = resolveTarget(given);
 
     struct stat old { };
-    bool exists = false;
-    if (::stat(target.constData(), &old) == 0) {
-        exists = true;
-        if (!S_ISREG(old.st_mode))
-            return false;
-        // Checked with the effective ids, as an open for writing would be:
-        // the rename must not get round a file's read-only mode.
-        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-            return false;
-    } else if (errno != ENOENT) {
+    if (::stat(target.constData(), &old) != 0)
+        return errno == ENOENT && replaceByRename(target, nullptr, bytes, ops) == RenameResult::Saved;
+    if (!S_ISREG(old.st_mode))
         return false;
+    // Checked with the effective ids, as an open for writing would be: no
+    // way of saving may get round a file's read-only mode.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return false;
+    // A rename would give this name a file of its own and leave the other
+    // names with the old bytes.
+    if (old.st_nlink > 1)
+        return io::rewriteInPlace(target, old, bytes, ops);
+    switch (replaceByRename(target, &old, bytes, ops)) {
+    case RenameResult::Saved:
+        return true;
+    case RenameResult::RefusedByDirectory:
+        return io::rewriteInPlace(target, old, bytes, ops);
+    case RenameResult::Failed:
+        break;
     }
-
-    const QByteArray dir = directoryOf(target);
-    // Hidden, beside the target (a rename cannot cross file systems), and short
-    // enough for the longest file name the system allows.
-    const QByteArray stem = dir + "/." + baseNameOf(target).left(200) + '.';
-    QByteArray tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        // 0666 under the umask, as for any new file; an old file's mode is set below.
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    FdGuard file(fd);
-    TempFileGuard temp(tempPath);
-
-    if (!writeAll(ops, fd, bytes))
-        return false;
-    if (exists) {
-        // Only root or a member of the group may hand the file back to its
-        // owners; otherwise the new file is ours, which is all a rename allows.
-        [[maybe_unused]] const int chowned = ::fchown(fd, old.st_uid, old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return false;
-    }
-    if (ops.fsync(fd) != 0)
-        return false;
-    if (!file.close())
-        return false;
-    if (ops.rename(tempPath.constData(), target.constData()) != 0)
-        return false;
-    temp.release();
-    syncDirectory(dir);
-    return true;
+    return false;
 }
 
 } // namespace lpt::profile

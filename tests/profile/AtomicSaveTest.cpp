@@ -13,15 +13,15 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using lpt::profile::AtomicSaveOps;
-using lpt::profile::saveFileAtomically;
+using lpt::profile::SaveOps;
+using lpt::profile::saveProfileFile;
 using profiletest::ScratchDir;
 using profiletest::show;
 
 namespace {
 
 // Failing stand-ins for the system calls; captureless, so they convert to the
-// function pointers of AtomicSaveOps. The counters belong to the running test.
+// function pointers of SaveOps. The counters belong to the running test.
 int g_calls = 0;
 
 ssize_t writeNoSpace(int, const void *, size_t)
@@ -65,7 +65,7 @@ const QByteArray kNew = "[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuratio
 
 struct FaultCase {
     const char *name;
-    AtomicSaveOps ops;
+    SaveOps ops;
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os)
@@ -82,7 +82,7 @@ TEST_P(AtomicSaveFault, LeavesTheOldFileAndNoTemporary)
 {
     ScratchDir dir;
     dir.write(u"p.lpt"_s, kOld);
-    EXPECT_FALSE(saveFileAtomically(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
+    EXPECT_FALSE(saveProfileFile(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
     EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kOld));
     EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
 }
@@ -90,14 +90,13 @@ TEST_P(AtomicSaveFault, LeavesTheOldFileAndNoTemporary)
 TEST_P(AtomicSaveFault, CreatesNothingWhenThereWasNoFile)
 {
     ScratchDir dir;
-    EXPECT_FALSE(saveFileAtomically(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
+    EXPECT_FALSE(saveProfileFile(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
     EXPECT_TRUE(dir.entries().isEmpty());
 }
 
-AtomicSaveOps with(
-    ssize_t (*write)(int, const void *, size_t), int (*fsync)(int), int (*rename)(const char *, const char *))
+SaveOps with(ssize_t (*write)(int, const void *, size_t), int (*fsync)(int), int (*rename)(const char *, const char *))
 {
-    AtomicSaveOps ops = AtomicSaveOps::system();
+    SaveOps ops = SaveOps::system();
     if (write)
         ops.write = write;
     if (fsync)
@@ -118,7 +117,7 @@ TEST(AtomicSave, ShortAndInterruptedWritesStillWriteEverything)
     g_calls = 0;
     ScratchDir dir;
     dir.write(u"p.lpt"_s, kOld);
-    EXPECT_TRUE(saveFileAtomically(dir.path(u"p.lpt"_s), kNew, with(&writeOneByteAfterInterrupt, nullptr, nullptr)));
+    EXPECT_TRUE(saveProfileFile(dir.path(u"p.lpt"_s), kNew, with(&writeOneByteAfterInterrupt, nullptr, nullptr)));
     EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kNew));
     EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
 }
@@ -127,20 +126,20 @@ TEST(AtomicSave, EmptyContentMakesAnEmptyFile)
 {
     ScratchDir dir;
     dir.write(u"p.lpt"_s, kOld);
-    EXPECT_TRUE(saveFileAtomically(dir.path(u"p.lpt"_s), QByteArrayView()));
+    EXPECT_TRUE(saveProfileFile(dir.path(u"p.lpt"_s), QByteArrayView()));
     EXPECT_EQ(dir.read(u"p.lpt"_s), QByteArray());
 }
 
 TEST(AtomicSave, EmptyNameIsRefused)
 {
-    EXPECT_FALSE(saveFileAtomically(QString(), kNew));
+    EXPECT_FALSE(saveProfileFile(QString(), kNew));
 }
 
 TEST(AtomicSave, DanglingLinkCreatesItsTarget)
 {
     ScratchDir dir;
     ASSERT_EQ(::symlink("target.lpt", QFile::encodeName(dir.path(u"link.lpt"_s)).constData()), 0);
-    EXPECT_TRUE(saveFileAtomically(dir.path(u"link.lpt"_s), kNew));
+    EXPECT_TRUE(saveProfileFile(dir.path(u"link.lpt"_s), kNew));
     EXPECT_EQ(show(dir.read(u"target.lpt"_s)), show(kNew));
     EXPECT_TRUE(QFileInfo(dir.path(u"link.lpt"_s)).isSymLink());
 }
@@ -150,7 +149,7 @@ TEST(AtomicSave, VeryLongFileNameStillGetsATemporary)
     ScratchDir dir;
     const QString name = QString(250, u'n') + u".lpt"_s;
     dir.write(name, kOld);
-    EXPECT_TRUE(saveFileAtomically(dir.path(name), kNew));
+    EXPECT_TRUE(saveProfileFile(dir.path(name), kNew));
     EXPECT_EQ(show(dir.read(name)), show(kNew));
     EXPECT_EQ(dir.entries(), QStringList {name});
 }

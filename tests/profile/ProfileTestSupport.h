@@ -40,8 +40,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Root passes over permission bits, so cases that rely on them are skipped
-// when the tests run as root.
+// Root passes over permission bits; cases that rely on them run as an
+// ordinary user (support/Unprivileged.h).
 bool runningAsRoot();
 
 } // namespace profiletest
