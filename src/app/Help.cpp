@@ -36,6 +36,9 @@ void TMainForm::ItemHelpClick()
     const QString viewer = HelpViewerProgram();
     PROCESS_INFORMATION started {};
     if (CreateProcess(viewer, HelpCommandLine, &started)) {
+        // The earlier viewer runs on as the user's own; only its handles,
+        // which nothing would look at again, are let go.
+        CloseProcessHandles(&HelpProcess);
         // Running until the close steps learn otherwise; nobody waits for it.
         HelpProcess = started;
         HelpExitCode = STILL_ACTIVE;
@@ -60,10 +63,8 @@ void TMainForm::EndHelpViewer()
     // user's to close.
     if (HelpExitCode == STILL_ACTIVE) {
         TerminateProcess(HelpProcess.hProcess, 0);
-        CloseHandle(HelpProcess.hProcess);
-        CloseHandle(HelpProcess.hThread);
         // Ended and let go: a close that is then kept open (a refused save)
         // has no viewer left to look at next time.
-        HelpProcess = PROCESS_INFORMATION {};
+        CloseProcessHandles(&HelpProcess);
     }
 }

@@ -77,6 +77,8 @@ TMainForm::~TMainForm()
     // A window destroyed without its close steps (Exit, or a test) must not
     // leave a timer calling into it.
     StopRunTimer();
+    // Nor hold on to a viewer that Exit leaves running.
+    CloseProcessHandles(&HelpProcess);
 }
 
 bool TMainForm::BindPortLibrary()

@@ -79,6 +79,8 @@ bool TerminateProcess(HANDLE process, unsigned exitCode);
 // collected: WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 bool CloseHandle(HANDLE handle);
+// Closes both handles of a started process and clears *pi; the process runs on.
+void CloseProcessHandles(PROCESS_INFORMATION *pi);
 
 // Seams for tests.
 namespace processes {
