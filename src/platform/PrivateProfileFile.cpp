@@ -1,7 +1,6 @@
 #include "platform/PrivateProfileFile.h"
 
 #include "platform/PrivateProfile.h"
-#include "platform/PrivateProfileFileIo.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -18,9 +18,32 @@
 
 namespace lpt::profile {
 
-using io::FdGuard;
-
 namespace {
+
+// Owns a file descriptor; closes it on every way out.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : m_fd(fd) { }
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdGuard(const FdGuard &) = delete;
+    FdGuard &operator=(const FdGuard &) = delete;
+    int get() const { return m_fd; }
+    // Closes now and reports the result, which for a written file can be the
+    // first sign of a failed write.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
 
 // Removes the temporary file unless the save went through.
 class TempFileGuard {
@@ -86,60 +109,6 @@ void syncDirectory(const QByteArray &dir)
     }
 }
 
-// Where a rename of the new file over the target went, or why it did not.
-enum class RenameResult { Saved, Failed, RefusedByDirectory };
-
-// The directory said no to a new file or to a rename in it, which leaves the
-// file itself to be written.
-bool refusedByDirectory(int error)
-{
-    return error == EACCES || error == EPERM;
-}
-
-RenameResult replaceByRename(const QByteArray &target, const struct stat *old, QByteArrayView bytes, const SaveOps &ops)
-{
-    const QByteArray dir = directoryOf(target);
-    // Hidden, beside the target (a rename cannot cross file systems), and short
-    // enough for the longest file name the system allows.
-    const QByteArray stem = dir + "/." + baseNameOf(target).left(200) + '.';
-    QByteArray tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        // 0666 under the umask, as for any new file; an old file's mode is set below.
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
-    }
-    if (fd < 0)
-        return RenameResult::Failed;
-    FdGuard file(fd);
-    TempFileGuard temp(tempPath);
-
-    if (!io::writeAll(ops.write, fd, bytes))
-        return RenameResult::Failed;
-    if (old) {
-        // Only root or a member of the group may hand the file back to its
-        // owners; otherwise the new file is ours, which is all a rename allows.
-        [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
-        if (::fchmod(fd, old->st_mode & 07777) != 0)
-            return RenameResult::Failed;
-    }
-    if (ops.fsync(fd) != 0)
-        return RenameResult::Failed;
-    if (!file.close())
-        return RenameResult::Failed;
-    if (ops.rename(tempPath.constData(), target.constData()) != 0)
-        return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
-    temp.release();
-    syncDirectory(dir);
-    return RenameResult::Saved;
-}
-
-} // namespace
-
-namespace io {
-
 bool writeAll(ssize_t (*write)(int, const void *, size_t), int fd, QByteArrayView bytes)
 {
     const char *p = bytes.data();
@@ -184,7 +153,120 @@ std::optional<QByteArray> readAll(int fd, qsizetype expectedSize)
     return bytes;
 }
 
-} // namespace io
+// Where a rename of the new file over the target went, or why it did not.
+enum class RenameResult { Saved, Failed, RefusedByDirectory };
+
+// The directory said no to a new file or to a rename in it, which leaves the
+// file itself to be written.
+bool refusedByDirectory(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+RenameResult replaceByRename(const QByteArray &target, const struct stat *old, QByteArrayView bytes, const SaveOps &ops)
+{
+    const QByteArray dir = directoryOf(target);
+    // Hidden, beside the target (a rename cannot cross file systems), and short
+    // enough for the longest file name the system allows.
+    const QByteArray stem = dir + "/." + baseNameOf(target).left(200) + '.';
+    QByteArray tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        // 0666 under the umask, as for any new file; an old file's mode is set below.
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
+    }
+    if (fd < 0)
+        return RenameResult::Failed;
+    FdGuard file(fd);
+    TempFileGuard temp(tempPath);
+
+    if (!writeAll(ops.write, fd, bytes))
+        return RenameResult::Failed;
+    if (old) {
+        // Only root or a member of the group may hand the file back to its
+        // owners; otherwise the new file is ours, which is all a rename allows.
+        [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
+            return RenameResult::Failed;
+    }
+    if (ops.fsync(fd) != 0)
+        return RenameResult::Failed;
+    if (!file.close())
+        return RenameResult::Failed;
+    if (ops.rename(tempPath.constData(), target.constData()) != 0)
+        return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
+    temp.release();
+    syncDirectory(dir);
+    return RenameResult::Saved;
+}
+
+// Puts the old bytes back after a write that failed half-way. The disk held
+// them a moment ago and the new size was reserved, so this needs no more room
+// than the file has; should it still fail, nothing better is left to try.
+void putBack(int fd, const QByteArray &oldBytes)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return;
+    if (!writeAll(&::write, fd, oldBytes))
+        return;
+    if (::ftruncate(fd, off_t(oldBytes.size())) != 0)
+        return;
+    ::fsync(fd);
+}
+
+// Rewrites the regular file at path, which stat gave as old, with bytes in
+// place: reserve the new size, write, truncate, flush. Every name of the file
+// sees the new bytes, and its mode and owner stay. A reservation that is
+// refused (a full disk) changes nothing; a write that fails after it puts the
+// old bytes back as far as the system lets it.
+bool rewriteInPlace(const QByteArray &path, const struct stat &old, QByteArrayView bytes, const SaveOps &ops)
+{
+    // Read as well as write, so that a failed write can be undone.
+    // Non-blocking, so that whatever took the file's place meanwhile cannot stall us.
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    FdGuard file(fd);
+    struct stat now { };
+    // The file that was checked is the one written, or none.
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        return false;
+    const std::optional<QByteArray> oldBytes = readAll(fd, qsizetype(now.st_size));
+    if (!oldBytes)
+        return false;
+
+    // Room for the whole new content before the first byte changes: on a
+    // full disk the refusal comes here, with the old file still whole.
+    if (!bytes.isEmpty()) {
+        const int reserved = ops.reserve(fd, 0, off_t(bytes.size()));
+        if (reserved != 0) {
+            // A reservation can stretch the file before it fails; the old
+            // length comes back, the old bytes were never touched.
+            if (::fstat(fd, &now) == 0 && now.st_size != off_t(oldBytes->size())) {
+                [[maybe_unused]] const int truncated = ::ftruncate(fd, off_t(oldBytes->size()));
+            }
+            return false;
+        }
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(ops.write, fd, bytes) || ops.truncate(fd, off_t(bytes.size())) != 0
+        || ops.fsync(fd) != 0) {
+        putBack(fd, *oldBytes);
+        return false;
+    }
+    return file.close();
+}
+
+// Saves happen on the thread of the windows alone.
+SaveOps &currentOps()
+{
+    static SaveOps ops = SaveOps::system();
+    return ops;
+}
+
+} // namespace
 
 FileContents readProfileFile(const QString &fileName)
 {
@@ -202,7 +284,7 @@ FileContents readProfileFile(const QString &fileName)
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {FileState::Unreadable, {}};
-    std::optional<QByteArray> bytes = io::readAll(fd, qsizetype(st.st_size));
+    std::optional<QByteArray> bytes = readAll(fd, qsizetype(st.st_size));
     if (!bytes)
         return {FileState::Unreadable, {}};
     return {FileState::Loaded, std::move(*bytes)};
@@ -212,17 +294,6 @@ SaveOps SaveOps::system()
 {
     return {&::write, &::fsync, &::rename, &::posix_fallocate, &::ftruncate};
 }
-
-namespace {
-
-// Saves happen on the thread of the windows alone.
-SaveOps &currentOps()
-{
-    static SaveOps ops = SaveOps::system();
-    return ops;
-}
-
-} // namespace
 
 SaveOps useSaveOps(const SaveOps &ops)
 {
@@ -253,12 +324,12 @@ bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOp
     // A rename would give this name a file of its own and leave the other
     // names with the old bytes.
     if (old.st_nlink > 1)
-        return io::rewriteInPlace(target, old, bytes, ops);
+        return rewriteInPlace(target, old, bytes, ops);
     switch (replaceByRename(target, &old, bytes, ops)) {
     case RenameResult::Saved:
         return true;
     case RenameResult::RefusedByDirectory:
-        return io::rewriteInPlace(target, old, bytes, ops);
+        return rewriteInPlace(target, old, bytes, ops);
     case RenameResult::Failed:
         break;
     }

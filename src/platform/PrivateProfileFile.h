@@ -45,7 +45,7 @@ struct SaveOps {
 // disk, given the old file's mode (and owner, where allowed) and renamed over
 // the target; on any failure the old file is untouched and the new one removed.
 //
-// The file itself is rewritten instead (see io::rewriteInPlace) where a rename
+// The file itself is rewritten instead where a rename
 // would not do what the user's file system allows:
 // - the file has more than one hard link, which a rename would part from it;
 // - the directory refuses the new file or the rename (no right to write in it,
