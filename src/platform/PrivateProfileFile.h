@@ -45,14 +45,14 @@ struct SaveOps {
 // disk, given the old file's mode (and owner, where allowed) and renamed over
 // the target; on any failure the old file is untouched and the new one removed.
 //
-// The file itself is rewritten instead where a rename
-// would not do what the user's file system allows:
+// The file itself is rewritten instead where a rename would not do what the
+// file system allows:
 // - the file has more than one hard link, which a rename would part from it;
 // - the directory refuses the new file or the rename (no right to write in it,
 //   or a sticky directory and a file of another user's), while the file itself
 //   may be written.
 // The new size is then reserved first, so that a full disk refuses before a
-// byte changes.
+// byte changes, and should a write fail after that the old bytes are put back.
 //
 // False when the save did not happen. The first form saves through the
 // system calls that useSaveOps last gave.
