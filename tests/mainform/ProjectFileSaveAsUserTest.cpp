@@ -5,14 +5,12 @@
 // file byte for byte.
 #include "CommandsTestSupport.h"
 
-#include "platform/PrivateProfileFile.h"
 #include "platform/widgets/MessageBox.h"
+#include "support/SaveFaults.h"
 #include "support/Unprivileged.h"
 
 #include <QAction>
 #include <QFile>
-
-#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -25,11 +23,6 @@ namespace {
 
 const QByteArray OldFile = crlf("; the user's own notes\n[General]\nNumber channel=1\n[Channel 1]\nDuration=7\n"
                                 "Start=0\nDelay=0\nActive=1\n");
-
-int reserveNoSpace(int, off_t, off_t)
-{
-    return ENOSPC;
-}
 
 struct UserCase {
     const char *name;
@@ -81,11 +74,8 @@ TEST_P(SaveAsUserTest, SavesWhereTheFileMayBeWrittenElseShowsTheWriteError)
     MessageBox::takeShown();
 
     const unprivileged::Outcome outcome = unprivileged::run([&] {
-        if (c.diskFull) {
-            lpt::profile::SaveOps ops = lpt::profile::SaveOps::system();
-            ops.reserve = &reserveNoSpace;
-            lpt::profile::useSaveOps(ops);
-        }
+        if (c.diskFull)
+            lpt::profile::useSaveOps(savefaults::withReserve(&savefaults::reserveNoSpace));
         form().ItemSave->trigger();
         QString report;
         for (const MessageBox::Shown &box : MessageBox::takeShown())

@@ -3,6 +3,7 @@
 #include "platform/PrivateProfileFile.h"
 
 #include "ProfileTestSupport.h"
+#include "support/SaveFaults.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ using lpt::profile::SaveOps;
 using lpt::profile::saveProfileFile;
 using profiletest::ScratchDir;
 using profiletest::show;
+using profiletest::statOf;
+using namespace savefaults;
 
 namespace {
 
@@ -27,108 +30,12 @@ const QByteArray kOld = "[General]\r\nNumber channel=3\r\n; a comment of the use
 const QByteArray kLonger = kOld + "[Channel 2]\r\nDuration=5\r\nStart=1\r\nDelay=0\r\nActive=1\r\n";
 const QByteArray kShorter = "[General]\r\nNumber channel=0\r\n";
 
-struct stat statOf(const QString &path)
-{
-    struct stat st { };
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st;
-}
-
-// Failing stand-ins for the system calls; captureless, so they convert to the
-// function pointers of SaveOps.
-int g_calls = 0;
-
-int reserveNoSpace(int, off_t, off_t)
-{
-    return ENOSPC;
-}
-
-// A reservation that grows the file before the disk turns out to be full.
-int reserveStretchesThenFails(int fd, off_t, off_t length)
-{
-    [[maybe_unused]] const int stretched = ::ftruncate(fd, length + 4096);
-    return ENOSPC;
-}
-
-ssize_t writeNoSpace(int, const void *, size_t)
-{
-    errno = ENOSPC;
-    return -1;
-}
-
-ssize_t writeFailsAfterFourBytes(int fd, const void *data, size_t size)
-{
-    if (g_calls++ == 0)
-        return ::write(fd, data, size < 4 ? size : 4);
-    errno = EIO;
-    return -1;
-}
-
-int truncateFails(int, off_t)
-{
-    errno = EIO;
-    return -1;
-}
-
-int fsyncFails(int)
-{
-    errno = EIO;
-    return -1;
-}
-
-int renameNotPermitted(const char *, const char *)
-{
-    errno = EPERM;
-    return -1;
-}
-
-int renameNoAccess(const char *, const char *)
-{
-    errno = EACCES;
-    return -1;
-}
-
-SaveOps withReserve(int (*reserve)(int, off_t, off_t))
-{
-    SaveOps ops = SaveOps::system();
-    ops.reserve = reserve;
-    return ops;
-}
-
-SaveOps withWrite(ssize_t (*write)(int, const void *, size_t))
-{
-    SaveOps ops = SaveOps::system();
-    ops.write = write;
-    return ops;
-}
-
-SaveOps withTruncate(int (*truncate)(int, off_t))
-{
-    SaveOps ops = SaveOps::system();
-    ops.truncate = truncate;
-    return ops;
-}
-
-SaveOps withFsync(int (*fsync)(int))
-{
-    SaveOps ops = SaveOps::system();
-    ops.fsync = fsync;
-    return ops;
-}
-
-SaveOps withRename(int (*rename)(const char *, const char *))
-{
-    SaveOps ops = SaveOps::system();
-    ops.rename = rename;
-    return ops;
-}
-
 // A file with a second name beside it, in a directory of the ordinary user's.
 class HardLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_calls = 0;
+        savefaults::calls = 0;
         dir.write(u"p.lpt"_s, kOld, 0640);
         ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
         before = statOf(path);
@@ -177,7 +84,7 @@ TEST_P(InPlaceFault, LeavesTheOldBytesByteForByte)
 {
     for (const QByteArray &content : {kLonger, kShorter}) {
         SCOPED_TRACE(show(content));
-        g_calls = 0;
+        savefaults::calls = 0;
         EXPECT_FALSE(saveProfileFile(path, content, GetParam().ops));
         expectTheSameFileHolding(kOld);
     }
@@ -187,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, InPlaceFault,
     ::testing::Values(FaultCase {"diskFullAtTheReservation", withReserve(&reserveNoSpace)},
         FaultCase {"reservationStretchesThenFails", withReserve(&reserveStretchesThenFails)},
         FaultCase {"diskFullAtTheWrite", withWrite(&writeNoSpace)},
-        FaultCase {"writeFailsHalfWay", withWrite(&writeFailsAfterFourBytes)},
+        FaultCase {"writeFailsHalfWay", withWrite(&writeFillsUp)},
         FaultCase {"truncateFails", withTruncate(&truncateFails)}, FaultCase {"flushFails", withFsync(&fsyncFails)}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -206,7 +113,7 @@ TEST_F(HardLinkTest, ReadOnlyFileIsRefused)
 // itself to be written; no other failure of the rename does.
 TEST(InPlaceSave, RenameRefusedByTheDirectoryWritesTheFileItself)
 {
-    for (auto rename : {&renameNotPermitted, &renameNoAccess}) {
+    for (auto rename : {&renameFails<EPERM>, &renameFails<EACCES>}) {
         ScratchDir dir;
         dir.write(u"p.lpt"_s, kOld);
         const ino_t inode = statOf(dir.path(u"p.lpt"_s)).st_ino;
@@ -220,7 +127,7 @@ TEST(InPlaceSave, RenameRefusedByTheDirectoryWritesTheFileItself)
 TEST(InPlaceSave, NoFileToWriteIntoMeansNoSave)
 {
     ScratchDir dir;
-    EXPECT_FALSE(saveProfileFile(dir.path(u"p.lpt"_s), kLonger, withRename(&renameNotPermitted)));
+    EXPECT_FALSE(saveProfileFile(dir.path(u"p.lpt"_s), kLonger, withRename(&renameFails<EPERM>)));
     EXPECT_TRUE(dir.entries().isEmpty());
 }
 
@@ -229,7 +136,7 @@ class ReadOnlyDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_calls = 0;
+        savefaults::calls = 0;
         dir.write(u"p.lpt"_s, kOld, 0600);
         dir.chmod(QString(), 0555);
         inode = statOf(path).st_ino;
@@ -266,7 +173,7 @@ TEST_F(ReadOnlyDirectoryTest, FullDiskLeavesTheOldFileByteForByte)
 
 TEST_F(ReadOnlyDirectoryTest, FailedWriteGivesTheOldBytesBack)
 {
-    EXPECT_EQ(saveAsUser(withWrite(&writeFailsAfterFourBytes)), "refused");
+    EXPECT_EQ(saveAsUser(withWrite(&writeFillsUp)), "refused");
     EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kOld));
 }
 

@@ -16,6 +16,7 @@ using profiletest::bytes;
 using profiletest::runningAsRoot;
 using profiletest::ScratchDir;
 using profiletest::show;
+using profiletest::statOf;
 
 namespace {
 
@@ -23,41 +24,28 @@ const QByteArray kOld = "[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuratio
 // kOld after writeSomething.
 const QByteArray kSaved = "[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuration=1\r\n[Channel 2]\r\nDuration=5\r\n";
 
-// The message of the error UpdateFile raised, or "<no error>".
-QString saveError(TIniFile &ini)
-{
-    try {
-        ini.UpdateFile();
-    } catch (const EIniFileException &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
-        return e.message();
-    }
-    return u"<no error>"_s;
-}
-
 void writeSomething(TIniFile &ini)
 {
     ini.WriteString(u"General"_s, u"Number channel"_s, u"2"_s);
     ini.WriteString(u"Channel 2"_s, u"Duration"_s, u"5"_s);
 }
 
-// The message of the error UpdateFile raised, or "<no error>"; for a child
-// process, which has no test assertions.
+// The message of the error UpdateFile raised, or "<no error>": plain text,
+// with no test assertions, so that a child process can report it too.
 std::string errorOf(TIniFile &ini)
 {
     try {
         ini.UpdateFile();
     } catch (const EIniFileException &e) {
-        return e.message().toStdString();
+        const std::string message = e.message().toStdString();
+        return e.what() == message ? message : message + " (what() says " + e.what() + ")";
     }
     return "<no error>";
 }
 
-struct stat statOf(const QString &path)
+QString saveError(TIniFile &ini)
 {
-    struct stat st { };
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    return st;
+    return QString::fromStdString(errorOf(ini));
 }
 
 mode_t modeOf(const QString &path)

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace profiletest {
 
 // Bytes from a literal that may hold NULs: QByteArray(s, N - 1).
@@ -39,6 +41,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// What stat says of the file (a test failure when it says nothing).
+struct stat statOf(const QString &path);
 
 // Root passes over permission bits; cases that rely on them run as an
 // ordinary user (support/Unprivileged.h).
