@@ -5,12 +5,14 @@
 // file byte for byte.
 #include "CommandsTestSupport.h"
 
+#include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "support/SaveFaults.h"
 #include "support/Unprivileged.h"
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <sys/stat.h>
 
@@ -82,12 +84,17 @@ TEST_P(SaveAsUserTest, SavesWhereTheFileMayBeWrittenElseShowsTheWriteError)
             report += (box.kind == MessageBox::AppError ? u"error "_s : u"other "_s) + box.caption + u": "_s + box.text
                 + u'\n';
         report += form().ButSave->isEnabled() && usable(form().ItemSave) ? u"Save available"_s : u"saved"_s;
+        // The rest of the window as the save leaves it.
+        report += u"; "_s + form().SaveDialog1.FileName + u"; "_s + form().StatusText(0);
+        report += QGuiApplication::overrideCursor() ? u"; hourglass"_s : u""_s;
+        report += FileDialog::takeRequests().isEmpty() ? u""_s : u"; a file dialog"_s;
         return report.toStdString();
     });
 
     ASSERT_TRUE(outcome.ran) << outcome.report;
     const QString expected
-        = c.saves ? u"saved"_s : u"error Каналы: Unable to write to "_s + target + u"\nSave available"_s;
+        = (c.saves ? u"saved"_s : u"error Каналы: Unable to write to "_s + target + u"\nSave available"_s) + u"; "_s
+        + target + u"; project.lpt"_s;
     EXPECT_EQ(QString::fromStdString(outcome.report), expected);
     EXPECT_EQ(inodeOf(target), inode) << "the file itself, never a new one";
     dir.chmod(QString(), 0755);
