@@ -68,7 +68,9 @@ protected:
 TEST_F(ListFocusFrameTest, ChannelTableFramesTheWholeCurrentRow)
 {
     TListView *list = form().ListView1;
-    for (const int column : {0, 2, list->columnCount() - 1}) {
+    const int first = 0;
+    const int last = list->columnCount() - 1;
+    for (const int column : {first, last / 2, last}) {
         SCOPED_TRACE(column);
         list->SetSelected(2);
         list->setCurrentCell(2, column, QItemSelectionModel::NoUpdate);
@@ -84,7 +86,7 @@ TEST_F(ListFocusFrameTest, ResultListFramesTheWholeCurrentRow)
     processEvents();
     TListView *list = form().ListView2;
     ASSERT_EQ(list->Count(), 4);
-    for (const int column : {0, list->columnCount() - 1}) {
+    for (const int column : {0, list->columnCount() - 1}) { // the first and the last
         SCOPED_TRACE(column);
         list->SetSelected(1);
         list->setCurrentCell(1, column, QItemSelectionModel::NoUpdate);
