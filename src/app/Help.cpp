@@ -42,6 +42,9 @@ void TMainForm::ItemHelpClick()
     const QString viewer = HelpViewerProgram();
     PROCESS_INFORMATION started {};
     if (CreateProcess(viewer, HelpCommandLine, &started)) {
+        // The earlier viewer runs on as the user's own; only its handles,
+        // which nothing would look at again, are let go.
+        CloseProcessHandles(m_helpProcess.get());
         // Running until the close steps learn otherwise; nobody waits for it.
         *m_helpProcess = started;
         HelpExitCode = STILL_ACTIVE;
@@ -67,10 +70,8 @@ void TMainForm::EndHelpViewer()
     // user's to close.
     if (HelpExitCode == STILL_ACTIVE) {
         TerminateProcess(viewer.hProcess, 0);
-        CloseHandle(viewer.hProcess);
-        CloseHandle(viewer.hThread);
         // Ended and let go: a close that is then kept open (a refused save)
         // has no viewer left to look at next time.
-        viewer = PROCESS_INFORMATION {};
+        CloseProcessHandles(&viewer);
     }
 }

@@ -86,6 +86,8 @@ TMainForm::~TMainForm()
     // A window destroyed without its close steps (Exit, or a test) must not
     // leave a timer calling into it.
     RunClock.KillIfLive();
+    // Nor hold on to a viewer that Exit leaves running.
+    CloseProcessHandles(m_helpProcess.get());
 }
 
 bool TMainForm::BindPortLibrary()

@@ -2,6 +2,8 @@
 
 #include "platform/StrToInt.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using lpt::profile::EditResult;
 using lpt::profile::FileState;
@@ -17,6 +19,16 @@ QString cutToBuffer(QString text)
     if (text.size() >= kReadBufferChars)
         text.truncate(kReadBufferChars - 1);
     return text;
+}
+
+// The profile functions hand back a caller's default without the blanks at
+// its end, as a value from the file comes back trimmed.
+QString withoutTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return text.left(end);
 }
 
 } // namespace
@@ -40,7 +52,9 @@ TIniFile::TIniFile(const QString &fileName, lpt::profile::FileContents contents)
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
 {
-    return cutToBuffer(m_document.value(section, ident).value_or(def));
+    if (std::optional<QString> value = m_document.value(section, ident))
+        return cutToBuffer(std::move(*value));
+    return cutToBuffer(withoutTrailingBlanks(def));
 }
 
 qint32 TIniFile::ReadInteger(const QString &section, const QString &ident, qint32 def) const
@@ -77,7 +91,7 @@ void TIniFile::UpdateFile()
     // would be empty but for our own writes.
     if (m_state == FileState::Unreadable)
         throwWriteError();
-    if (!lpt::profile::saveFileAtomically(m_fileName, m_document.toBytes()))
+    if (!lpt::profile::saveProfileFile(m_fileName, m_document.toBytes()))
         throwWriteError();
     m_state = FileState::Loaded;
     m_modified = false;

@@ -23,9 +23,9 @@ private:
 // The file is read once, when the object is made; reads and writes then go to
 // that copy, and UpdateFile() puts it back on disk in one step. What UpdateFile()
 // writes is byte for byte what writing every key to the file as it was called
-// would have left, but the old file is replaced only once the new one is
-// complete on disk (see lpt::profile::saveFileAtomically), so a refused or
-// failed save leaves it as it was.
+// would have left, but the old file gives way only once the new content is
+// safe on disk (see lpt::profile::saveProfileFile), so a refused or failed
+// save leaves it as it was.
 class TIniFile {
 public:
     // A file that does not exist reads as empty and is created by UpdateFile().
@@ -41,9 +41,9 @@ public:
 
     QString FileName() const { return m_fileName; }
 
-    // The value, or def when the section, the key or its '=' is missing. The
-    // result, default included, is cut to 2047 characters, as the class
-    // library's 2048-character buffer cuts it.
+    // The value, or def without its trailing blanks when the section, the key
+    // or its '=' is missing. The result, default included, is cut to 2047
+    // characters, as the class library's 2048-character buffer cuts it.
     QString ReadString(const QString &section, const QString &ident, const QString &def) const;
     // ReadString with the empty default; a leading "0x" becomes "$"; then
     // TryStrToInt. A text that does not convert, an empty value or a missing

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@ namespace lpt::profile {
 
 namespace {
 
+// Owns a file descriptor; closes it on every way out.
 class FdGuard {
 public:
     explicit FdGuard(int fd) : m_fd(fd) { }
@@ -97,12 +100,21 @@ QByteArray resolveTarget(const QByteArray &path)
     return target;
 }
 
-bool writeAll(const AtomicSaveOps &ops, int fd, QByteArrayView bytes)
+void syncDirectory(const QByteArray &dir)
+{
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // the rename is durable once the directory is; a failure here changes nothing we could undo
+        ::close(fd);
+    }
+}
+
+bool writeAll(ssize_t (*write)(int, const void *, size_t), int fd, QByteArrayView bytes)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ops.write(fd, p, size_t(left));
+        const ssize_t n = write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -113,13 +125,145 @@ bool writeAll(const AtomicSaveOps &ops, int fd, QByteArrayView bytes)
     return true;
 }
 
-void syncDirectory(const QByteArray &dir)
+std::optional<QByteArray> readAll(int fd, qsizetype expectedSize)
 {
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // the rename is durable once the directory is; a failure here changes nothing we could undo
-        ::close(fd);
+    if (expectedSize < 0 || expectedSize > PrivateProfile::MaxBytes)
+        return std::nullopt;
+    QByteArray bytes(expectedSize, Qt::Uninitialized);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            // The file may have grown since it was looked at; read on, within the limit.
+            if (bytes.size() > PrivateProfile::MaxBytes)
+                return std::nullopt;
+            bytes.resize(bytes.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        have += n;
     }
+    if (have > PrivateProfile::MaxBytes)
+        return std::nullopt;
+    bytes.truncate(have);
+    return bytes;
+}
+
+// Where a rename of the new file over the target went, or why it did not.
+enum class RenameResult { Saved, Failed, RefusedByDirectory };
+
+// The directory said no to a new file or to a rename in it, which leaves the
+// file itself to be written.
+bool refusedByDirectory(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+RenameResult replaceByRename(const QByteArray &target, const struct stat *old, QByteArrayView bytes, const SaveOps &ops)
+{
+    const QByteArray dir = directoryOf(target);
+    // Hidden, beside the target (a rename cannot cross file systems), and short
+    // enough for the longest file name the system allows.
+    const QByteArray stem = dir + "/." + baseNameOf(target).left(200) + '.';
+    QByteArray tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        // 0666 under the umask, as for any new file; an old file's mode is set below.
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
+    }
+    if (fd < 0)
+        return RenameResult::Failed;
+    FdGuard file(fd);
+    TempFileGuard temp(tempPath);
+
+    if (!writeAll(ops.write, fd, bytes))
+        return RenameResult::Failed;
+    if (old) {
+        // Only root or a member of the group may hand the file back to its
+        // owners; otherwise the new file is ours, which is all a rename allows.
+        [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
+            return RenameResult::Failed;
+    }
+    if (ops.fsync(fd) != 0)
+        return RenameResult::Failed;
+    if (!file.close())
+        return RenameResult::Failed;
+    if (ops.rename(tempPath.constData(), target.constData()) != 0)
+        return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
+    temp.release();
+    syncDirectory(dir);
+    return RenameResult::Saved;
+}
+
+// Puts the old bytes back after a write that failed half-way. The disk held
+// them a moment ago and the new size was reserved, so this needs no more room
+// than the file has; should it still fail, nothing better is left to try.
+void putBack(int fd, const QByteArray &oldBytes)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return;
+    if (!writeAll(&::write, fd, oldBytes))
+        return;
+    if (::ftruncate(fd, off_t(oldBytes.size())) != 0)
+        return;
+    ::fsync(fd);
+}
+
+// Rewrites the regular file at path, which stat gave as old, with bytes in
+// place: reserve the new size, write, truncate, flush. Every name of the file
+// sees the new bytes, and its mode and owner stay. A reservation that is
+// refused (a full disk) changes nothing; a write that fails after it puts the
+// old bytes back as far as the system lets it.
+bool rewriteInPlace(const QByteArray &path, const struct stat &old, QByteArrayView bytes, const SaveOps &ops)
+{
+    // Read as well as write, so that a failed write can be undone.
+    // Non-blocking, so that whatever took the file's place meanwhile cannot stall us.
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    FdGuard file(fd);
+    struct stat now { };
+    // The file that was checked is the one written, or none.
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        return false;
+    const std::optional<QByteArray> oldBytes = readAll(fd, qsizetype(now.st_size));
+    if (!oldBytes)
+        return false;
+
+    // Room for the whole new content before the first byte changes: on a
+    // full disk the refusal comes here, with the old file still whole.
+    if (!bytes.isEmpty()) {
+        const int reserved = ops.reserve(fd, 0, off_t(bytes.size()));
+        if (reserved != 0) {
+            // A reservation can stretch the file before it fails; the old
+            // length comes back, the old bytes were never touched.
+            if (::fstat(fd, &now) == 0 && now.st_size != off_t(oldBytes->size())) {
+                [[maybe_unused]] const int truncated = ::ftruncate(fd, off_t(oldBytes->size()));
+            }
+            return false;
+        }
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(ops.write, fd, bytes) || ops.truncate(fd, off_t(bytes.size())) != 0
+        || ops.fsync(fd) != 0) {
+        putBack(fd, *oldBytes);
+        return false;
+    }
+    return file.close();
+}
+
+// Saves happen on the thread of the windows alone.
+SaveOps &currentOps()
+{
+    static SaveOps ops = SaveOps::system();
+    return ops;
 }
 
 } // namespace
@@ -138,39 +282,30 @@ FileContents readProfileFile(const QString &fileName)
     }
     FdGuard guard(fd);
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > PrivateProfile::MaxBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {FileState::Unreadable, {}};
-
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            // The file may have grown since fstat; read on, within the limit.
-            if (bytes.size() > PrivateProfile::MaxBytes)
-                return {FileState::Unreadable, {}};
-            bytes.resize(bytes.size() + 65536);
-        }
-        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {FileState::Unreadable, {}};
-        if (n == 0)
-            break;
-        have += n;
-    }
-    if (have > PrivateProfile::MaxBytes)
+    std::optional<QByteArray> bytes = readAll(fd, qsizetype(st.st_size));
+    if (!bytes)
         return {FileState::Unreadable, {}};
-    bytes.truncate(have);
-    return {FileState::Loaded, std::move(bytes)};
+    return {FileState::Loaded, std::move(*bytes)};
 }
 
-AtomicSaveOps AtomicSaveOps::system()
+SaveOps SaveOps::system()
 {
-    return {&::write, &::fsync, &::rename};
+    return {&::write, &::fsync, &::rename, &::posix_fallocate, &::ftruncate};
 }
 
-bool saveFileAtomically(const QString &fileName, QByteArrayView bytes, const AtomicSaveOps &ops)
+SaveOps useSaveOps(const SaveOps &ops)
+{
+    return std::exchange(currentOps(), ops);
+}
+
+bool saveProfileFile(const QString &fileName, QByteArrayView bytes)
+{
+    return saveProfileFile(fileName, bytes, currentOps());
+}
+
+bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOps &ops)
 {
     const QByteArray given = QFile::encodeName(fileName);
     if (given.isEmpty())
@@ -178,55 +313,27 @@ bool saveFileAtomically(const QString &fileName, QByteArrayView bytes, const Ato
     const QByteArray target = resolveTarget(given);
 
     struct stat old { };
-    bool exists = false;
-    if (::stat(target.constData(), &old) == 0) {
-        exists = true;
-        if (!S_ISREG(old.st_mode))
-            return false;
-        // Checked with the effective ids, as an open for writing would be:
-        // the rename must not get round a file's read-only mode.
-        if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-            return false;
-    } else if (errno != ENOENT) {
+    if (::stat(target.constData(), &old) != 0)
+        return errno == ENOENT && replaceByRename(target, nullptr, bytes, ops) == RenameResult::Saved;
+    if (!S_ISREG(old.st_mode))
         return false;
+    // Checked with the effective ids, as an open for writing would be: no
+    // way of saving may get round a file's read-only mode.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return false;
+    // A rename would give this name a file of its own and leave the other
+    // names with the old bytes.
+    if (old.st_nlink > 1)
+        return rewriteInPlace(target, old, bytes, ops);
+    switch (replaceByRename(target, &old, bytes, ops)) {
+    case RenameResult::Saved:
+        return true;
+    case RenameResult::RefusedByDirectory:
+        return rewriteInPlace(target, old, bytes, ops);
+    case RenameResult::Failed:
+        break;
     }
-
-    const QByteArray dir = directoryOf(target);
-    // Hidden, beside the target (a rename cannot cross file systems), and short
-    // enough for the longest file name the system allows.
-    const QByteArray stem = dir + "/." + baseNameOf(target).left(200) + '.';
-    QByteArray tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        // 0666 under the umask, as for any new file; an old file's mode is set below.
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    FdGuard file(fd);
-    TempFileGuard temp(tempPath);
-
-    if (!writeAll(ops, fd, bytes))
-        return false;
-    if (exists) {
-        // Only root or a member of the group may hand the file back to its
-        // owners; otherwise the new file is ours, which is all a rename allows.
-        [[maybe_unused]] const int chowned = ::fchown(fd, old.st_uid, old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return false;
-    }
-    if (ops.fsync(fd) != 0)
-        return false;
-    if (!file.close())
-        return false;
-    if (ops.rename(tempPath.constData(), target.constData()) != 0)
-        return false;
-    temp.release();
-    syncDirectory(dir);
-    return true;
+    return false;
 }
 
 } // namespace lpt::profile

@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-// Reading a profile file whole, and replacing it whole without ever leaving a
+// Reading a profile file whole, and saving it whole without ever leaving a
 // damaged or half-written file behind.
 namespace lpt::profile {
 
@@ -24,22 +24,43 @@ struct FileContents {
 FileContents readProfileFile(const QString &fileName);
 
 // The system calls of a save that can fail half-way; tests put failing ones in.
-struct AtomicSaveOps {
+struct SaveOps {
     ssize_t (*write)(int fd, const void *data, size_t size);
     int (*fsync)(int fd);
     int (*rename)(const char *from, const char *to);
+    // posix_fallocate's manner: 0, or the error number.
+    int (*reserve)(int fd, off_t offset, off_t length);
+    int (*truncate)(int fd, off_t length);
 
-    static AtomicSaveOps system();
+    static SaveOps system();
 };
 
-// Writes bytes to a new file beside the target, flushes it to disk, gives it
-// the old file's mode (and owner, where allowed) and renames it over the
-// target. An existing target must be a writable regular file: a file that is
-// read-only for us is refused, never replaced by way of the rename. A symbolic
-// link is followed, so the link stays and its target is replaced. On any
-// failure the old file is untouched, the temporary file is removed and the
-// result is false.
-bool saveFileAtomically(
-    const QString &fileName, QByteArrayView bytes, const AtomicSaveOps &ops = AtomicSaveOps::system());
+// Makes bytes the whole content of the file, never leaving a damaged or
+// half-written file behind. An existing target must be a writable regular
+// file: a file that is read-only for us is refused, never replaced by way of a
+// rename. A symbolic link is followed, so the link stays and its target is
+// saved.
+//
+// As a rule the bytes go to a new file beside the target, which is flushed to
+// disk, given the old file's mode (and owner, where allowed) and renamed over
+// the target; on any failure the old file is untouched and the new one removed.
+//
+// The file itself is rewritten instead where a rename would not do what the
+// file system allows:
+// - the file has more than one hard link, which a rename would part from it;
+// - the directory refuses the new file or the rename (no right to write in it,
+//   or a sticky directory and a file of another user's), while the file itself
+//   may be written.
+// The new size is then reserved first, so that a full disk refuses before a
+// byte changes, and should a write fail after that the old bytes are put back.
+//
+// False when the save did not happen. The first form saves through the
+// system calls that useSaveOps last gave.
+bool saveProfileFile(const QString &fileName, QByteArrayView bytes);
+bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOps &ops);
+
+// Seam for tests (a full disk, a failing flush): the system calls of every
+// save from now on; returns the ones before. SaveOps::system() restores them.
+SaveOps useSaveOps(const SaveOps &ops);
 
 } // namespace lpt::profile

@@ -310,6 +310,15 @@ bool CloseHandle(HANDLE handle)
     return reg.handles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
 }
 
+void CloseProcessHandles(PROCESS_INFORMATION *pi)
+{
+    if (!pi)
+        return;
+    CloseHandle(pi->hProcess);
+    CloseHandle(pi->hThread);
+    *pi = PROCESS_INFORMATION {};
+}
+
 namespace processes {
 
 SignalSender setSignalSender(SignalSender fn)

@@ -70,6 +70,8 @@ HANDLE OpenProcess(DWORD desiredAccess, bool inheritHandle, DWORD processId);
 bool GetExitCodeProcess(HANDLE process, DWORD *exitCode);
 bool TerminateProcess(HANDLE process, unsigned exitCode);
 bool CloseHandle(HANDLE handle);
+// Closes both handles of a started process and clears *pi; the process runs on.
+void CloseProcessHandles(PROCESS_INFORMATION *pi);
 
 // Seams for tests.
 namespace processes {

@@ -41,5 +41,10 @@ void TFormNew::BitBtn1Click()
     m_mainForm->ChannelCount = CSpinEdit1->Value();
     m_mainForm->DefaultDuration = CSpinEdit2->Value();
     m_mainForm->DefaultDelay = CSpinEdit3->Value();
+    // Enter leaves the text as typed; the fields show what was applied, so
+    // that the dialog opens with it next time.
+    CSpinEdit1->setValue(m_mainForm->ChannelCount);
+    CSpinEdit2->setValue(m_mainForm->DefaultDuration);
+    CSpinEdit3->setValue(m_mainForm->DefaultDelay);
     accept();
 }

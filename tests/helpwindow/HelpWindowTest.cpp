@@ -106,11 +106,8 @@ protected:
         // Whatever a test left running is ended here; handles that the close
         // steps closed already make these calls fail harmlessly.
         processes::setSignalSender(m_oldSender);
-        for (const PROCESS_INFORMATION &pi : m_started) {
-            TerminateProcess(pi.hProcess, 0);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
+        for (const PROCESS_INFORMATION &pi : m_started)
+            endViewer(pi.dwProcessId);
         MainFormTest::TearDown();
     }
 
@@ -121,6 +118,24 @@ protected:
         if (form().HelpProcess().dwProcessId != 0
             && (m_started.empty() || m_started.back().dwProcessId != form().HelpProcess().dwProcessId))
             m_started.push_back(form().HelpProcess());
+    }
+
+    // Ends a viewer that we started and that still runs, whether or not the
+    // window still holds handles to it.
+    static bool endViewer(DWORD pid)
+    {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, false, pid);
+        const bool ended = process && TerminateProcess(process, 0);
+        CloseHandle(process);
+        return ended;
+    }
+
+    static DWORD exitCodeOfId(DWORD pid)
+    {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, false, pid);
+        const DWORD code = exitCodeOf(process);
+        CloseHandle(process);
+        return code;
     }
 
     // Bounded: the stand-in ends at once in the modes that end by themselves.
@@ -165,6 +180,7 @@ TEST_F(HelpWindowTest, HelpTwiceThenCloseEndsOnlyTheSecondViewer)
     createForms();
     help();
     const PROCESS_INFORMATION first = form().HelpProcess();
+    EXPECT_EQ(processes::openHandles(), m_handlesBefore + 2);
     help();
     const PROCESS_INFORMATION second = form().HelpProcess();
     ASSERT_NE(first.dwProcessId, 0u);
@@ -172,22 +188,26 @@ TEST_F(HelpWindowTest, HelpTwiceThenCloseEndsOnlyTheSecondViewer)
     ASSERT_NE(first.dwProcessId, second.dwProcessId);
     EXPECT_TRUE(alive(first.dwProcessId));
     EXPECT_TRUE(alive(second.dwProcessId));
-    EXPECT_EQ(processes::openHandles(), m_handlesBefore + 4);
+    // The first viewer runs on, but its handles are let go: the window holds
+    // the last viewer's alone, however often Help runs.
+    EXPECT_EQ(processes::openHandles(), m_handlesBefore + 2);
+    EXPECT_FALSE(CloseHandle(first.hProcess));
+    EXPECT_FALSE(CloseHandle(first.hThread));
+    EXPECT_EQ(exitCodeOfId(first.dwProcessId), STILL_ACTIVE);
 
     EXPECT_TRUE(form().close());
 
     EXPECT_EQ(signalsSent(), (std::vector<std::pair<pid_t, int>> {{static_cast<pid_t>(second.dwProcessId), SIGTERM}}));
     EXPECT_EQ(form().HelpExitCode, STILL_ACTIVE); // what step 1 read; the end does not change it
     EXPECT_TRUE(alive(first.dwProcessId));
-    EXPECT_EQ(exitCodeOf(first.hProcess), STILL_ACTIVE);
-    // The second's two handles and the one opened to look at it are closed;
-    // the first's are still held, as the old program held them.
-    EXPECT_EQ(processes::openHandles(), m_handlesBefore + 2);
+    EXPECT_EQ(exitCodeOfId(first.dwProcessId), STILL_ACTIVE);
+    // The second's two handles and the one opened to look at it are closed.
+    EXPECT_EQ(processes::openHandles(), m_handlesBefore);
     EXPECT_FALSE(CloseHandle(second.hProcess));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 
     // The first is the user's; the test ends it.
-    ASSERT_TRUE(TerminateProcess(first.hProcess, 0));
+    ASSERT_TRUE(endViewer(first.dwProcessId));
     EXPECT_FALSE(alive(first.dwProcessId));
 }
 
@@ -326,7 +346,9 @@ TEST_F(HelpWindowTest, ExitLeavesARunningViewerRunning)
 
     EXPECT_TRUE(signalsSent().empty());
     EXPECT_TRUE(alive(viewer.dwProcessId));
-    EXPECT_EQ(exitCodeOf(viewer.hProcess), STILL_ACTIVE);
+    EXPECT_EQ(exitCodeOfId(viewer.dwProcessId), STILL_ACTIVE);
+    // The window's handles to it went with the window.
+    EXPECT_EQ(processes::openHandles(), m_handlesBefore);
 }
 
 TEST_F(HelpWindowTest, F1InTheShownWindowRunsHelp)

@@ -169,4 +169,32 @@ TEST_F(CommandsLayoutTest, StatusBarHasFourPanelsOfTheirWidthsAndAlignments)
     }
 }
 
+// Side by side from the bar's left edge, with no room between them, however
+// the window is sized and whatever the panels say.
+TEST_F(CommandsLayoutTest, StatusPanelsAdjoinFromTheLeftEdge)
+{
+    createForms();
+    form().show();
+    processEvents();
+    TStatusBar *bar = form().StatusBar1;
+    for (const QSize size : {form().size(), QSize(700, 500), QSize(300, 200)}) {
+        SCOPED_TRACE(size.width());
+        form().resize(size);
+        form().SetStatus(0, u"очень длинное имя проекта, длиннее панели.lpt"_s);
+        form().SetStatus(3, u"12345"_s);
+        processEvents();
+        const int lefts[] = {0, 140, 273, 433};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const QRect panel = bar->Panel(i)->geometry();
+            EXPECT_EQ(panel.x(), lefts[i]);
+            EXPECT_EQ(panel.right() + 1, i < 3 ? lefts[i + 1] : 513);
+            // The full height of the bar but for the rim that QStatusBar keeps.
+            EXPECT_EQ(panel.top(), 3);
+            EXPECT_EQ(panel.bottom(), bar->height() - 3);
+            EXPECT_GE(panel.height(), bar->Panel(i)->sizeHint().height());
+        }
+    }
+}
+
 } // namespace

@@ -161,6 +161,15 @@ TEST_P(NewProjectTypedTest, TypedValueIsBroughtIntoItsRange)
         EXPECT_EQ(row.duration, c.duration);
         EXPECT_EQ(row.delay, c.delay);
     }
+
+    // The dialog opens again with the values it applied, not the text typed.
+    QStringList atReopen;
+    runNew([&](QDialog &dialog) {
+        atReopen = {d.CSpinEdit1->text(), d.CSpinEdit2->text(), d.CSpinEdit3->text()};
+        pressEscape(dialog);
+    });
+    EXPECT_EQ(
+        atReopen, (QStringList {QString::number(c.count), QString::number(c.duration), QString::number(c.delay)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, NewProjectTypedTest,

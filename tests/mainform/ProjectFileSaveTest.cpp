@@ -68,10 +68,11 @@ TEST_F(SaveProjectTest, NewProjectSavedAsGivesTheChainOfEqualChannels)
         saved.Channels, (std::vector<TChannelRecord> {{1, 7, 0, 2, true}, {2, 7, 1, 2, true}, {3, 7, 2, 2, true}}));
 }
 
-// Refused writes, none of which needs permission bits but the read-only file.
+// Refused writes that need no permission bits (those that do run as an
+// ordinary user in ProjectFileSaveAsUserTest).
 struct RefusedCase {
     const char *name;
-    // Prepares the target and returns it; "" skips the case.
+    // Prepares the target and returns it.
     QString (*prepare)(SaveProjectTest &, const QString &dir);
 };
 
@@ -120,15 +121,6 @@ const RefusedCase RefusedCases[] = {
             EXPECT_TRUE(file.resize(lpt::profile::PrivateProfile::MaxBytes + 1)); // sparse
             return path;
         }},
-    {"ReadOnlyFile",
-        [](SaveProjectTest &, const QString &dir) -> QString {
-            if (::geteuid() == 0)
-                return {}; // root writes through any mode
-            const QString path = dir + u"/readonly.lpt"_s;
-            writeBytes(path, TwoChannelExample);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            return path;
-        }},
 };
 
 TEST_P(RefusedSaveTest, ShowsTheWriteErrorAndLeavesTheOldFileAndSaveAvailable)
@@ -136,8 +128,6 @@ TEST_P(RefusedSaveTest, ShowsTheWriteErrorAndLeavesTheOldFileAndSaveAvailable)
     const QString dir = tempPath(u"refused"_s);
     QDir().mkpath(dir);
     const QString target = GetParam().prepare(*this, dir);
-    if (target.isEmpty())
-        GTEST_SKIP() << "permission bits do not hold for root";
     loadRows({{10, 0, 0, 1}, {5, 1, 3, 0}});
     form().ButAddClick();
     ASSERT_TRUE(form().ButSave->isEnabled());

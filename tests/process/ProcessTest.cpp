@@ -348,6 +348,35 @@ TEST_F(ProcessTest, ClosedAndUnknownHandlesFailCleanly)
     }
 }
 
+TEST_F(ProcessTest, LettingGoOfBothHandlesLeavesTheViewerRunning)
+{
+    const int handlesBefore = processes::openHandles();
+    PROCESS_INFORMATION pi = startReady("wait");
+    const PROCESS_INFORMATION started = pi;
+    m_started.clear();
+    EXPECT_EQ(processes::openHandles(), handlesBefore + 2);
+
+    CloseProcessHandles(&pi);
+
+    EXPECT_EQ(processes::openHandles(), handlesBefore);
+    EXPECT_EQ(pi.hProcess, nullptr);
+    EXPECT_EQ(pi.hThread, nullptr);
+    EXPECT_EQ(pi.dwProcessId, 0u);
+    EXPECT_EQ(pi.dwThreadId, 0u);
+    EXPECT_FALSE(CloseHandle(started.hProcess));
+    EXPECT_FALSE(CloseHandle(started.hThread));
+    // Still ours while it runs: it can be opened by its id, and ended.
+    HANDLE again = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, false, started.dwProcessId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(exitCode(again), STILL_ACTIVE);
+    EXPECT_TRUE(TerminateProcess(again, 0));
+    EXPECT_TRUE(CloseHandle(again));
+
+    CloseProcessHandles(&pi); // nothing left to close
+    CloseProcessHandles(nullptr);
+    EXPECT_EQ(processes::openHandles(), handlesBefore);
+}
+
 TEST_F(ProcessTest, ViewerKeepsRunningWhenTheProgramEndsWithoutTheCloseSteps)
 {
     // Orphans of our children come to us, so the viewer can be collected here.

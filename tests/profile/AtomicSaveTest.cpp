@@ -1,6 +1,7 @@
 #include "platform/PrivateProfileFile.h"
 
 #include "ProfileTestSupport.h"
+#include "support/SaveFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -13,59 +14,20 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using lpt::profile::AtomicSaveOps;
-using lpt::profile::saveFileAtomically;
+using lpt::profile::SaveOps;
+using lpt::profile::saveProfileFile;
 using profiletest::ScratchDir;
 using profiletest::show;
+using namespace savefaults;
 
 namespace {
-
-// Failing stand-ins for the system calls; captureless, so they convert to the
-// function pointers of AtomicSaveOps. The counters belong to the running test.
-int g_calls = 0;
-
-ssize_t writeNoSpace(int, const void *, size_t)
-{
-    errno = ENOSPC;
-    return -1;
-}
-
-// The disk fills after the first few bytes.
-ssize_t writeFillsUp(int fd, const void *data, size_t size)
-{
-    if (g_calls++ == 0)
-        return ::write(fd, data, size < 4 ? size : 4);
-    errno = ENOSPC;
-    return -1;
-}
-
-ssize_t writeOneByteAfterInterrupt(int fd, const void *data, size_t size)
-{
-    if (g_calls++ % 2 == 0) {
-        errno = EINTR;
-        return -1;
-    }
-    return ::write(fd, data, size == 0 ? 0 : 1);
-}
-
-int fsyncFails(int)
-{
-    errno = EIO;
-    return -1;
-}
-
-int renameFails(const char *, const char *)
-{
-    errno = EXDEV;
-    return -1;
-}
 
 const QByteArray kOld = "[General]\r\nNumber channel=1\r\n";
 const QByteArray kNew = "[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuration=4\r\n";
 
 struct FaultCase {
     const char *name;
-    AtomicSaveOps ops;
+    SaveOps ops;
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os)
@@ -75,14 +37,14 @@ void PrintTo(const FaultCase &c, std::ostream *os)
 
 class AtomicSaveFault : public ::testing::TestWithParam<FaultCase> {
 protected:
-    void SetUp() override { g_calls = 0; }
+    void SetUp() override { savefaults::calls = 0; }
 };
 
 TEST_P(AtomicSaveFault, LeavesTheOldFileAndNoTemporary)
 {
     ScratchDir dir;
     dir.write(u"p.lpt"_s, kOld);
-    EXPECT_FALSE(saveFileAtomically(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
+    EXPECT_FALSE(saveProfileFile(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
     EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kOld));
     EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
 }
@@ -90,35 +52,21 @@ TEST_P(AtomicSaveFault, LeavesTheOldFileAndNoTemporary)
 TEST_P(AtomicSaveFault, CreatesNothingWhenThereWasNoFile)
 {
     ScratchDir dir;
-    EXPECT_FALSE(saveFileAtomically(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
+    EXPECT_FALSE(saveProfileFile(dir.path(u"p.lpt"_s), kNew, GetParam().ops));
     EXPECT_TRUE(dir.entries().isEmpty());
 }
 
-AtomicSaveOps with(
-    ssize_t (*write)(int, const void *, size_t), int (*fsync)(int), int (*rename)(const char *, const char *))
-{
-    AtomicSaveOps ops = AtomicSaveOps::system();
-    if (write)
-        ops.write = write;
-    if (fsync)
-        ops.fsync = fsync;
-    if (rename)
-        ops.rename = rename;
-    return ops;
-}
-
 INSTANTIATE_TEST_SUITE_P(Faults, AtomicSaveFault,
-    ::testing::Values(FaultCase {"diskFull", with(&writeNoSpace, nullptr, nullptr)},
-        FaultCase {"diskFillsHalfWay", with(&writeFillsUp, nullptr, nullptr)},
-        FaultCase {"flushFails", with(nullptr, &fsyncFails, nullptr)},
-        FaultCase {"renameFails", with(nullptr, nullptr, &renameFails)}));
+    ::testing::Values(FaultCase {"diskFull", withWrite(&writeNoSpace)},
+        FaultCase {"diskFillsHalfWay", withWrite(&writeFillsUp)}, FaultCase {"flushFails", withFsync(&fsyncFails)},
+        FaultCase {"renameFails", withRename(&renameFails<EXDEV>)}));
 
 TEST(AtomicSave, ShortAndInterruptedWritesStillWriteEverything)
 {
-    g_calls = 0;
+    savefaults::calls = 0;
     ScratchDir dir;
     dir.write(u"p.lpt"_s, kOld);
-    EXPECT_TRUE(saveFileAtomically(dir.path(u"p.lpt"_s), kNew, with(&writeOneByteAfterInterrupt, nullptr, nullptr)));
+    EXPECT_TRUE(saveProfileFile(dir.path(u"p.lpt"_s), kNew, withWrite(&writeOneByteAfterInterrupt)));
     EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kNew));
     EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
 }
@@ -127,20 +75,20 @@ TEST(AtomicSave, EmptyContentMakesAnEmptyFile)
 {
     ScratchDir dir;
     dir.write(u"p.lpt"_s, kOld);
-    EXPECT_TRUE(saveFileAtomically(dir.path(u"p.lpt"_s), QByteArrayView()));
+    EXPECT_TRUE(saveProfileFile(dir.path(u"p.lpt"_s), QByteArrayView()));
     EXPECT_EQ(dir.read(u"p.lpt"_s), QByteArray());
 }
 
 TEST(AtomicSave, EmptyNameIsRefused)
 {
-    EXPECT_FALSE(saveFileAtomically(QString(), kNew));
+    EXPECT_FALSE(saveProfileFile(QString(), kNew));
 }
 
 TEST(AtomicSave, DanglingLinkCreatesItsTarget)
 {
     ScratchDir dir;
     ASSERT_EQ(::symlink("target.lpt", QFile::encodeName(dir.path(u"link.lpt"_s)).constData()), 0);
-    EXPECT_TRUE(saveFileAtomically(dir.path(u"link.lpt"_s), kNew));
+    EXPECT_TRUE(saveProfileFile(dir.path(u"link.lpt"_s), kNew));
     EXPECT_EQ(show(dir.read(u"target.lpt"_s)), show(kNew));
     EXPECT_TRUE(QFileInfo(dir.path(u"link.lpt"_s)).isSymLink());
 }
@@ -150,7 +98,7 @@ TEST(AtomicSave, VeryLongFileNameStillGetsATemporary)
     ScratchDir dir;
     const QString name = QString(250, u'n') + u".lpt"_s;
     dir.write(name, kOld);
-    EXPECT_TRUE(saveFileAtomically(dir.path(name), kNew));
+    EXPECT_TRUE(saveProfileFile(dir.path(name), kNew));
     EXPECT_EQ(show(dir.read(name)), show(kNew));
     EXPECT_EQ(dir.entries(), QStringList {name});
 }

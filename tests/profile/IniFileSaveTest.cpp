@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "ProfileTestSupport.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,13 @@ using profiletest::bytes;
 using profiletest::runningAsRoot;
 using profiletest::ScratchDir;
 using profiletest::show;
+using profiletest::statOf;
 
 namespace {
 
 const QByteArray kOld = "[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuration=1\r\n";
-
-// The message of the error UpdateFile raised, or "<no error>".
-QString saveError(TIniFile &ini)
-{
-    try {
-        ini.UpdateFile();
-    } catch (const EIniFileException &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), e.message());
-        return e.message();
-    }
-    return u"<no error>"_s;
-}
+// kOld after writeSomething.
+const QByteArray kSaved = "[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuration=1\r\n[Channel 2]\r\nDuration=5\r\n";
 
 void writeSomething(TIniFile &ini)
 {
@@ -38,68 +30,118 @@ void writeSomething(TIniFile &ini)
     ini.WriteString(u"Channel 2"_s, u"Duration"_s, u"5"_s);
 }
 
+// The message of the error UpdateFile raised, or "<no error>": plain text,
+// with no test assertions, so that a child process can report it too.
+std::string errorOf(TIniFile &ini)
+{
+    try {
+        ini.UpdateFile();
+    } catch (const EIniFileException &e) {
+        const std::string message = e.message().toStdString();
+        return e.what() == message ? message : message + " (what() says " + e.what() + ")";
+    }
+    return "<no error>";
+}
+
+QString saveError(TIniFile &ini)
+{
+    return QString::fromStdString(errorOf(ini));
+}
+
 mode_t modeOf(const QString &path)
 {
-    struct stat st { };
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    return st.st_mode & 07777;
+    return statOf(path).st_mode & 07777;
 }
 
-class ModeGuard {
-public:
-    ModeGuard(QString path, mode_t mode) : m_path(std::move(path))
-    {
-        EXPECT_EQ(::chmod(QFile::encodeName(m_path).constData(), mode), 0);
-    }
-    ~ModeGuard() { ::chmod(QFile::encodeName(m_path).constData(), 0755); }
-
-private:
-    QString m_path;
+// A save by an ordinary user, whose rights the file's and the directory's
+// modes decide.
+struct UserCase {
+    const char *name;
+    mode_t fileMode;
+    mode_t dirMode;
+    bool readable; // the object reads the old file
+    bool saves;
 };
 
-TEST(IniFileSave, ReadOnlyFileIsRefusedAndKept)
+void PrintTo(const UserCase &c, std::ostream *os)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "root writes files whatever their mode; the refusals that hold for root are tested below";
-    ScratchDir dir;
-    dir.write(u"p.lpt"_s, kOld);
-    const ModeGuard readOnly(dir.path(u"p.lpt"_s), 0444);
-    TIniFile ini(dir.path(u"p.lpt"_s));
-    writeSomething(ini);
-    EXPECT_EQ(saveError(ini), u"Unable to write to "_s + dir.path(u"p.lpt"_s));
-    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kOld));
-    EXPECT_EQ(modeOf(dir.path(u"p.lpt"_s)), mode_t(0444));
-    EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
+    *os << c.name;
 }
 
-TEST(IniFileSave, ReadOnlyDirectoryIsRefusedAndKept)
-{
-    if (runningAsRoot())
-        GTEST_SKIP() << "root writes into any directory; the refusals that hold for root are tested below";
-    ScratchDir dir;
-    dir.write(u"p.lpt"_s, kOld);
-    const ModeGuard readOnly(dir.root(), 0555);
-    TIniFile ini(dir.path(u"p.lpt"_s));
-    writeSomething(ini);
-    EXPECT_EQ(saveError(ini), u"Unable to write to "_s + dir.path(u"p.lpt"_s));
-    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kOld));
-    EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
-}
+class IniFileSaveAsUser : public ::testing::TestWithParam<UserCase> { };
 
-TEST(IniFileSave, UnreadableFileIsNeverReplaced)
+TEST_P(IniFileSaveAsUser, SavesWhereTheFileMayBeWrittenAndKeepsItElsewhere)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "root reads files whatever their mode";
-    ScratchDir dir;
-    dir.write(u"p.lpt"_s, kOld);
-    {
-        const ModeGuard unreadable(dir.path(u"p.lpt"_s), 0200);
-        TIniFile ini(dir.path(u"p.lpt"_s));
-        EXPECT_FALSE(ini.SectionExists(u"General"_s));
+    const UserCase &c = GetParam();
+    unprivileged::Dir dir;
+    const QString path = dir.path(u"p.lpt"_s);
+    dir.write(u"p.lpt"_s, kOld, c.fileMode);
+    dir.chmod(QString(), c.dirMode);
+    const ino_t inode = statOf(path).st_ino;
+
+    const unprivileged::Outcome outcome = unprivileged::run([&] {
+        TIniFile ini(path);
+        const bool read = ini.SectionExists(u"General"_s);
         writeSomething(ini);
-        EXPECT_EQ(saveError(ini), u"Unable to write to "_s + dir.path(u"p.lpt"_s));
+        return std::string(read ? "read; " : "not read; ") + errorOf(ini);
+    });
+
+    ASSERT_TRUE(outcome.ran) << outcome.report;
+    const std::string error = c.saves ? "<no error>" : "Unable to write to " + path.toStdString();
+    EXPECT_EQ(outcome.report, (c.readable ? "read; " : "not read; ") + error);
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+    EXPECT_EQ(after.st_ino, inode) << "the file itself, never a new one";
+    EXPECT_EQ(after.st_uid, unprivileged::user().uid);
+    dir.chmod(QString(), 0755);
+    dir.chmod(u"p.lpt"_s, 0644);
+    EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s}) << "no temporary file left behind";
+    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(c.saves ? kSaved : kOld));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, IniFileSaveAsUser,
+    ::testing::Values(UserCase {"ReadOnlyFile", 0444, 0755, true, false},
+        UserCase {"ReadOnlyFileInReadOnlyDirectory", 0444, 0555, true, false},
+        UserCase {"UnreadableFile", 0200, 0755, false, false},
+        UserCase {"UnreadableFileInReadOnlyDirectory", 0200, 0555, false, false},
+        UserCase {"WritableFileInReadOnlyDirectory", 0644, 0555, true, true},
+        UserCase {"OwnerOnlyFileInReadOnlyDirectory", 0600, 0500, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// In a sticky directory such as /tmp only a file's owner may rename over it;
+// another user with the right to write the file saves into it.
+TEST(IniFileSave, OthersWritableFileInAStickyDirectorySavesInPlace)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "only root may give a file to another user";
+    unprivileged::Dir dir;
+    ASSERT_TRUE(QDir(dir.root()).mkdir(u"shared"_s));
+    dir.chmod(u"shared"_s, 01777);
+    const QString path = dir.path(u"shared/p.lpt"_s);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(kOld), kOld.size());
     }
-    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kOld));
+    const QByteArray file = QFile::encodeName(path);
+    ASSERT_EQ(::chown(file.constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+    const ino_t inode = statOf(path).st_ino;
+
+    const unprivileged::Outcome outcome = unprivileged::run([&] {
+        TIniFile ini(path);
+        writeSomething(ini);
+        return errorOf(ini);
+    });
+
+    ASSERT_TRUE(outcome.ran) << outcome.report;
+    EXPECT_EQ(outcome.report, "<no error>");
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, uid_t(4321));
+    EXPECT_EQ(after.st_mode & 07777, mode_t(0666));
+    EXPECT_EQ(show(dir.read(u"shared/p.lpt"_s)), show(kSaved));
+    EXPECT_EQ(dir.entries(u"shared"_s), QStringList {u"p.lpt"_s});
 }
 
 // Refusals that hold for every user, root included.

@@ -60,6 +60,33 @@ TEST(IniFileRead, MissingFileReadsAsEmpty)
     EXPECT_FALSE(ini.SectionExists(u"General"_s));
 }
 
+// A default comes back without the blanks at its end, as the profile
+// functions return it; a value from the file is only trimmed as ever.
+TEST(IniFileRead, DefaultLosesItsTrailingBlanks)
+{
+    ScratchDir dir;
+    dir.write(u"p.lpt"_s, bytes("[s]\r\nk=  in file  \r\nempty=\r\n"));
+    const TIniFile ini(dir.path(u"p.lpt"_s));
+    const struct {
+        const char *section, *key, *def, *expected;
+    } cases[] = {
+        {"s", "none", "default  ", "default"},
+        {"s", "none", "one two  ", "one two"},
+        {"s", "none", "one  two", "one  two"},
+        {"s", "none", "  lead", "  lead"},
+        {"s", "none", "tab\t", "tab\t"},
+        {"s", "none", "   ", ""},
+        {"no such section", "k", "default  ", "default"},
+        {"s", "k", "default  ", "in file"},
+        {"s", "empty", "default  ", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " / " + c.key + " / \"" + c.def + '"');
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.def)),
+            QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(IniFileRead, SectionExistsNeedsAKey)
 {
     ScratchDir dir;

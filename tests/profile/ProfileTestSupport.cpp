@@ -81,6 +81,13 @@ QStringList ScratchDir::entries() const
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+struct stat statOf(const QString &path)
+{
+    struct stat st { };
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
 bool runningAsRoot()
 {
     return ::geteuid() == 0;

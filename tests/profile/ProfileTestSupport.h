@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace profiletest {
 
 // Bytes from a literal that may hold NULs: QByteArray(s, N - 1).
@@ -40,8 +42,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Root passes over permission bits, so cases that rely on them are skipped
-// when the tests run as root.
+// What stat says of the file (a test failure when it says nothing).
+struct stat statOf(const QString &path);
+
+// Root passes over permission bits; cases that rely on them run as an
+// ordinary user (support/Unprivileged.h).
 bool runningAsRoot();
 
 } // namespace profiletest

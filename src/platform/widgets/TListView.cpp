@@ -3,6 +3,25 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Cells draw no focus frame of their own; the list draws one round the row.
+class RowFocusDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
+} // namespace
 
 TListView::TListView(QWidget *parent) : QTableWidget(parent)
 {
@@ -14,6 +33,7 @@ TListView::TListView(QWidget *parent) : QTableWidget(parent)
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setTabKeyNavigation(false);
+    setItemDelegate(new RowFocusDelegate(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -165,6 +185,62 @@ void TListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int e
         m_selected -= end - start + 1; // the same row, moved up
     }
     QTableWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+QRect TListView::rowRect(int row) const
+{
+    if (row < 0 || row >= rowCount() || columnCount() == 0)
+        return {};
+    // The cells' own rectangles, which leave the grid lines out, from the
+    // first column to the last.
+    return visualRect(model()->index(row, 0)).united(visualRect(model()->index(row, columnCount() - 1)));
+}
+
+void TListView::updateRow(int row)
+{
+    const QRect rect = rowRect(row);
+    if (!rect.isEmpty())
+        viewport()->update(rect);
+}
+
+void TListView::paintEvent(QPaintEvent *event)
+{
+    QTableWidget::paintEvent(event);
+    // Shown when the item view would show a cell's: the list has the focus.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !(hasFocus() || viewport()->hasFocus()))
+        return;
+    const QRect frame = rowRect(current.row());
+    if (frame.isEmpty())
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = frame;
+    option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    const QPalette::ColorGroup group = (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const bool selected = selectionModel()->isRowSelected(current.row(), QModelIndex());
+    option.backgroundColor = palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void TListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableWidget::currentChanged(current, previous);
+    updateRow(previous.row());
+    updateRow(current.row());
+}
+
+void TListView::focusInEvent(QFocusEvent *event)
+{
+    QTableWidget::focusInEvent(event);
+    updateRow(currentRow());
+}
+
+void TListView::focusOutEvent(QFocusEvent *event)
+{
+    QTableWidget::focusOutEvent(event);
+    updateRow(currentRow());
 }
 
 void TListView::mouseReleaseEvent(QMouseEvent *event)

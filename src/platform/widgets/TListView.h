@@ -1,7 +1,8 @@
 #pragma once
 // A report-style list view in the manner of the class library's: rows with a
 // caption and sub-items as text, optional check boxes, whole-row selection of
-// one row at a time, grid lines, no editing in place, headers that do not sort.
+// one row at a time, grid lines, no editing in place, headers that do not sort;
+// the focus frame, like the selection, covers the whole row.
 #include <QTableWidget>
 
 class TListView : public QTableWidget {
@@ -39,6 +40,12 @@ signals:
     void CheckToggledByKey(int row);
 
 protected:
+    // The keyboard focus frame goes round the whole current row, as the
+    // selection does, not round one cell of it.
+    void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // A selected row that leaves counts as deselected; no other row is
@@ -47,6 +54,8 @@ protected:
 
 private:
     void selectionMoved();
+    QRect rowRect(int row) const;
+    void updateRow(int row);
     QTableWidgetItem *cell(int row, int column) const;
 
     struct ColumnLimits {

@@ -1,5 +1,6 @@
 #pragma once
-// A status bar of fixed panels, each with its width and alignment.
+// A status bar of fixed panels, each with its width and alignment, side by
+// side from the bar's left edge with no room between them.
 #include <QStatusBar>
 
 class QLabel;
@@ -15,6 +16,16 @@ public:
     QLabel *Panel(int index) const { return m_panels.value(index); }
     void Repaint();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    int barHeight() const;
+    void placePanels();
+
     QList<QLabel *> m_panels;
 };
