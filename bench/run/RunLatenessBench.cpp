@@ -25,6 +25,7 @@
 #include "app/Lpt.h"
 #include "app/Program.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/MmTimer.h"
 #include "platform/widgets/Application.h"
 
 #include <QAction>

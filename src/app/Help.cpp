@@ -3,6 +3,7 @@
 #include "app/Lpt.h"
 
 #include "platform/HelpViewer.h"
+#include "platform/Process.h"
 #include "platform/widgets/MessageBox.h"
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,11 @@ private:
 
 } // namespace
 
+const PROCESS_INFORMATION &TMainForm::HelpProcess() const
+{
+    return *m_helpProcess;
+}
+
 void TMainForm::ItemHelpClick()
 {
     // The system's viewer of compiled help files stands where the Windows
@@ -37,7 +43,7 @@ void TMainForm::ItemHelpClick()
     PROCESS_INFORMATION started {};
     if (CreateProcess(viewer, HelpCommandLine, &started)) {
         // Running until the close steps learn otherwise; nobody waits for it.
-        HelpProcess = started;
+        *m_helpProcess = started;
         HelpExitCode = STILL_ACTIVE;
         return;
     }
@@ -50,7 +56,8 @@ void TMainForm::EndHelpViewer()
     // Query rights only: the look at the viewer cannot end it. No viewer ever
     // started (id 0), or one that is gone, cannot be opened, and the code
     // kept from before decides.
-    const OwnedHandle query(OpenProcess(PROCESS_QUERY_INFORMATION, false, HelpProcess.dwProcessId));
+    PROCESS_INFORMATION &viewer = *m_helpProcess;
+    const OwnedHandle query(OpenProcess(PROCESS_QUERY_INFORMATION, false, viewer.dwProcessId));
     if (query.get()) {
         DWORD code = HelpExitCode;
         if (GetExitCodeProcess(query.get(), &code))
@@ -59,11 +66,11 @@ void TMainForm::EndHelpViewer()
     // Only the last viewer, and only while it runs; an earlier one is the
     // user's to close.
     if (HelpExitCode == STILL_ACTIVE) {
-        TerminateProcess(HelpProcess.hProcess, 0);
-        CloseHandle(HelpProcess.hProcess);
-        CloseHandle(HelpProcess.hThread);
+        TerminateProcess(viewer.hProcess, 0);
+        CloseHandle(viewer.hProcess);
+        CloseHandle(viewer.hThread);
         // Ended and let go: a close that is then kept open (a refused save)
         // has no viewer left to look at next time.
-        HelpProcess = PROCESS_INFORMATION {};
+        viewer = PROCESS_INFORMATION {};
     }
 }

@@ -1,5 +1,8 @@
 #include "app/Lpt.h"
 
+#include "platform/DynamicLibrary.h"
+#include "platform/MmTimer.h"
+#include "platform/Process.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
@@ -18,7 +21,8 @@
 
 using namespace Qt::StringLiterals;
 
-TMainForm::TMainForm(const QStringList &parameters, QWidget *parent) : QMainWindow(parent), m_parameters(parameters)
+TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
+    : QMainWindow(parent), m_helpProcess(std::make_unique<PROCESS_INFORMATION>()), m_parameters(parameters)
 {
     // 1. The window and its controls.
     CreateControls();
@@ -76,7 +80,7 @@ TMainForm::~TMainForm()
 {
     // A window destroyed without its close steps (Exit, or a test) must not
     // leave a timer calling into it.
-    StopRunTimer();
+    RunClock.KillIfLive();
 }
 
 bool TMainForm::BindPortLibrary()
@@ -130,8 +134,8 @@ bool TMainForm::FormCloseQuery()
     EndHelpViewer();
 
     // 3.
-    const bool timerWasLive = RunTimer != 0;
-    StopRunTimer();
+    const bool timerWasLive = RunClock.Live();
+    RunClock.KillIfLive();
 
     // 4.
     if (PortLibrary) {

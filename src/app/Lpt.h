@@ -4,11 +4,10 @@
 // store of the timetable), the run, the port binding and the help viewer.
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
-#include "platform/DynamicLibrary.h"
-#include "platform/MmTimer.h"
-#include "platform/Process.h"
 #include "project/core/UndoJournal.h"
+#include "run/core/ChannelStates.h"
 #include "run/core/LatchPort.h"
+#include "run/core/RunClock.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -16,10 +15,10 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <vector>
 
+struct PROCESS_INFORMATION; // platform/Process.h
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -30,9 +29,6 @@ class TFormChange;
 class TFormNew;
 class TListView;
 class TStatusBar;
-
-// Display states of a channel; each is also the image the state grid draws.
-enum TChannelState : std::int32_t { csInactive = 0, csOff = 1, csOn = 2 };
 
 struct TImageList {
     QList<QPixmap> Images;
@@ -98,32 +94,31 @@ public:
     std::int32_t ChannelCount = 0;
     std::array<std::uint8_t, MaxChannels> ActiveFlags {};
     // Entry 0: the run's finished counter; entry n: the display state of channel n.
-    std::array<std::int32_t, MaxChannels + 2> ChannelStates {};
+    TChannelStates ChannelStates {};
     std::int32_t DefaultDuration = 1;
     std::int32_t DefaultDelay = 0;
     TUndoJournal UndoJournal;
 
     // --- port -------------------------------------------------------------
-    HMODULE PortLibrary = nullptr;
+    void *PortLibrary = nullptr; // the port library's module handle (DynamicLibrary.h)
     TLatchPort Port; // PortBase, PortImage, Out32 and the latch protocol
 
     // --- run --------------------------------------------------------------
     bool Running = false;
     bool Paused = false;
     std::int32_t RunSecond = 0;
-    UINT RunTimer = 0;
-    UINT TimerPeriodMin = 0;
+    TRunClock RunClock {[this] { RunClockTick(); }}; // the run's timer; RunTimer is its TimerId()
+    unsigned TimerPeriodMin = 0;
     // The run clock's period. Only tests of the threaded timer shorten it.
-    static inline UINT RunPeriodMilliseconds = 1000;
-    // Called on the timer's thread: hands one expiry of timer `timerId` to
-    // the UI thread, where RunTimerExpired runs it.
-    void QueueRunTick(UINT timerId);
+    static inline unsigned RunPeriodMilliseconds = 1000;
 
     // --- help -------------------------------------------------------------
     QString AppDir;
     QString HelpCommandLine;
-    PROCESS_INFORMATION HelpProcess {};
-    DWORD HelpExitCode = 0;
+    // The last viewer started (all zero before the first); its handles are
+    // the window's until the close ends the viewer.
+    const PROCESS_INFORMATION &HelpProcess() const;
+    std::uint32_t HelpExitCode = 0;
 
     // --- state grid -------------------------------------------------------
     std::int32_t CellImageLeft = 0;
@@ -198,16 +193,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
-private slots:
-    void RunTimerExpired();
-
 private:
-    // Expiries handed over by the timer's thread and not yet run. The hand-over
-    // is a plain mutex, not data carried by the event, so that every access
-    // is ordered for the thread checker too.
-    std::mutex m_runTickMutex;
-    std::deque<UINT> m_pendingRunTicks;
-
     void CreateControls();
     void CreateCommands();
     void CreateWorkArea();
@@ -218,8 +204,9 @@ private:
     bool FormCloseQuery();
     void EndHelpViewer();
     void StartRunTimer();
-    void StopRunTimer();
+    void RunClockTick(); // one expiry of the run's timer, on the UI thread
 
+    std::unique_ptr<PROCESS_INFORMATION> m_helpProcess;
     bool m_startupFailed = false;
     QStringList m_parameters;
 

@@ -25,9 +25,10 @@ EIniFileException::EIniFileException(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
 { }
 
-TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
+TIniFile::TIniFile(const QString &fileName) : TIniFile(fileName, lpt::profile::readProfileFile(fileName)) { }
+
+TIniFile::TIniFile(const QString &fileName, lpt::profile::FileContents contents) : m_fileName(fileName)
 {
-    lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     m_state = contents.state;
     if (m_state != FileState::Loaded)
         return;

@@ -33,6 +33,9 @@ public:
     // larger than lpt::profile::PrivateProfile::MaxBytes) also reads as empty,
     // but UpdateFile() then refuses to replace it.
     explicit TIniFile(const QString &fileName);
+    // Over contents already read (a reader fed from memory, a fuzzer): the
+    // object behaves as if `fileName` had held them.
+    TIniFile(const QString &fileName, lpt::profile::FileContents contents);
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
 

@@ -5,6 +5,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TCSpinEdit.h"
 #include "platform/widgets/TListView.h"
+#include "project/ChannelTableRows.h"
 #include "project/DialogLayout.h"
 
 #include <QGroupBox>
@@ -49,9 +50,10 @@ void TFormChange::FormShow()
     GroupBox1->setTitle(QString::number(EditedRow + 1) + u" канал"_s);
     // The maximum first, so that the start-after value is clamped to the project.
     CSpinEdit2->setMaxValue(m_mainForm->ChannelCount);
-    CSpinEdit1->setValue(table->SubItem(EditedRow, 0).toInt());
-    CSpinEdit2->setValue(table->SubItem(EditedRow, 1).toInt());
-    CSpinEdit3->setValue(table->SubItem(EditedRow, 2).toInt());
+    const TChannelRecord channel = ReadChannelRow(*table, EditedRow);
+    CSpinEdit1->setValue(channel.Duration);
+    CSpinEdit2->setValue(channel.StartAfter);
+    CSpinEdit3->setValue(channel.Delay);
     BitBtn1->setFocus();
 }
 
@@ -63,10 +65,11 @@ void TFormChange::BitBtn1Click()
         return;
     }
     TListView *table = m_mainForm->ListView1;
-    m_mainForm->UndoJournal.Push(TUndoEntry {table->Caption(EditedRow).toInt(), table->SubItem(EditedRow, 0).toInt(),
-        table->SubItem(EditedRow, 1).toInt(), table->SubItem(EditedRow, 2).toInt()});
-    table->SetSubItem(EditedRow, 1, QString::number(CSpinEdit2->Value()));
-    table->SetSubItem(EditedRow, 0, QString::number(CSpinEdit1->Value()));
-    table->SetSubItem(EditedRow, 2, QString::number(CSpinEdit3->Value()));
+    const TChannelRecord old = ReadChannelRow(*table, EditedRow);
+    m_mainForm->UndoJournal.Push(
+        TUndoEntry {table->Caption(EditedRow).toInt(), old.Duration, old.StartAfter, old.Delay});
+    table->SetSubItem(EditedRow, ccStartAfter, QString::number(CSpinEdit2->Value()));
+    table->SetSubItem(EditedRow, ccDuration, QString::number(CSpinEdit1->Value()));
+    table->SetSubItem(EditedRow, ccDelay, QString::number(CSpinEdit3->Value()));
     accept();
 }

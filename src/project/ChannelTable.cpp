@@ -3,15 +3,14 @@
 #include "app/Lpt.h"
 
 #include "platform/widgets/TListView.h"
+#include "project/ChannelTableRows.h"
 
 void TMainForm::AddChannelRow(
     int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active)
 {
     const int row = ListView1->AddItem();
     ListView1->SetCaption(row, QString::number(number));
-    ListView1->SetSubItem(row, 0, QString::number(duration));
-    ListView1->SetSubItem(row, 1, QString::number(startAfter));
-    ListView1->SetSubItem(row, 2, QString::number(delay));
+    WriteChannelValues(*ListView1, row, duration, startAfter, delay);
     ListView1->SetChecked(row, active != 0);
     ActiveFlags[static_cast<std::size_t>(number - 1)] = static_cast<std::uint8_t>(active != 0 ? 1 : 0);
     ChannelStates[static_cast<std::size_t>(number)] = active != 0 ? csOff : csInactive;

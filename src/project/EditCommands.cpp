@@ -5,6 +5,7 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "project/Change.h"
+#include "project/ChannelTableRows.h"
 #include "project/New.h"
 
 #include <QAction>
@@ -94,9 +95,7 @@ void TMainForm::ButUndoClick()
     if (e.ChannelNo != 0) {
         const int row = e.ChannelNo - 1;
         ListView1->SetCaption(row, QString::number(e.ChannelNo));
-        ListView1->SetSubItem(row, 0, QString::number(e.OldDuration));
-        ListView1->SetSubItem(row, 1, QString::number(e.OldStartAfter));
-        ListView1->SetSubItem(row, 2, QString::number(e.OldDelay));
+        WriteChannelValues(*ListView1, row, e.OldDuration, e.OldStartAfter, e.OldDelay);
         UndoJournal.Pop();
     } else {
         ListView1->DeleteLast();

@@ -4,6 +4,7 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
+#include "project/ChannelTableRows.h"
 
 #include <QAction>
 
@@ -19,7 +20,8 @@ void TMainForm::ListView1SelectItem(int row, bool selected)
     if (selected) {
         const int channel = ListView1->Caption(row).toInt();
         // Moving the grid's selection from here does not run the grid's own handler.
-        SelectGridCell((channel - 1) % 10, (channel - 1) / 10);
+        const TGridCell cell = GridCellOfChannelRow(channel - 1);
+        SelectGridCell(cell.Column, cell.Row);
         SetCommand(ButChange, ItemChange, true);
         const bool active = ListView1->Checked(row);
         SetCommand(ButOn, ItemOn, active);

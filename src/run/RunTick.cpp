@@ -1,43 +1,23 @@
-// One second of a run: channels go on at their start second and off at their
-// finish second; when every channel of the pass has finished, the pass starts
-// again (Cycle) or the run ends.
+// One second of a run, played by the run engine over the result list; the
+// window shows what it changed and performs Stop when the run has ended.
 #include "app/Lpt.h"
 
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
+#include "run/core/RunEngine.h"
+#include "timetable/ResultListRows.h"
 
 #include <QAction>
 
 void TMainForm::RunTick()
 {
-    bool runEnded = false;
-    for (int i = 0; i < ListView2->Count(); ++i) {
-        const int channel = ListView2->Caption(i).toInt();
-        if (channel < 1 || channel > MaxChannels)
-            continue;
-        auto &state = ChannelStates[static_cast<std::size_t>(channel)];
-        const std::int64_t start = ListView2->SubItem(i, 0).toLongLong();
-        const std::int64_t finish = ListView2->SubItem(i, 1).toLongLong();
-        if (start == RunSecond)
-            state = csOn;
-        if (finish <= RunSecond && state == csOn) {
-            state = csOff;
-            ++ChannelStates[0];
-            if (ChannelStates[0] > ListView2->Count()) {
-                if (ButCycle->isChecked()) {
-                    RunSecond = -1;
-                    ChannelStates[0] = 1;
-                } else if (!runEnded) {
-                    runEnded = true;
-                    ButStopClick();
-                    ButRun->setChecked(false);
-                    ButStop->setChecked(true);
-                }
-            }
-        }
+    const TRunStep step = run::StepRun(ReadResultRows(*ListView2), ChannelStates, RunSecond, ButCycle->isChecked());
+    if (step.RunEnded) {
+        ButStopClick();
+        ButRun->setChecked(false);
+        ButStop->setChecked(true);
     }
-    ++RunSecond;
     DrawGrid1->Repaint();
     SetStatus(3, QString::number(RunSecond));
     StatusBar1->Repaint();

@@ -4,6 +4,7 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
+#include "project/ChannelTableRows.h"
 
 #include <QPainter>
 
@@ -11,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 void TMainForm::DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect)
 {
-    const int k = column + 10 * row;
+    const int k = ChannelRowOfCell(column, row);
     if (k >= ChannelCount)
         return;
     const int image = ChannelStates[static_cast<std::size_t>(k + 1)];
@@ -26,7 +27,7 @@ void TMainForm::DrawGrid1SelectCell(int column, int row, bool &canSelect)
     canSelect = true;
     if (Running || ListView1->Count() == 0)
         return;
-    const int k = column + 10 * row;
+    const int k = ChannelRowOfCell(column, row);
     if (k < ListView1->Count()) {
         ListView1->SetSelected(k);
         ListView1->setFocus();
@@ -43,7 +44,7 @@ void TMainForm::DrawGrid1Exit() { }
 
 QString TMainForm::GridCellAccessibleText(int column, int row) const
 {
-    const int k = column + 10 * row;
+    const int k = ChannelRowOfCell(column, row);
     if (k < 0 || k >= ChannelCount)
         return QString();
     static const QString states[] = {u"неактивен"_s, u"выключен"_s, u"включён"_s};

@@ -4,6 +4,8 @@
 #include "platform/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
+#include "project/ChannelTableRows.h"
+#include "timetable/ResultListRows.h"
 #include "timetable/core/TimetableBuilder.h"
 
 #include <QAction>
@@ -21,10 +23,9 @@ public:
     int ChannelCount() const override { return m_form.ChannelCount; }
     bool Checked(int row) const override { return m_form.ListView1->Checked(row); }
     bool ActiveFlag(int row) const override { return m_form.ActiveFlags[static_cast<std::size_t>(row)] != 0; }
-    // The cells hold the 32-bit values that AddChannelRow, Change and Undo wrote.
-    std::int32_t Duration(int row) const override { return m_form.ListView1->SubItem(row, 0).toInt(); }
-    std::int32_t StartAfter(int row) const override { return m_form.ListView1->SubItem(row, 1).toInt(); }
-    std::int32_t Delay(int row) const override { return m_form.ListView1->SubItem(row, 2).toInt(); }
+    std::int32_t Duration(int row) const override { return ReadChannelRow(*m_form.ListView1, row).Duration; }
+    std::int32_t StartAfter(int row) const override { return ReadChannelRow(*m_form.ListView1, row).StartAfter; }
+    std::int32_t Delay(int row) const override { return ReadChannelRow(*m_form.ListView1, row).Delay; }
 
 private:
     const TMainForm &m_form;
@@ -47,18 +48,13 @@ public:
     }
     void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
     {
-        const int row = m_list->AddItem();
-        m_list->SetCaption(row, QString::number(channel));
-        m_list->SetSubItem(row, 0, QString::number(start));
-        m_list->SetSubItem(row, 1, QString::number(finish));
-        m_list->SetSubItem(row, 2, QString::number(duration));
-        m_appended = row;
+        m_appended = AppendResultRow(*m_list, TResultRow {channel, start, finish, duration});
     }
     std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
     {
         for (int row = 0; row < m_list->Count(); ++row)
             if (m_list->Caption(row) == caption)
-                return m_list->SubItem(row, 1).toLongLong();
+                return ReadResultRow(*m_list, row).Finish;
         return std::nullopt;
     }
     void Repaint() override

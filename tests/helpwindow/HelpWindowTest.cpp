@@ -117,9 +117,9 @@ protected:
     void help()
     {
         form().ItemHelpClick();
-        if (form().HelpProcess.dwProcessId != 0
-            && (m_started.empty() || m_started.back().dwProcessId != form().HelpProcess.dwProcessId))
-            m_started.push_back(form().HelpProcess);
+        if (form().HelpProcess().dwProcessId != 0
+            && (m_started.empty() || m_started.back().dwProcessId != form().HelpProcess().dwProcessId))
+            m_started.push_back(form().HelpProcess());
     }
 
     // Bounded: the stand-in ends at once in the modes that end by themselves.
@@ -144,12 +144,12 @@ TEST_F(HelpWindowTest, StartsTheViewerOnTheHelpFileBesideTheProgram)
     createForms();
     help();
 
-    ASSERT_NE(form().HelpProcess.dwProcessId, 0u);
-    EXPECT_NE(form().HelpProcess.hProcess, nullptr);
-    EXPECT_NE(form().HelpProcess.hThread, nullptr);
+    ASSERT_NE(form().HelpProcess().dwProcessId, 0u);
+    EXPECT_NE(form().HelpProcess().hProcess, nullptr);
+    EXPECT_NE(form().HelpProcess().hThread, nullptr);
     EXPECT_EQ(form().HelpExitCode, STILL_ACTIVE);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
-    waitUntilEnded(form().HelpProcess);
+    waitUntilEnded(form().HelpProcess());
     // Nothing looks at the viewer before the close: the mark stays.
     EXPECT_EQ(form().HelpExitCode, STILL_ACTIVE);
 
@@ -166,9 +166,9 @@ TEST_F(HelpWindowTest, HelpTwiceThenCloseEndsOnlyTheSecondViewer)
 {
     createForms();
     help();
-    const PROCESS_INFORMATION first = form().HelpProcess;
+    const PROCESS_INFORMATION first = form().HelpProcess();
     help();
-    const PROCESS_INFORMATION second = form().HelpProcess;
+    const PROCESS_INFORMATION second = form().HelpProcess();
     ASSERT_NE(first.dwProcessId, 0u);
     ASSERT_NE(second.dwProcessId, 0u);
     ASSERT_NE(first.dwProcessId, second.dwProcessId);
@@ -212,7 +212,7 @@ TEST_P(HelpViewerEndedTest, TheRealExitCodeReplacesTheMarkAndNothingIsEnded)
     createForms();
     help();
     ASSERT_EQ(form().HelpExitCode, STILL_ACTIVE);
-    waitUntilEnded(form().HelpProcess);
+    waitUntilEnded(form().HelpProcess());
 
     EXPECT_TRUE(form().close());
 
@@ -233,7 +233,7 @@ TEST_F(HelpWindowTest, CloseWithoutAViewerEndsNothing)
     EXPECT_TRUE(form().close());
     EXPECT_TRUE(signalsSent().empty());
     EXPECT_EQ(form().HelpExitCode, 0u);
-    EXPECT_EQ(form().HelpProcess.dwProcessId, 0u);
+    EXPECT_EQ(form().HelpProcess().dwProcessId, 0u);
     EXPECT_EQ(processes::openHandles(), m_handlesBefore);
 }
 
@@ -257,7 +257,7 @@ TEST_P(HelpViewerMissingTest, ShowsTheMessageAndKeepsTheLastViewer)
     createForms();
     if (earlierViewer)
         help();
-    const PROCESS_INFORMATION before = form().HelpProcess;
+    const PROCESS_INFORMATION before = form().HelpProcess();
     const DWORD codeBefore = form().HelpExitCode;
     ASSERT_EQ(codeBefore, earlierViewer ? STILL_ACTIVE : 0u);
 
@@ -269,10 +269,10 @@ TEST_P(HelpViewerMissingTest, ShowsTheMessageAndKeepsTheLastViewer)
     EXPECT_EQ(boxes[0].kind, MessageBox::Information);
     EXPECT_EQ(boxes[0].text, kNotStarted);
     EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Ok}));
-    EXPECT_EQ(form().HelpProcess.hProcess, before.hProcess);
-    EXPECT_EQ(form().HelpProcess.hThread, before.hThread);
-    EXPECT_EQ(form().HelpProcess.dwProcessId, before.dwProcessId);
-    EXPECT_EQ(form().HelpProcess.dwThreadId, before.dwThreadId);
+    EXPECT_EQ(form().HelpProcess().hProcess, before.hProcess);
+    EXPECT_EQ(form().HelpProcess().hThread, before.hThread);
+    EXPECT_EQ(form().HelpProcess().dwProcessId, before.dwProcessId);
+    EXPECT_EQ(form().HelpProcess().dwThreadId, before.dwThreadId);
     EXPECT_EQ(form().HelpExitCode, codeBefore);
 
     // The close still ends the earlier viewer, the one it knows.
@@ -317,7 +317,7 @@ TEST_F(HelpWindowTest, ExitLeavesARunningViewerRunning)
 {
     createForms();
     help();
-    const PROCESS_INFORMATION viewer = form().HelpProcess;
+    const PROCESS_INFORMATION viewer = form().HelpProcess();
     ASSERT_TRUE(alive(viewer.dwProcessId));
 
     form().ItemExitClick();
@@ -342,13 +342,13 @@ TEST_F(HelpWindowTest, F1InTheShownWindowRunsHelp)
     QSignalSpy triggered(form().ItemHelp, &QAction::triggered);
 
     QTest::keyClick(&form(), Qt::Key_F1);
-    m_started.push_back(form().HelpProcess);
+    m_started.push_back(form().HelpProcess());
 
     EXPECT_EQ(triggered.count(), 1);
-    EXPECT_NE(form().HelpProcess.dwProcessId, 0u);
+    EXPECT_NE(form().HelpProcess().dwProcessId, 0u);
     EXPECT_EQ(form().HelpExitCode, STILL_ACTIVE);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
-    waitUntilEnded(form().HelpProcess);
+    waitUntilEnded(form().HelpProcess());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     void startRun()
     {
         form().ButRunClick();
-        ASSERT_NE(form().RunTimer, 0u);
+        ASSERT_NE(form().RunClock.TimerId(), 0u);
         ASSERT_EQ(events(), 1);
     }
 
@@ -69,8 +69,8 @@ TEST_F(CloseTest, QuestionComesAfterTheTimerAndTheLibraryWereReleased)
     MessageBox::setOnShow([&](const MessageBox::Shown &box) {
         if (box.text != Question)
             return;
-        atQuestion
-            = {dynlib::fakeReleaseCount(Library), form().PortLibrary != nullptr, events(), periods(), form().RunTimer};
+        atQuestion = {dynlib::fakeReleaseCount(Library), form().PortLibrary != nullptr, events(), periods(),
+            form().RunClock.TimerId()};
     });
     MessageBox::setNextAnswer(MessageBox::No);
     EXPECT_TRUE(form().close());
@@ -159,7 +159,7 @@ TEST_P(CloseDuringRunTest, CancelsTheTimerAndWritesNothingToThePort)
 
     EXPECT_TRUE(form().close());
 
-    EXPECT_EQ(form().RunTimer, 0u);
+    EXPECT_EQ(form().RunClock.TimerId(), 0u);
     EXPECT_EQ(events(), 0);
     EXPECT_EQ(periods(), 0);
     EXPECT_TRUE(PortRecorder::log().empty()) << "the relays keep their state";
@@ -199,7 +199,7 @@ TEST_F(CloseTest, RefusedSaveKeepsTheWindowOpenWithPortAndRunGivenBack)
 
     // The run goes on with its own timer and period.
     EXPECT_TRUE(form().Running);
-    EXPECT_NE(form().RunTimer, 0u);
+    EXPECT_NE(form().RunClock.TimerId(), 0u);
     EXPECT_EQ(events(), 1);
     EXPECT_EQ(periods(), 1);
     mmtimer::advance(std::chrono::milliseconds(1000));
@@ -236,7 +236,7 @@ TEST_F(CloseTest, RefusedSaveWhilePausedGivesThePortBackAndStartsNoTimer)
     MessageBox::setNextAnswer(MessageBox::Yes);
     EXPECT_FALSE(form().close());
     EXPECT_NE(form().PortLibrary, nullptr);
-    EXPECT_EQ(form().RunTimer, 0u);
+    EXPECT_EQ(form().RunClock.TimerId(), 0u);
     EXPECT_EQ(events(), 0);
     EXPECT_EQ(periods(), 0);
     form().ButRunClick(); // resumes

@@ -41,7 +41,7 @@ inline void PrintTo(const RunView &v, std::ostream *os)
 // queued call that the window ran and that moved the clock.
 class TickObserver : public QObject {
 public:
-    explicit TickObserver(TMainForm &form) : m_form(form) { form.installEventFilter(this); }
+    explicit TickObserver(TMainForm &form) : m_form(form) { form.RunClock.installEventFilter(this); }
     ~TickObserver() override
     {
         if (m_watched)
@@ -59,12 +59,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != &m_form || event->type() != QEvent::MetaCall)
+        if (watched != &m_form.RunClock || event->type() != QEvent::MetaCall)
             return false;
         ++m_queuedCalls;
         const int before = m_form.RunSecond;
         // The window's own handling, unchanged; only the clock is read around it.
-        static_cast<QObject &>(m_form).event(event);
+        static_cast<QObject &>(m_form.RunClock).event(event);
         if (m_form.RunSecond != before) {
             m_handled.push_back(before);
             m_threads.push_back(QThread::currentThread());
@@ -74,7 +74,7 @@ protected:
 
 private:
     TMainForm &m_form;
-    QPointer<TMainForm> m_watched {&m_form};
+    QPointer<QObject> m_watched {&m_form.RunClock};
     std::vector<int> m_handled;
     std::vector<QThread *> m_threads;
     int m_queuedCalls = 0;

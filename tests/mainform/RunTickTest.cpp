@@ -75,7 +75,7 @@ TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
 
     EXPECT_FALSE(f.Running);
     EXPECT_FALSE(f.Paused);
-    EXPECT_EQ(f.RunTimer, 0u);
+    EXPECT_EQ(f.RunClock.TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     // Start up and enabled, Pause disabled, Stop down and disabled.

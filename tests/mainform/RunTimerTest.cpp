@@ -22,7 +22,7 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     EXPECT_TRUE(f.DrawGrid1->Selection().isEmpty());
     EXPECT_TRUE(f.Running);
     EXPECT_FALSE(f.Paused);
-    EXPECT_NE(f.RunTimer, 0u);
+    EXPECT_NE(f.RunClock.TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 1);
     EXPECT_EQ(mmtimer::outstandingPeriods(f.TimerPeriodMin), 1);
 
@@ -30,7 +30,7 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     f.ButPause->trigger();
     EXPECT_TRUE(f.Running);
     EXPECT_TRUE(f.Paused);
-    EXPECT_EQ(f.RunTimer, 0u);
+    EXPECT_EQ(f.RunClock.TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     const auto states = f.ChannelStates;
@@ -41,7 +41,7 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {3, 0, 3, 0}));
     EXPECT_EQ(f.ChannelStates, states);
     EXPECT_EQ(f.RunSecond, 3);
-    const UINT resumed = f.RunTimer;
+    const UINT resumed = f.RunClock.TimerId();
     EXPECT_NE(resumed, 0u);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 1);
 
@@ -58,7 +58,7 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     EXPECT_EQ(f.RunSecond, 3);
     // Timer ids are never given out twice.
     f.ButRun->trigger();
-    EXPECT_GT(f.RunTimer, resumed);
+    EXPECT_GT(f.RunClock.TimerId(), resumed);
 }
 
 // Work that the timer queued before the run's timer went away is never run.
@@ -112,7 +112,7 @@ TEST_P(QueuedTickDropped, ByPauseStopCloseAndTheWindowsEnd)
     if (c.windowRemains) {
         EXPECT_EQ(form().RunSecond, 3);
         EXPECT_EQ(form().StatusText(3), u"3"_s);
-        EXPECT_EQ(form().RunTimer, 0u);
+        EXPECT_EQ(form().RunClock.TimerId(), 0u);
     } else {
         EXPECT_EQ(counter.calls, 0);
     }
@@ -156,7 +156,7 @@ TEST_F(RunTest, ATimerThatCannotBeCreatedLeavesTheClockStandingAndThePeriodsPair
     TMainForm::RunPeriodMilliseconds = 0; // timeSetEvent refuses it
     f.ButRun->trigger();
     TMainForm::RunPeriodMilliseconds = period;
-    EXPECT_EQ(f.RunTimer, 0u);
+    EXPECT_EQ(f.RunClock.TimerId(), 0u);
     EXPECT_TRUE(f.Running);
     second(3);
     EXPECT_EQ(f.RunSecond, 1);

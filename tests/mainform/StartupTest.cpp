@@ -2,6 +2,7 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/MmTimer.h"
+#include "platform/Process.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
@@ -54,10 +55,10 @@ TEST_F(StartupTest, FieldsStartAsTheProgramNeedsThem)
     EXPECT_EQ(f.TimerPeriodMin, caps.wPeriodMin);
     EXPECT_TRUE(f.AppDir.endsWith(u'/'));
     EXPECT_EQ(f.HelpCommandLine, u" "_s + f.AppDir + u"help.chm"_s);
-    EXPECT_EQ(f.HelpProcess.dwProcessId, 0u);
+    EXPECT_EQ(f.HelpProcess().dwProcessId, 0u);
     EXPECT_EQ(f.HelpExitCode, 0u);
     EXPECT_TRUE(f.UndoJournal.Empty());
-    EXPECT_EQ(f.RunTimer, 0u);
+    EXPECT_EQ(f.RunClock.TimerId(), 0u);
     EXPECT_FALSE(f.Running);
     EXPECT_FALSE(f.Paused);
     EXPECT_EQ(f.ListView1->Count(), 0);

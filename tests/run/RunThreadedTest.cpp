@@ -54,7 +54,7 @@ protected:
     {
         createAndBuild({{6000, 0, 0, 1}});
         form().ButRun->trigger();
-        ASSERT_NE(form().RunTimer, 0u);
+        ASSERT_NE(form().RunClock.TimerId(), 0u);
     }
 
     static std::vector<int> consecutiveFrom(int first, std::size_t count)
@@ -118,7 +118,7 @@ TEST_P(RunThreadedKill, NoTickRunsAfterTheTimerIsStopped)
     block(2.5);
     (form().*c.command)->trigger();
     ASSERT_EQ(modeText(), c.mode);
-    EXPECT_EQ(form().RunTimer, 0u);
+    EXPECT_EQ(form().RunClock.TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     const int stoppedAt = form().RunSecond;
@@ -165,7 +165,7 @@ TEST_F(RunThreadedTest, ClosingTheWindowDuringARunCancelsTheTimer)
     ASSERT_TRUE(waitFor([&] { return form().RunSecond >= 3; }));
     block(2.5);
     EXPECT_TRUE(form().close());
-    EXPECT_EQ(form().RunTimer, 0u);
+    EXPECT_EQ(form().RunClock.TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     const int closedAt = form().RunSecond;

@@ -4,6 +4,12 @@
 
 void TLatchPort::WriteLatch(int latch, std::uint8_t value)
 {
+    const std::lock_guard lock(m_writeMutex);
+    WriteLatchLocked(latch, value);
+}
+
+void TLatchPort::WriteLatchLocked(int latch, std::uint8_t value)
+{
     if (!Out32 || latch < 0 || latch >= LatchCount)
         return;
     const short data = static_cast<short>(PortBase);
@@ -26,16 +32,31 @@ void TLatchPort::WriteChannel(int channelIndex, bool on)
         return;
     const auto latch = static_cast<std::size_t>(channelIndex / 8);
     const std::uint8_t mask = BitMasks[static_cast<std::size_t>(channelIndex % 8)];
+    const std::lock_guard lock(m_writeMutex);
     if (on)
         PortImage[latch] = static_cast<std::uint8_t>(PortImage[latch] | mask);
     else
         PortImage[latch] = static_cast<std::uint8_t>(PortImage[latch] & ~mask);
-    WriteLatch(static_cast<int>(latch), PortImage[latch]);
+    WriteLatchLocked(static_cast<int>(latch), PortImage[latch]);
 }
 
 void TLatchPort::AllChannelsOff()
 {
-    PortImage.fill(0);
     for (int latch = 0; latch < LatchCount; ++latch)
-        WriteLatch(latch, 0);
+        WriteLatchImage(latch, 0);
+}
+
+void TLatchPort::WriteLatchImage(int latch, std::uint8_t value)
+{
+    if (latch < 0 || latch >= LatchCount)
+        return;
+    const std::lock_guard lock(m_writeMutex);
+    PortImage[static_cast<std::size_t>(latch)] = value;
+    WriteLatchLocked(latch, value);
+}
+
+TLatchPort::TImage TLatchPort::Image() const
+{
+    const std::lock_guard lock(m_writeMutex);
+    return PortImage;
 }

@@ -1,0 +1,65 @@
+#include "platform/SignalWatcher.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+std::map<int, struct sigaction> g_previous;
+
+extern "C" void onSignal(int signalNumber)
+{
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TSignalWatcher::TSignalWatcher(
+    std::initializer_list<int> signalNumbers, std::function<void(int)> onSignal, QObject *parent)
+    : QObject(parent), m_onSignal(std::move(onSignal)), m_signals(signalNumbers)
+{
+    if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
+    for (const int signalNumber : m_signals) {
+        struct sigaction action { };
+        action.sa_handler = &::onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        struct sigaction previous { };
+        if (sigaction(signalNumber, &action, &previous) == 0)
+            g_previous[signalNumber] = previous;
+    }
+}
+
+TSignalWatcher::~TSignalWatcher()
+{
+    if (!m_notifier)
+        return;
+    for (const auto &[signalNumber, previous] : g_previous)
+        sigaction(signalNumber, &previous, nullptr);
+    g_previous.clear();
+    delete m_notifier;
+    m_notifier = nullptr;
+    close(g_pipe[0]);
+    close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+void TSignalWatcher::Drain()
+{
+    unsigned char byte = 0;
+    while (read(g_pipe[0], &byte, 1) == 1)
+        if (m_onSignal)
+            m_onSignal(byte);
+}

@@ -1,0 +1,102 @@
+#include "project/core/ProjectFormat.h"
+
+#include "platform/IniFile.h"
+#include "platform/StrToInt.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString General = u"General"_s;
+const QString NumberChannel = u"Number channel"_s;
+const QString Duration = u"Duration"_s;
+const QString Start = u"Start"_s;
+const QString Delay = u"Delay"_s;
+const QString Active = u"Active"_s;
+
+QString channelSection(int n)
+{
+    return u"Channel "_s + QString::number(n);
+}
+
+// Duration, Start and Delay must convert; Active is an integer that reads as
+// its default (active) when it does not.
+std::optional<TChannelRecord> readChannel(
+    const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay)
+{
+    const QString section = channelSection(n);
+    const auto duration = TryStrToInt(ini.ReadString(section, Duration, QString::number(defaultDuration)));
+    const auto startAfter = TryStrToInt(ini.ReadString(section, Start, QString::number(n - 1)));
+    const auto delay = TryStrToInt(ini.ReadString(section, Delay, QString::number(defaultDelay)));
+    if (!duration || !startAfter || !delay)
+        return std::nullopt;
+    const bool active = ini.ReadInteger(section, Active, 1) != 0;
+    return TChannelRecord {n, *duration, *startAfter, *delay, active};
+}
+
+} // namespace
+
+namespace project {
+
+TProjectRead ReadProject(const TIniFile &ini, std::int32_t defaultDuration, std::int32_t defaultDelay)
+{
+    TProjectRead read;
+    const std::int32_t count = ini.ReadInteger(General, NumberChannel, -1);
+    if (!ini.SectionExists(General)) {
+        read.Outcome = TProjectReadOutcome::NoGeneral;
+        return read;
+    }
+    if (count < 1 || count > MaxChannels) {
+        read.Outcome = TProjectReadOutcome::NoChannels;
+        return read;
+    }
+    try {
+        read.Channels.reserve(static_cast<std::size_t>(count));
+        for (int n = 1; n <= count; ++n) {
+            std::optional<TChannelRecord> channel = readChannel(ini, n, defaultDuration, defaultDelay);
+            if (!channel) {
+                read.Outcome = TProjectReadOutcome::Damaged;
+                break;
+            }
+            read.Channels.push_back(*channel);
+        }
+    } catch (const std::exception &) {
+        // Any other failure while the sections are read (memory) is a damaged
+        // file too; the channels read so far stay.
+        read.Outcome = TProjectReadOutcome::Damaged;
+    }
+    return read;
+}
+
+void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels)
+{
+    ini.WriteString(General, NumberChannel, QString::number(channels.size()));
+    for (const TChannelRecord &channel : channels) {
+        const QString section = channelSection(channel.Number);
+        if (ini.SectionExists(section))
+            ini.EraseSection(section);
+        ini.WriteString(section, Duration, QString::number(channel.Duration));
+        ini.WriteString(section, Start, QString::number(channel.StartAfter));
+        ini.WriteString(section, Delay, QString::number(channel.Delay));
+        ini.WriteString(section, Active, channel.Active ? u"1"_s : u"0"_s);
+    }
+}
+
+QString ReadOutcomeMessage(TProjectReadOutcome outcome)
+{
+    switch (outcome) {
+    case TProjectReadOutcome::NoGeneral:
+        return u"Файл повреждён. Отсутствует информация об количестве каналов."_s;
+    case TProjectReadOutcome::NoChannels:
+        return u"Отсутствуют каналы."_s;
+    case TProjectReadOutcome::Damaged:
+        return u"Файл повреждён."_s;
+    case TProjectReadOutcome::Loaded:
+        break;
+    }
+    return QString();
+}
+
+} // namespace project

@@ -1,0 +1,53 @@
+#pragma once
+// The project file: INI text with the section "General", whose key "Number
+// channel" gives the count, and one section "Channel N" per channel with the
+// keys Duration, Start, Delay and Active. Reading yields plain records with
+// the outcome; writing puts the records back key by key, so that a file
+// written by the old program comes out byte for byte as it would have.
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TIniFile;
+
+// One channel of the table: row p holds channel p + 1.
+struct TChannelRecord {
+    int Number = 0;
+    std::int32_t Duration = 0;
+    std::int32_t StartAfter = 0;
+    std::int32_t Delay = 0;
+    bool Active = true;
+    friend bool operator==(const TChannelRecord &, const TChannelRecord &) = default;
+};
+
+enum class TProjectReadOutcome {
+    Loaded,
+    NoGeneral, // no "General" with a key: not a project
+    NoChannels, // the count is missing or outside 1..104
+    Damaged, // a channel's value does not convert; the rows before it were read
+};
+
+struct TProjectRead {
+    TProjectReadOutcome Outcome = TProjectReadOutcome::Loaded;
+    // Loaded: every channel; Damaged: the channels read before the damage.
+    std::vector<TChannelRecord> Channels;
+};
+
+namespace project {
+
+constexpr int MaxChannels = 104;
+
+// A key missing from a channel's section takes the default: the table's
+// default duration and delay, and the previous channel for Start.
+TProjectRead ReadProject(const TIniFile &ini, std::int32_t defaultDuration, std::int32_t defaultDelay);
+
+// Writes the count and every channel's section into the INI object (the
+// caller puts it on disk with UpdateFile). A channel's section is erased and
+// written anew, so it moves to the end of the file.
+void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels);
+
+// The load's message for an outcome; empty for Loaded.
+QString ReadOutcomeMessage(TProjectReadOutcome outcome);
+
+} // namespace project
