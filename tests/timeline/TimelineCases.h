@@ -75,17 +75,17 @@ inline timeline::Timetable Build(const std::vector<Channel> &channels)
     };
     class Rows : public TResultSink {
     public:
-        std::vector<timeline::Row> rows;
+        std::vector<TResultRow> rows;
         void Clear() override { rows.clear(); }
         void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
         {
-            rows.push_back({channel, start, finish, duration, 0, 0});
+            rows.push_back({channel, start, finish, duration});
         }
         std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
         {
-            for (const timeline::Row &row : rows)
-                if (QString::number(row.channel) == caption)
-                    return row.finish;
+            for (const TResultRow &row : rows)
+                if (QString::number(row.Channel) == caption)
+                    return row.Finish;
             return std::nullopt;
         }
         void Repaint() override { }
@@ -93,15 +93,10 @@ inline timeline::Timetable Build(const std::vector<Channel> &channels)
     const Table table(channels);
     Rows results;
     timetable::BuildTimetable(table, results);
-    timeline::Timetable timetable;
-    for (timeline::Row row : results.rows) {
-        const Channel &c = channels[static_cast<std::size_t>(row.channel - 1)];
-        row.startAfter = c.startAfter;
-        row.delay = c.delay;
-        timetable.rows.push_back(row);
-    }
-    timetable.notInTimetable = static_cast<int>(channels.size() - timetable.rows.size());
-    return timetable;
+    std::vector<TChannelRecord> records;
+    for (const Channel &c : channels)
+        records.push_back({static_cast<int>(records.size()) + 1, c.duration, c.startAfter, c.delay, c.active != 0});
+    return timeline::TimetableOf(results.rows, records);
 }
 
 } // namespace timelinecases

@@ -54,6 +54,19 @@ TEST(TimelineModelTest, ABarIsNamedAndExplainedFromTheResultListAndTheChannelTab
         u"После канала: 0 (начало расписания)\nЗадержка: 6000 с (1:40:00)"_s);
 }
 
+TEST(TimelineModelTest, EachRowTakesItsChannelsStartAfterAndDelayFromTheTable)
+{
+    // Channel 3 first, then channel 1 after it; channels 2 (inactive) and 4 (after a missing 9) left out.
+    const std::vector<TResultRow> rows {{3, 0, 10, 10}, {1, 12, 15, 3}};
+    const std::vector<TChannelRecord> channels {
+        {1, 3, 3, 2, true}, {2, 5, 0, 0, false}, {3, 10, 0, 0, true}, {4, 1, 9, 0, true}};
+    const timeline::Timetable timetable = timeline::TimetableOf(rows, channels);
+    EXPECT_EQ(timetable.rows, (std::vector<timeline::Row> {{3, 0, 10, 10, 0, 0}, {1, 12, 15, 3, 3, 2}}));
+    EXPECT_EQ(timetable.notInTimetable, 2);
+    EXPECT_EQ(timetable.rowOfChannel(1), 1);
+    EXPECT_EQ(timetable.rowOfChannel(2), -1);
+}
+
 TEST(TimelineModelTest, TheLineUnderTheChartCountsTheChannelsLeftOut)
 {
     EXPECT_EQ(timeline::NotInTimetableText(0), u"Каналов вне расписания (неактивных или недостижимых): 0"_s);
@@ -63,7 +76,7 @@ TEST(TimelineModelTest, TheLineUnderTheChartCountsTheChannelsLeftOut)
 
 struct RunCase {
     std::string name;
-    std::int64_t runClock; // the second the next tick handles
+    std::int32_t runClock; // the second the next tick handles
     std::set<int> on; // channels whose lamp is on
     std::int64_t playhead;
     std::vector<Lamp> lamps; // rows 1 (2..6), 3 (0..10), 2 (6..9), 4 (11..12), 5 (11..13)
@@ -75,8 +88,10 @@ TEST_P(TimelineLampTest, EachBarTakesItsLampAndThePlayheadTheSecondHandledLast)
 {
     const RunCase &c = GetParam();
     const timeline::Timetable timetable = timelinecases::Build(timelinecases::TreeWithSiblings().channels);
-    const timeline::RunState run
-        = timeline::RunStateOf(timetable, true, c.runClock, [&](int channel) { return c.on.count(channel) != 0; });
+    TChannelStates states {};
+    for (int channel = 1; channel <= 5; ++channel)
+        states[static_cast<std::size_t>(channel)] = c.on.count(channel) != 0 ? csOn : csOff;
+    const timeline::RunState run = timeline::RunStateOf(timetable, true, c.runClock, states);
     EXPECT_TRUE(run.running);
     EXPECT_EQ(run.playhead, c.playhead);
     EXPECT_EQ(run.lamps, c.lamps);
@@ -99,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Seconds, TimelineLampTest,
 TEST(TimelineModelTest, NoRunMeansThePlanAndNoPlayhead)
 {
     const timeline::Timetable timetable = timelinecases::Build(timelinecases::TwoRows().channels);
-    const timeline::RunState run = timeline::RunStateOf(timetable, false, 5, [](int) { return true; });
+    TChannelStates states {};
+    states.fill(csOn);
+    const timeline::RunState run = timeline::RunStateOf(timetable, false, 5, states);
     EXPECT_EQ(run, timeline::RunState());
 }
 

@@ -30,19 +30,38 @@ std::int64_t Timetable::lastSecond() const
     return last;
 }
 
-RunState RunStateOf(
-    const Timetable &timetable, bool running, std::int64_t runClock, const std::function<bool(int)> &isOn)
+Timetable TimetableOf(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels)
+{
+    Timetable timetable;
+    timetable.rows.reserve(rows.size());
+    for (const TResultRow &r : rows) {
+        Row row {r.Channel, r.Start, r.Finish, r.Duration, 0, 0};
+        // Row p of the table holds channel p + 1.
+        if (r.Channel >= 1 && static_cast<std::size_t>(r.Channel) <= channels.size()) {
+            const TChannelRecord &channel = channels[static_cast<std::size_t>(r.Channel - 1)];
+            row.startAfter = channel.StartAfter;
+            row.delay = channel.Delay;
+        }
+        timetable.rows.push_back(row);
+    }
+    // Each channel of the table has one row at most.
+    timetable.notInTimetable = std::max(0, static_cast<int>(channels.size()) - static_cast<int>(rows.size()));
+    return timetable;
+}
+
+RunState RunStateOf(const Timetable &timetable, bool running, std::int32_t runClock, const TChannelStates &states)
 {
     RunState state;
     if (!running)
         return state;
     state.running = true;
-    const std::int64_t handled = runClock - 1;
+    const std::int64_t handled = static_cast<std::int64_t>(runClock) - 1;
     // Right after a cycle restart the next pass begins at second 0.
     state.playhead = std::max<std::int64_t>(handled, 0);
     state.lamps.reserve(timetable.rows.size());
     for (const Row &row : timetable.rows) {
-        if (isOn(row.channel))
+        const bool on = IsChannelNumber(row.channel) && states[static_cast<std::size_t>(row.channel)] == csOn;
+        if (on)
             state.lamps.push_back(Lamp::On);
         else
             state.lamps.push_back(row.start <= handled ? Lamp::Finished : Lamp::NotYetOn);

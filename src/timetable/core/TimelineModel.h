@@ -3,10 +3,13 @@
 // the channel table says of each of its channels, and where a run stands.
 // Times are whole seconds from the start of a run, in 64 bits as the builder
 // adds them.
+#include "project/core/ProjectFormat.h"
+#include "run/core/ChannelStates.h"
+#include "timetable/core/ResultRow.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace timeline {
@@ -45,13 +48,17 @@ struct RunState {
     friend bool operator==(const RunState &, const RunState &) = default;
 };
 
+// The timeline of a Build: the result list's rows in their order, each with
+// its channel's start-after channel and delay from the channel table, and the
+// channels of the table that got no row (inactive or unreachable).
+Timetable TimetableOf(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels);
+
 // The run as the window holds it: its clock is the second the next tick
 // handles (so the second handled last is one less, and -1 right after a
-// cycle restart, when the next pass has not begun); isOn tells whether a
-// channel's lamp is on now. A channel that is off has finished once its start
-// second has been handled, even when it went off early by All off.
-RunState RunStateOf(
-    const Timetable &timetable, bool running, std::int64_t runClock, const std::function<bool(int)> &isOn);
+// cycle restart, when the next pass has not begun). A channel whose lamp is
+// off has finished once its start second has been handled, even when it went
+// off early by All off.
+RunState RunStateOf(const Timetable &timetable, bool running, std::int32_t runClock, const TChannelStates &states);
 
 enum class TimeFormat { Seconds, MinutesSeconds, HoursMinutesSeconds };
 // One format for the whole axis, so that the labels read alike: seconds up to
