@@ -101,9 +101,9 @@ void TTimelineWindow::ShowTimetable(timeline::Timetable timetable)
     updateZoomActions();
 }
 
-void TTimelineWindow::ShowRun(timeline::RunState run)
+void TTimelineWindow::ShowRun(bool running, std::int32_t runClock, const TChannelStates &states)
 {
-    View->SetRun(std::move(run));
+    View->SetRun(timeline::RunStateOf(View->Timetable(), running, runClock, states));
 }
 
 void TTimelineWindow::updateZoomActions()

@@ -20,7 +20,8 @@ public:
     explicit TTimelineWindow(QWidget *owner);
 
     void ShowTimetable(timeline::Timetable timetable);
-    void ShowRun(timeline::RunState run);
+    // Where the run stands: the clock is the second its next tick handles.
+    void ShowRun(bool running, std::int32_t runClock, const TChannelStates &states);
     // Shows the window (beside its owner the first time), or brings it to the front.
     void Present();
 
