@@ -1,5 +1,6 @@
 #include "timetable/TimelineView.h"
 
+#include "platform/widgets/Application.h"
 #include "timetable/TimelineAccessible.h"
 #include "timetable/TimelinePainter.h"
 
@@ -22,7 +23,6 @@ TTimelineChart::TTimelineChart(TTimelineView *view) : m_view(view)
     setObjectName(QStringLiteral("TimelineChart"));
     setAccessibleName(QStringLiteral("Временная диаграмма"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
 }
 
 TTimelineView::TTimelineView(QWidget *parent) : QAbstractScrollArea(parent)
@@ -224,7 +224,8 @@ void TTimelineView::PaintPicture(QPainter &painter, bool whole) const
     }
     const timeline::ZoomLimits limits = Limits();
     const timeline::Layout fitted(m_timetable, m_metrics, limits.minimum);
-    timeline::Paint(painter, PictureSize(true), font(), timeline::Scene {fitted, m_run, QPointF(0, 0), m_current});
+    // The plan as a whole, without the bar the user chose.
+    timeline::Paint(painter, PictureSize(true), font(), timeline::Scene {fitted, m_run, QPointF(0, 0), -1});
 }
 
 void TTimelineView::paintEvent(QPaintEvent *)
@@ -236,8 +237,10 @@ void TTimelineView::paintEvent(QPaintEvent *)
 void TTimelineView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    relayout();
-    emit ZoomChanged();
+    Application::Guarded([this] {
+        relayout();
+        emit ZoomChanged();
+    });
 }
 
 void TTimelineView::scrollContentsBy(int, int)
@@ -258,13 +261,15 @@ void TTimelineView::wheelEvent(QWheelEvent *event)
 {
     const QPoint delta = event->angleDelta();
     if (event->modifiers() & Qt::ControlModifier) {
-        // A notch (120) is one zoom step; finer wheels add up to one.
-        m_wheelRemainder += delta.y();
-        const int steps = m_wheelRemainder / 120;
-        m_wheelRemainder %= 120;
-        if (steps != 0)
-            ZoomTo(m_pps * std::pow(ZoomFactor, steps), event->position().x());
         event->accept();
+        Application::Guarded([&] {
+            // A notch (120) is one zoom step; finer wheels add up to one.
+            m_wheelRemainder += delta.y();
+            const int steps = m_wheelRemainder / 120;
+            m_wheelRemainder %= 120;
+            if (steps != 0)
+                ZoomTo(m_pps * std::pow(ZoomFactor, steps), event->position().x());
+        });
         return;
     }
     if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0) {
@@ -284,35 +289,38 @@ void TTimelineView::mousePressEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     event->accept();
-    activate(RowAt(event->position().toPoint()));
+    Application::Guarded([&] { activate(RowAt(event->position().toPoint())); });
 }
 
 void TTimelineView::keyPressEvent(QKeyEvent *event)
 {
     const int last = m_layout->rowCount() - 1;
+    int row = -1;
     switch (event->key()) {
     case Qt::Key_Up:
-        SetCurrentRow(std::max(m_current - 1, 0));
+        row = std::max(m_current - 1, 0);
         break;
     case Qt::Key_Down:
-        SetCurrentRow(std::min(m_current + 1, last));
+        row = std::min(m_current + 1, last);
         break;
     case Qt::Key_Home:
-        SetCurrentRow(0);
+        row = 0;
         break;
     case Qt::Key_End:
-        SetCurrentRow(last);
+        row = last;
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        activate(m_current);
-        break;
+        event->accept();
+        Application::Guarded([&] { activate(m_current); });
+        return;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
     event->accept();
+    Application::Guarded([&] { SetCurrentRow(row); });
 }
 
 bool TTimelineView::viewportEvent(QEvent *event)
@@ -324,8 +332,10 @@ bool TTimelineView::viewportEvent(QEvent *event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            const QRect bar = BarRectInViewport(row).toAlignedRect();
-            QToolTip::showText(help->globalPos(), ToolTipAt(help->pos()), viewport(), bar);
+            Application::Guarded([&] {
+                const QRect bar = BarRectInViewport(row).toAlignedRect();
+                QToolTip::showText(help->globalPos(), ToolTipAt(help->pos()), viewport(), bar);
+            });
         }
         return true;
     }
