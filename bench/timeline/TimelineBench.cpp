@@ -9,8 +9,9 @@
 //   BM_TickGrid                the state grid's repaint in the same run
 // Each figure is the median of means over 50 repaints; the clock is driven,
 // one second between repaints of the run.
+#include "OffscreenBenchmark.h"
+
 #include "app/Lpt.h"
-#include "support/HeadlessSeams.h"
 
 #include "platform/MmTimer.h"
 #include "platform/widgets/TDrawGrid.h"
@@ -26,16 +27,6 @@
 #include <memory>
 
 namespace {
-
-// The offscreen platform remarks on every change of the window's size hints and every raise.
-QtMessageHandler previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1StringView("propagateSizeHints"))
-        && !message.contains(QLatin1StringView("support raise")) && previousHandler)
-        previousHandler(type, context, message);
-}
 
 void settle()
 {
@@ -118,15 +109,5 @@ BENCHMARK(BM_TickGrid)->Iterations(50)->Repetitions(21)->ReportAggregatesOnly(tr
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    previousHandler = qInstallMessageHandler(quietHandler);
-    headless::UseHeadlessSeams();
-    mmtimer::useManualClock();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return offscreenbench::Run(argc, argv, [] { mmtimer::useManualClock(); });
 }

@@ -1,5 +1,6 @@
 #include "timetable/TimelineAccessible.h"
 
+#include "platform/widgets/AccessibleEvents.h"
 #include "timetable/TimelineView.h"
 
 #include <QPointer>
@@ -12,26 +13,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TimelineAccessibility::EventSink &eventSink()
-{
-    static TimelineAccessibility::EventSink sink;
-    return sink;
-}
-
-bool listening()
-{
-    return eventSink() || QAccessible::isActive();
-}
-
 void deliver(QObject *object, QAccessible::Event type, int child = -1)
 {
     QAccessibleEvent event(object, type);
     event.setChild(child);
-    if (const auto &sink = eventSink())
-        sink(event);
-    else
-        QAccessible::updateAccessibility(&event);
+    AccessibleEvents::deliver(event);
 }
+
+using AccessibleEvents::listening;
 
 QAccessibleInterface *createInterface(const QString &className, QObject *object)
 {
@@ -122,11 +111,6 @@ void install()
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(createInterface); });
-}
-
-void setEventSink(EventSink sink)
-{
-    eventSink() = std::move(sink);
 }
 
 void notifyReset(TTimelineView &view)

@@ -7,16 +7,13 @@
 // the view has the keyboard focus; a bar scrolled out of sight is offscreen.
 //
 // The view reports a new timetable, the run's changes and the chosen bar
-// through the functions below. Nothing is computed while no assistive
-// technology listens.
+// through the functions below; they go out through AccessibleEvents, and
+// nothing is worked out while no assistive technology listens.
 #include "timetable/core/TimelineModel.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
 
-#include <functional>
-
-class QAccessibleEvent;
 class TTimelineChart;
 class TTimelineView;
 
@@ -28,12 +25,6 @@ void install();
 void notifyReset(TTimelineView &view);
 void notifyRunChanged(TTimelineView &view, const timeline::RunState &before);
 void notifyCurrentChanged(TTimelineView &view);
-
-// Where the notifications go instead of QAccessible::updateAccessibility, and
-// as if assistive technology were listening; an empty function restores the
-// normal path. The offscreen platform has no accessibility bridge.
-using EventSink = std::function<void(QAccessibleEvent &event)>;
-void setEventSink(EventSink sink);
 
 } // namespace TimelineAccessibility
 

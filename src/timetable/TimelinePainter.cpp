@@ -1,5 +1,7 @@
 #include "timetable/TimelinePainter.h"
 
+#include "platform/PainterStateGuard.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPolygonF>
@@ -22,18 +24,6 @@ QColor outlineOf(Lamp lamp)
 {
     return BarColor(lamp).darker(170);
 }
-
-// Painter state for one part of the picture, given back on every way out.
-class PainterState {
-public:
-    explicit PainterState(QPainter &painter) : m_painter(painter) { m_painter.save(); }
-    ~PainterState() { m_painter.restore(); }
-    PainterState(const PainterState &) = delete;
-    PainterState &operator=(const PainterState &) = delete;
-
-private:
-    QPainter &m_painter;
-};
 
 struct Areas {
     QRectF chart; // on the paint device
@@ -121,7 +111,7 @@ void paintConnectors(QPainter &painter, const Layout &layout, const QRectF &visi
 void paintChart(QPainter &painter, const Areas &areas, const Scene &scene)
 {
     const Layout &layout = scene.layout;
-    const PainterState state(painter);
+    const TPainterStateGuard state(painter);
     painter.setClipRect(areas.chart);
     painter.translate(areas.chart.topLeft() - scene.scroll);
     const QRectF visible(scene.scroll, areas.chart.size());
@@ -150,7 +140,7 @@ void paintChart(QPainter &painter, const Areas &areas, const Scene &scene)
 void paintAxis(QPainter &painter, const Areas &areas, const Scene &scene)
 {
     const Layout &layout = scene.layout;
-    const PainterState state(painter);
+    const TPainterStateGuard state(painter);
     painter.setClipRect(areas.axis);
     painter.fillRect(areas.axis, BandColor);
     painter.fillRect(QRectF(areas.axis.left(), areas.axis.bottom() - 1, areas.axis.width(), 1), BorderColor);
@@ -177,7 +167,7 @@ void paintAxis(QPainter &painter, const Areas &areas, const Scene &scene)
 void paintGutter(QPainter &painter, const Areas &areas, const Scene &scene)
 {
     const Layout &layout = scene.layout;
-    const PainterState state(painter);
+    const TPainterStateGuard state(painter);
     painter.setClipRect(areas.gutter);
     painter.fillRect(areas.gutter, BandColor);
     painter.fillRect(QRectF(areas.gutter.right() - 1, areas.gutter.top(), 1, areas.gutter.height()), BorderColor);
@@ -196,7 +186,7 @@ void paintGutter(QPainter &painter, const Areas &areas, const Scene &scene)
 
 void paintCorner(QPainter &painter, const Areas &areas)
 {
-    const PainterState state(painter);
+    const TPainterStateGuard state(painter);
     painter.fillRect(areas.corner, BandColor);
     painter.fillRect(QRectF(areas.corner.left(), areas.corner.bottom() - 1, areas.corner.width(), 1), BorderColor);
     painter.fillRect(QRectF(areas.corner.right() - 1, areas.corner.top(), 1, areas.corner.height()), BorderColor);

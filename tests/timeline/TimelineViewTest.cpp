@@ -3,7 +3,7 @@
 // tool tips, choosing a bar by mouse and keys, and what a screen reader reads.
 #include "TimelineViewFixture.h"
 
-#include "timetable/TimelineAccessible.h"
+#include "platform/widgets/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -255,7 +255,7 @@ TEST_F(TimelineViewTest, BarsScrolledOutOfSightAreOffscreenForTheReader)
 TEST_F(TimelineViewTest, TheReaderIsToldOfANewTimetableOfLampsThatChangeAndOfTheChosenBar)
 {
     std::vector<std::pair<QAccessible::Event, int>> events;
-    TimelineAccessibility::setEventSink([&](QAccessibleEvent &event) {
+    AccessibleEvents::setSink([&](QAccessibleEvent &event) {
         if (event.object() == view().viewport())
             events.emplace_back(event.type(), event.child());
     });
@@ -277,7 +277,7 @@ TEST_F(TimelineViewTest, TheReaderIsToldOfANewTimetableOfLampsThatChangeAndOfThe
     view().clearFocus();
     view().SetCurrentRow(1);
     EXPECT_EQ(events, (std::vector<std::pair<QAccessible::Event, int>> {{QAccessible::Selection, 1}}));
-    TimelineAccessibility::setEventSink({});
+    AccessibleEvents::setSink({});
 }
 
 } // namespace
