@@ -33,7 +33,7 @@ QAction *addTool(QToolBar *bar, const QString &name, const QString &text, const 
 
 } // namespace
 
-TTimelineWindow::TTimelineWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+TTimelineWindow::TTimelineWindow(QWidget *owner) : QMainWindow(owner)
 {
     setObjectName(u"TimelineWindow"_s);
     setWindowTitle(u"Временная диаграмма"_s);
@@ -41,7 +41,12 @@ TTimelineWindow::TTimelineWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 
     Tools = new QToolBar(this);
     Tools->setObjectName(u"TimelineTools"_s);
+    Tools->setAccessibleName(u"TimelineTools"_s);
     Tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Tools->setMovable(false);
+    Tools->setFloatable(false);
+    Tools->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, Tools);
     ZoomOutAction = addTool(Tools, u"ZoomOut"_s, u"−"_s, u"Уменьшить (−, Ctrl+колесо)"_s);
     ZoomInAction = addTool(Tools, u"ZoomIn"_s, u"+"_s, u"Увеличить (+, Ctrl+колесо)"_s);
     FitAction = addTool(Tools, u"FitAll"_s, u"Показать всё"_s, u"Показать всё расписание (Ctrl+0)"_s);
@@ -66,12 +71,14 @@ TTimelineWindow::TTimelineWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     Footer->setObjectName(u"TimelineFooter"_s);
     Footer->setMargin(4);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *work = new QWidget(this);
+    auto *layout = new QVBoxLayout(work);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Tools);
     layout->addWidget(m_pages, 1);
     layout->addWidget(Footer);
+    setCentralWidget(work);
+    setContextMenuPolicy(Qt::NoContextMenu);
 
     auto bind = [this](QAction *action, auto handler) {
         connect(action, &QAction::triggered, this, [handler] { Application::Guarded(handler); });
@@ -179,7 +186,7 @@ void TTimelineWindow::keyPressEvent(QKeyEvent *event)
         Application::Guarded([this] { View->ZoomOut(); });
         break;
     default:
-        QWidget::keyPressEvent(event);
+        QMainWindow::keyPressEvent(event);
         return;
     }
     event->accept();
@@ -191,5 +198,5 @@ bool TTimelineWindow::eventFilter(QObject *watched, QEvent *event)
     // (minimised): this window goes too.
     if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous())
         close();
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -6,7 +6,7 @@
 // window belongs to its owner: it closes when the owner closes and goes with it.
 #include "timetable/core/TimelineModel.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QAction;
 class QLabel;
@@ -14,7 +14,7 @@ class QStackedWidget;
 class QToolBar;
 class TTimelineView;
 
-class TTimelineWindow : public QWidget {
+class TTimelineWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit TTimelineWindow(QWidget *owner);
