@@ -7,7 +7,6 @@
 #include "timetable/TimelineView.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
