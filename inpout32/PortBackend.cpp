@@ -2,17 +2,15 @@
 
 namespace inpout32 {
 
-bool routeWrite(PortBackend &backend, int address, int value)
+RoutedWrite routeWrite(PortBackend &backend, int address, int value)
 {
     switch (address) {
     case kDataAddress:
-        backend.writeData(static_cast<std::uint8_t>(value & 0xFF));
-        return true;
+        return {true, false, backend.writeData(static_cast<std::uint8_t>(value & 0xFF))};
     case kControlAddress:
-        backend.writeControl(static_cast<std::uint8_t>(value & 0x0F));
-        return true;
+        return {true, true, backend.writeControl(static_cast<std::uint8_t>(value & 0x0F))};
     default:
-        return false;
+        return {};
     }
 }
 

@@ -37,12 +37,12 @@ std::optional<int> portNumber(std::string_view name)
     return number;
 }
 
+} // namespace
+
 fs::path parportListing(const SystemRoots &roots)
 {
     return roots.proc / "sys" / "dev" / "parport";
 }
-
-} // namespace
 
 PortSetting parsePortSetting(std::string_view value)
 {

@@ -34,6 +34,9 @@ struct SystemRoots {
 
 inline constexpr long kFirstPortBase = 888; // 0x378
 
+// The kernel's listing of parallel ports: /proc/sys/dev/parport.
+std::filesystem::path parportListing(const SystemRoots &roots);
+
 // The first number of a base-addr file ("888\t1912\n" -> 888).
 std::optional<long> parseBaseAddress(std::string_view text);
 

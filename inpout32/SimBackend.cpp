@@ -39,17 +39,19 @@ bool writeAll(int fd, const std::string &text)
 
 SimBackend::SimBackend(std::string stateFile) : m_stateFile(std::move(stateFile)) { }
 
-void SimBackend::writeData(std::uint8_t value)
+int SimBackend::writeData(std::uint8_t value)
 {
     m_board.writeData(value);
+    return 0;
 }
 
-void SimBackend::writeControl(std::uint8_t value)
+int SimBackend::writeControl(std::uint8_t value)
 {
     // A failed state write must not disturb the program; the first one is
     // reported when the library loads.
     if (m_board.writeControl(value))
         (void)publishState();
+    return 0;
 }
 
 std::string SimBackend::publishState() const

@@ -15,8 +15,8 @@ class SimBackend final : public PortBackend {
 public:
     explicit SimBackend(std::string stateFile = {});
 
-    void writeData(std::uint8_t value) override;
-    void writeControl(std::uint8_t value) override;
+    int writeData(std::uint8_t value) override;
+    int writeControl(std::uint8_t value) override;
 
     const SimBoard &board() const { return m_board; }
     const std::string &stateFile() const { return m_stateFile; }

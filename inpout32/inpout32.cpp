@@ -1,4 +1,4 @@
-// The exported entry point and the library's lifetime: the session is set
+// The exported entry points and the library's lifetime: the session is set
 // up when the library is loaded (so the clock of the trace and the one
 // backend message start there) and torn down, releasing the port, when it
 // is unloaded.
@@ -8,6 +8,7 @@
 #include "PpdevPort.h"
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -34,13 +35,14 @@ public:
     {
         const std::uint64_t origin = monotonicMicroseconds();
         try {
+            const PortOpener open = [](const std::string &device) { return PpdevPort::open(device); };
             auto *session = new PortSession(
-                Settings::fromEnvironment(), SystemRoots {}, &PpdevPort::open,
+                Settings::fromEnvironment(), SystemRoots {}, open,
                 [origin] { return monotonicMicroseconds() - origin; }, reportToStderr);
             const std::lock_guard lock(g_lifetimeMutex);
             g_session = session;
         } catch (...) {
-            reportToStderr("inpout32: cannot set up port output; writes are dropped\n");
+            reportToStderr(std::string("inpout32: ") + kSetupFailed + "\n");
         }
     }
 
@@ -71,5 +73,23 @@ extern "C" void Out32(short PortAddress, short Data)
             g_session->out(PortAddress, Data);
     } catch (...) {
         // Writes are fire-and-forget; nothing may escape into the caller.
+    }
+}
+
+extern "C" int PortDescription(Inpout32Description *Description, int Size)
+{
+    if (!Description || Size < static_cast<int>(sizeof(Inpout32Description)))
+        return -1;
+    try {
+        // A later version's larger structure: what this one does not know is zero.
+        std::memset(static_cast<void *>(Description), 0, static_cast<std::size_t>(Size));
+        const std::lock_guard lock(g_lifetimeMutex);
+        if (g_session)
+            g_session->describe(*Description);
+        else
+            describeSetupFailure(*Description);
+        return 0;
+    } catch (...) {
+        return -1;
     }
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
-# Only missing packages are installed; apt-get runs through sudo when not root.
+# Installs the Debian 12 packages that building, running and testing need,
+# and unpacks the kernel that the virtual machine test boots
+# (scripts/fetch-vm-kernel.sh). Only missing packages are installed; apt-get
+# runs through sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev clang-tidy clang-format
   python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
   python3-xlib
+  qemu-system-x86 busybox-static cpio xz-utils
 )
 
 missing=()
@@ -22,10 +25,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The virtual machine test's kernel is unpacked, not installed: installing
+# linux-image-amd64 would run initramfs and boot loader hooks on this machine.
+"$(dirname "$0")/fetch-vm-kernel.sh"

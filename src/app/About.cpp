@@ -116,6 +116,11 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     Panel2->setAutoFillBackground(true);
     paint(Panel2, QPalette::Window, Qt::white);
 
+    // Between the title and the year, where the layout has room for two lines.
+    LabelPort = makeLabel(this, u"LabelPort"_s, QString(), QRect(80, 38, 290, 26));
+    LabelPort->setWordWrap(true);
+    LabelPort->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     GroupBox1 = new QGroupBox(u"Тех. поддержка"_s, this);
     GroupBox1->setObjectName(u"GroupBox1"_s);
     GroupBox1->setGeometry(8, 96, 281, 81);
@@ -147,6 +152,12 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
 int TFormAbout::ShowModal()
 {
     return exec();
+}
+
+void TFormAbout::ShowPort(const QString &text, const QString &details)
+{
+    LabelPort->setText(text);
+    LabelPort->setToolTip(details);
 }
 
 void TFormAbout::keyPressEvent(QKeyEvent *event)
@@ -204,5 +215,7 @@ void TMainForm::ItemAboutClick()
     // Owned by the application rather than by this window, and only for as
     // long as it is shown.
     TFormAbout about;
+    PortInfo.Refresh();
+    about.ShowPort(PortInfo.AboutText(), PortInfo.Details());
     about.ShowModal();
 }

@@ -39,6 +39,10 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
         Application::Terminate();
         return;
     }
+    // A port that was asked for or found but could not be had is said once;
+    // the work goes on with the simulated board, and the caption says so.
+    if (const QString why = PortInfo.StartupMessage(); !why.isEmpty())
+        MessageBox::ShowInformation(why);
 
     // 5. No cell of the state grid is selected.
     ClearGridSelection();
@@ -97,6 +101,9 @@ bool TMainForm::BindPortLibrary()
         PortLibrary = nullptr;
         return false;
     }
+    // Optional: a library without it drives a real port, as it always did.
+    PortInfo.Bind(reinterpret_cast<PortDescriptionFunction>(GetProcAddress(PortLibrary, "PortDescription")));
+    setWindowTitle(PortInfo.Caption());
     return true;
 }
 
@@ -142,6 +149,7 @@ bool TMainForm::FormCloseQuery()
         FreeLibrary(PortLibrary);
         PortLibrary = nullptr;
         Port.Out32 = nullptr; // nothing may call into the released library
+        PortInfo.Unbind();
     }
 
     // 5. A save that the file system refused keeps the window open with

@@ -7,6 +7,7 @@
 #include "project/core/UndoJournal.h"
 #include "run/core/ChannelStates.h"
 #include "run/core/LatchPort.h"
+#include "run/core/PortDescription.h"
 #include "run/core/RunClock.h"
 
 #include <QList>
@@ -105,6 +106,7 @@ public:
     // --- port -------------------------------------------------------------
     void *PortLibrary = nullptr; // the port library's module handle (DynamicLibrary.h)
     TLatchPort Port; // PortBase, PortImage, Out32 and the latch protocol
+    TPortDescription PortInfo; // what the library drives: the real port or the simulated board
 
     // --- run --------------------------------------------------------------
     bool Running = false;

@@ -29,7 +29,9 @@ from reaper import kill_marked
 
 SKIPPED = 77          # ctest's SKIP_RETURN_CODE for a machine without the tools
 WATCHDOG_SECONDS = 75  # below ctest's TIMEOUT, so that cleanup always runs
-MAIN_TITLE = "Управление каналами"
+PROGRAM_TITLE = "Управление каналами"
+# The program runs against the simulated board (INPOUT32_PORT=sim), and its caption says so.
+MAIN_TITLE = PROGRAM_TITLE + " — имитация платы"
 AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 _sessions = []

@@ -44,9 +44,10 @@ def startup_failure(kind, library=None):
 
         def main_window_shown():
             try:
-                if any(title == harness.MAIN_TITLE for _, title in app.x.windows(app.pid)):
+                # Whatever the port, the caption starts with the program's title.
+                if any(title.startswith(harness.PROGRAM_TITLE) for _, title in app.x.windows(app.pid)):
                     return True
-                return any(acc.name == harness.MAIN_TITLE for acc in app.top_levels())
+                return any(acc.name.startswith(harness.PROGRAM_TITLE) for acc in app.top_levels())
             except Exception:  # noqa: BLE001 - the program is going away under us
                 return False
 

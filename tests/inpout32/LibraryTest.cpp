@@ -33,6 +33,7 @@ std::string libraryPath()
 
 struct ProbeRun {
     int status = -1; // exit status, -1 when it did not exit normally
+    std::string stdoutText; // the description
     std::string stderrText;
 };
 
@@ -64,10 +65,11 @@ ProbeRun runProbe(
     auto argv = toPointers(args);
     auto envp = toPointers(environment);
 
+    const std::string outFile = (dir.path() / "probe.stdout").native();
     const std::string errFile = (dir.path() / "probe.stderr").native();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     ProbeRun run;
@@ -82,6 +84,7 @@ ProbeRun runProbe(
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status))
         run.status = WEXITSTATUS(status);
+    run.stdoutText = test::readFile(outFile);
     run.stderrText = test::readFile(errFile);
     return run;
 }
@@ -121,6 +124,7 @@ struct LoadCase {
     const char *name;
     const char *port; // nullptr: INPOUT32_PORT not set
     std::string expectedBackendLine;
+    std::string expectedDescription; // the probe's first line of it
 };
 
 void PrintTo(const LoadCase &c, std::ostream *os)
@@ -146,6 +150,7 @@ TEST_P(LoadedLibrary, ReportsBackendOnceAndTracesEveryCall)
 
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(linesOf(run.stderrText), std::vector<std::string> {c.expectedBackendLine + state.native()});
+    EXPECT_EQ(linesOf(run.stdoutText).at(0), c.expectedDescription);
 
     const auto entries = readTrace(trace);
     ASSERT_EQ(entries.size(), calls.size());
@@ -160,13 +165,16 @@ TEST_P(LoadedLibrary, ReportsBackendOnceAndTracesEveryCall)
 }
 
 const LoadCase kLoadCases[] = {
-    {"Sim", "sim", "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in "},
+    {"Sim", "sim", "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in ",
+        "backend=1 reason=1 shared=0 failures=0 device="},
     {"NamedDeviceMissingIsSimulated", "ppdev:/nonexistent",
         "inpout32: using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or "
-        "directory); latch values in "},
+        "directory); latch values in ",
+        "backend=1 reason=3 shared=0 failures=0 device=/nonexistent"},
     {"UnknownValueIsSimulated", "lpt1",
         "inpout32: using simulated board (unknown INPOUT32_PORT value \"lpt1\"; expected ppdev, ppdev:/dev/parportN or "
-        "sim); latch values in "},
+        "sim); latch values in ",
+        "backend=1 reason=7 shared=0 failures=0 device="},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inpout32, LoadedLibrary, ::testing::ValuesIn(kLoadCases),
@@ -202,8 +210,8 @@ TEST(Inpout32LoadedLibraryTrace, UnwritableTraceIsReportedAndWritesGoOn)
     EXPECT_EQ(linesOf(run.stderrText), expected);
 }
 
-// The program finds Out32 by name; nothing else may leak out of the library.
-TEST(Inpout32LibraryExports, OnlyOut32IsDefined)
+// The program finds its functions by name; nothing else may leak out of the library.
+TEST(Inpout32LibraryExports, OnlyOut32AndPortDescriptionAreDefined)
 {
     const std::string image = test::readFile(libraryPath());
     ASSERT_GE(image.size(), sizeof(ElfW(Ehdr)));
@@ -232,7 +240,7 @@ TEST(Inpout32LibraryExports, OnlyOut32IsDefined)
             defined.insert(image.c_str() + strings.sh_offset + symbol.st_name);
         }
     }
-    EXPECT_EQ(defined, std::set<std::string> {"Out32"});
+    EXPECT_EQ(defined, (std::set<std::string> {"Out32", "PortDescription"}));
 }
 
 } // namespace

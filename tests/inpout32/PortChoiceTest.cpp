@@ -4,12 +4,14 @@
 #include "BackendChoice.h"
 #include "PpdevPort.h"
 #include "TempDir.h"
+#include "inpout32.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace inpout32 {
@@ -144,19 +146,32 @@ TEST(Inpout32PortChoice, MissingProcTreeStillTriesParport0)
 // Stands in for a claimed port.
 class NullPort final : public PortBackend {
 public:
-    void writeData(std::uint8_t) override { }
-    void writeControl(std::uint8_t) override { }
+    int writeData(std::uint8_t) override { return 0; }
+    int writeControl(std::uint8_t) override { return 0; }
 };
 
 struct ChoiceCase {
     const char *name;
     const char *setting;
     std::map<std::string, std::string> ports; // fake /proc
-    std::map<std::string, std::string> devices; // device -> "" (claims) or the error
+    std::map<std::string, std::string> devices; // device -> "" (claims), "shared" or the error
     std::vector<std::string> opened; // devices tried, in order; "@x" is <dev root>/x
-    bool simulated;
+    int reason; // Inpout32Reason
+    const char *device; // described; "@x" as above
     std::string message; // "@x" expands to <dev root>/x
 };
+
+// How the opener names the error texts of the table.
+OpenFailure failureOf(const std::string &error)
+{
+    if (error == "Permission denied")
+        return OpenFailure::NoAccess;
+    if (error == "in use by another program")
+        return OpenFailure::Busy;
+    if (error == "No such file or directory")
+        return OpenFailure::Missing;
+    return OpenFailure::Refused;
+}
 
 void PrintTo(const ChoiceCase &c, std::ostream *os)
 {
@@ -190,11 +205,13 @@ TEST_P(Choice, PicksBackendAndSaysWhy)
     const PortOpener opener = [&](const std::string &device) {
         opened.push_back(device);
         for (const auto &[name, error] : c.devices) {
-            if (expand(name, system) == device)
-                return error.empty() ? OpenResult {std::make_unique<NullPort>(), {}}
-                                     : OpenResult {nullptr, device + ": " + error};
+            if (expand(name, system) != device)
+                continue;
+            if (error.empty() || error == "shared")
+                return OpenResult {std::make_unique<NullPort>(), {}, OpenFailure::None, !error.empty()};
+            return OpenResult {nullptr, device + ": " + error, failureOf(error)};
         }
-        return OpenResult {nullptr, device + ": No such file or directory"};
+        return OpenResult {nullptr, device + ": No such file or directory", OpenFailure::Missing};
     };
 
     const BackendChoice choice = chooseBackend(parsePortSetting(expand(c.setting, system)), system.roots, opener, {});
@@ -204,7 +221,9 @@ TEST_P(Choice, PicksBackendAndSaysWhy)
         expectedOpened.push_back(expand(d, system));
     EXPECT_EQ(opened, expectedOpened);
     ASSERT_NE(choice.backend, nullptr);
-    EXPECT_EQ(choice.sim != nullptr, c.simulated);
+    EXPECT_EQ(choice.sim != nullptr, c.reason != INPOUT32_REASON_NONE);
+    EXPECT_EQ(choice.reason, c.reason);
+    EXPECT_EQ(choice.device, expand(c.device, system));
     if (choice.sim) {
         EXPECT_EQ(static_cast<PortBackend *>(choice.sim), choice.backend.get());
     }
@@ -214,25 +233,40 @@ TEST_P(Choice, PicksBackendAndSaysWhy)
 const std::map<std::string, std::string> kPortAt1 = {{"parport0", "53504\t0\n"}, {"parport1", "888\t1912\n"}};
 
 const ChoiceCase kChoiceCases[] = {
-    {"UnsetClaimsPortAt0x378", "", kPortAt1, {{"@parport1", ""}}, {"@parport1"}, false,
+    {"UnsetClaimsPortAt0x378", "", kPortAt1, {{"@parport1", ""}}, {"@parport1"}, INPOUT32_REASON_NONE, "@parport1",
         "using parallel port @parport1 via ppdev (INPOUT32_PORT unset; base 0x378 is parport1)"},
-    {"UnsetFallsBackToSimWhenClaimFails", "", {}, {{"@parport0", "Permission denied"}}, {"@parport0"}, true,
+    {"UnsetSharesWithAnotherDriver", "", kPortAt1, {{"@parport1", "shared"}}, {"@parport1"}, INPOUT32_REASON_NONE,
+        "@parport1",
+        "using parallel port @parport1 via ppdev (INPOUT32_PORT unset; base 0x378 is parport1; shared with another "
+        "driver)"},
+    {"UnsetFallsBackToSimWhenAccessDenied", "", {}, {{"@parport0", "Permission denied"}}, {"@parport0"},
+        INPOUT32_REASON_NO_ACCESS, "@parport0",
         "using simulated board (no parallel port could be claimed: @parport0: Permission denied)"},
-    {"UnsetWithoutAnyPortIsSim", "", {}, {}, {"@parport0"}, true,
+    {"UnsetFallsBackToSimWhenBusy", "", kPortAt1, {{"@parport1", "in use by another program"}}, {"@parport1"},
+        INPOUT32_REASON_DEVICE_BUSY, "@parport1",
+        "using simulated board (no parallel port could be claimed: @parport1: in use by another program)"},
+    {"UnsetWithoutAnyPortIsSim", "", {}, {}, {"@parport0"}, INPOUT32_REASON_NO_PORT, "@parport0",
         "using simulated board (no parallel port could be claimed: @parport0: No such file or directory)"},
-    {"PpdevFindsPortAt0x378", "ppdev", kPortAt1, {{"@parport1", ""}}, {"@parport1"}, false,
+    {"PpdevFindsPortAt0x378", "ppdev", kPortAt1, {{"@parport1", ""}}, {"@parport1"}, INPOUT32_REASON_NONE, "@parport1",
         "using parallel port @parport1 via ppdev (INPOUT32_PORT=ppdev; base 0x378 is parport1)"},
-    {"NamedDeviceAtOtherBase", "ppdev:@parport0", kPortAt1, {{"@parport0", ""}}, {"@parport0"}, false,
-        "using parallel port @parport0 via ppdev (INPOUT32_PORT=ppdev:@parport0; base 0xd100)"},
-    {"NamedDeviceNotListed", "ppdev:@lp-board", kPortAt1, {{"@lp-board", ""}}, {"@lp-board"}, false,
-        "using parallel port @lp-board via ppdev (INPOUT32_PORT=ppdev:@lp-board)"},
-    {"NamedDeviceBusyIsSimulated", "ppdev:@parport1", kPortAt1, {{"@parport1", "PPCLAIM: Device or resource busy"}},
-        {"@parport1"}, true,
-        "using simulated board (INPOUT32_PORT=ppdev:@parport1, but @parport1: PPCLAIM: Device or resource busy)"},
-    {"NonexistentDeviceIsSimulated", "ppdev:/nonexistent", {}, {}, {"/nonexistent"}, true,
+    {"PpdevWithoutAnyPortIsMissing", "ppdev", {}, {}, {"@parport0"}, INPOUT32_REASON_DEVICE_MISSING, "@parport0",
+        "using simulated board (INPOUT32_PORT=ppdev, but @parport0: No such file or directory)"},
+    {"NamedDeviceAtOtherBase", "ppdev:@parport0", kPortAt1, {{"@parport0", ""}}, {"@parport0"}, INPOUT32_REASON_NONE,
+        "@parport0", "using parallel port @parport0 via ppdev (INPOUT32_PORT=ppdev:@parport0; base 0xd100)"},
+    {"NamedDeviceNotListed", "ppdev:@lp-board", kPortAt1, {{"@lp-board", ""}}, {"@lp-board"}, INPOUT32_REASON_NONE,
+        "@lp-board", "using parallel port @lp-board via ppdev (INPOUT32_PORT=ppdev:@lp-board)"},
+    {"NamedDeviceBusyIsSimulated", "ppdev:@parport1", kPortAt1, {{"@parport1", "in use by another program"}},
+        {"@parport1"}, INPOUT32_REASON_DEVICE_BUSY, "@parport1",
+        "using simulated board (INPOUT32_PORT=ppdev:@parport1, but @parport1: in use by another program)"},
+    {"NamedDeviceRefusedIsSimulated", "ppdev:@parport1", kPortAt1, {{"@parport1", "PPCLAIM: Invalid argument"}},
+        {"@parport1"}, INPOUT32_REASON_CLAIM_REFUSED, "@parport1",
+        "using simulated board (INPOUT32_PORT=ppdev:@parport1, but @parport1: PPCLAIM: Invalid argument)"},
+    {"NonexistentDeviceIsSimulated", "ppdev:/nonexistent", {}, {}, {"/nonexistent"}, INPOUT32_REASON_DEVICE_MISSING,
+        "/nonexistent",
         "using simulated board (INPOUT32_PORT=ppdev:/nonexistent, but /nonexistent: No such file or directory)"},
-    {"SimOpensNothing", "sim", kPortAt1, {{"@parport1", ""}}, {}, true, "using simulated board (INPOUT32_PORT=sim)"},
-    {"UnknownValueIsSimulated", "parport0", kPortAt1, {{"@parport1", ""}}, {}, true,
+    {"SimOpensNothing", "sim", kPortAt1, {{"@parport1", ""}}, {}, INPOUT32_REASON_ASKED, "",
+        "using simulated board (INPOUT32_PORT=sim)"},
+    {"UnknownValueIsSimulated", "parport0", kPortAt1, {{"@parport1", ""}}, {}, INPOUT32_REASON_BAD_SETTING, "",
         "using simulated board (unknown INPOUT32_PORT value \"parport0\"; expected ppdev, ppdev:/dev/parportN or sim)"},
 };
 
@@ -242,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Inpout32BackendChoiceState, SimulatedBoardNamesItsStateFile)
 {
     FakeSystem system({});
-    const BackendChoice choice
-        = chooseBackend(parsePortSetting("sim"), system.roots, PpdevPort::open, "/tmp/board-state");
+    const PortOpener open = [](const std::string &device) { return PpdevPort::open(device); };
+    const BackendChoice choice = chooseBackend(parsePortSetting("sim"), system.roots, open, "/tmp/board-state");
     ASSERT_NE(choice.sim, nullptr);
     EXPECT_EQ(choice.sim->stateFile(), "/tmp/board-state");
     EXPECT_EQ(choice.message, "using simulated board (INPOUT32_PORT=sim); latch values in /tmp/board-state");
@@ -254,14 +288,15 @@ TEST(Inpout32PpdevPortOpen, FailsCleanlyWithoutAPort)
 {
     test::TempDir dir;
     const auto plain = dir.write("plain-file", "x");
-    const std::pair<std::string, std::string> cases[] = {
-        {(dir.path() / "missing").native(), ": No such file or directory"},
-        {dir.path().native(), ": Is a directory"},
-        {plain.native(), ": PPCLAIM: Inappropriate ioctl for device"},
+    const std::tuple<std::string, OpenFailure, std::string> cases[] = {
+        {(dir.path() / "missing").native(), OpenFailure::Missing, ": No such file or directory"},
+        {dir.path().native(), OpenFailure::Refused, ": Is a directory"},
+        {plain.native(), OpenFailure::Refused, ": PPCLAIM: Inappropriate ioctl for device"},
     };
-    for (const auto &[device, reason] : cases) {
+    for (const auto &[device, failure, reason] : cases) {
         const OpenResult result = PpdevPort::open(device);
         EXPECT_EQ(result.port, nullptr) << device;
+        EXPECT_EQ(result.failure, failure) << device;
         EXPECT_EQ(result.error, device + reason);
     }
 }

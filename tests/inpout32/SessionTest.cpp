@@ -3,9 +3,11 @@
 #include "PortSession.h"
 #include "TempDir.h"
 #include "TraceLine.h"
+#include "inpout32.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <sstream>
 #include <thread>
@@ -58,15 +60,23 @@ TEST(Inpout32TraceFile, UnopenableFileSaysWhy)
     trace.append("1 888 0\n"); // harmless
 }
 
-// Records what reached the "port".
+// Records what reached the "port"; from the write numbered `failFrom` on
+// (counting from 0), the port refuses with EIO.
 class RecordingPort final : public PortBackend {
 public:
-    explicit RecordingPort(std::vector<std::pair<char, int>> *log) : m_log(log) { }
-    void writeData(std::uint8_t v) override { m_log->emplace_back('D', v); }
-    void writeControl(std::uint8_t v) override { m_log->emplace_back('C', v); }
+    RecordingPort(std::vector<std::pair<char, int>> *log, std::size_t failFrom) : m_log(log), m_failFrom(failFrom) { }
+    int writeData(std::uint8_t v) override { return record('D', v); }
+    int writeControl(std::uint8_t v) override { return record('C', v); }
 
 private:
+    int record(char what, int v)
+    {
+        m_log->emplace_back(what, v);
+        return m_log->size() > m_failFrom ? EIO : 0;
+    }
+
     std::vector<std::pair<char, int>> *m_log;
+    std::size_t m_failFrom;
 };
 
 struct SessionFixture {
@@ -75,13 +85,14 @@ struct SessionFixture {
     std::uint64_t now = 0;
     std::vector<std::string> reports;
     std::vector<std::pair<char, int>> portLog;
+    std::size_t failFrom = SIZE_MAX;
 
     std::unique_ptr<PortSession> make(Settings settings, bool portClaims)
     {
         const PortOpener opener = [this, portClaims](const std::string &device) {
             if (portClaims)
-                return OpenResult {std::make_unique<RecordingPort>(&portLog), {}};
-            return OpenResult {nullptr, device + ": Permission denied"};
+                return OpenResult {std::make_unique<RecordingPort>(&portLog, failFrom), {}};
+            return OpenResult {nullptr, device + ": Permission denied", OpenFailure::NoAccess};
         };
         return std::make_unique<PortSession>(
             settings, roots, opener, [this] { return now; },
@@ -195,6 +206,68 @@ TEST(Inpout32PortSession, ConcurrentCallsKeepLinesWhole)
         ++count;
     }
     EXPECT_EQ(count, kThreads * kCalls);
+}
+
+Inpout32Description describe(PortSession &session)
+{
+    Inpout32Description d {};
+    session.describe(d);
+    return d;
+}
+
+TEST(Inpout32PortSession, DescribesTheRealPort)
+{
+    SessionFixture f;
+    auto session = f.make({"", {}, {}}, true);
+    const Inpout32Description d = describe(*session);
+    EXPECT_EQ(d.backend, INPOUT32_BACKEND_PORT);
+    EXPECT_EQ(d.reason, INPOUT32_REASON_NONE);
+    EXPECT_EQ(d.shared, 0);
+    EXPECT_EQ(d.writeFailures, 0u);
+    EXPECT_EQ(std::string(d.device), (f.roots.dev / "parport0").native());
+    EXPECT_EQ(std::string(d.detail), "INPOUT32_PORT unset; the kernel lists no parallel port, trying parport0");
+    EXPECT_EQ(std::string(d.writeError), "");
+}
+
+TEST(Inpout32PortSession, DescribesTheSimulatedBoardAndWhy)
+{
+    SessionFixture f;
+    auto session = f.make({"ppdev", {}, {}}, false);
+    const Inpout32Description d = describe(*session);
+    const std::string device = (f.roots.dev / "parport0").native();
+    EXPECT_EQ(d.backend, INPOUT32_BACKEND_SIMULATED);
+    EXPECT_EQ(d.reason, INPOUT32_REASON_NO_ACCESS);
+    EXPECT_EQ(std::string(d.device), device);
+    EXPECT_EQ(std::string(d.detail), "INPOUT32_PORT=ppdev, but " + device + ": Permission denied");
+}
+
+TEST(Inpout32PortSession, FailingWritesAreReportedOnceAndCounted)
+{
+    SessionFixture f;
+    f.failFrom = 2;
+    auto session = f.make({"", {}, {}}, true);
+    f.reports.clear();
+    for (const auto &[address, value] : {std::pair {888, 1}, {890, 1}, {890, 0}, {888, 0}, {890, 2}})
+        session->out(address, value);
+    EXPECT_EQ(f.portLog.size(), 5u) << "every write still reaches the port";
+    const std::string device = (f.roots.dev / "parport0").native();
+    const std::vector<std::string> expected = {
+        "inpout32: control write to " + device + ": Input/output error; further failures are counted, not reported\n"};
+    EXPECT_EQ(f.reports, expected);
+    const Inpout32Description d = describe(*session);
+    EXPECT_EQ(d.writeFailures, 3u);
+    EXPECT_EQ(std::string(d.writeError), "control write to " + device + ": Input/output error");
+    EXPECT_EQ(d.backend, INPOUT32_BACKEND_PORT);
+}
+
+TEST(Inpout32PortSession, LongTextsAreCutToTheirField)
+{
+    SessionFixture f;
+    const std::string longName(1000, 'x');
+    auto session = f.make({"ppdev:/" + longName, {}, {}}, false);
+    const Inpout32Description d = describe(*session);
+    EXPECT_EQ(std::string(d.device), ("/" + longName).substr(0, sizeof d.device - 1));
+    EXPECT_EQ(std::string(d.detail).size(), sizeof d.detail - 1);
 }
 
 } // namespace

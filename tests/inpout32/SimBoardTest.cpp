@@ -135,7 +135,7 @@ TEST(Inpout32SimBoard, RouteWriteAcceptsOnlyTheTwoRegisters)
     const std::pair<int, bool> cases[] = {{888, true}, {890, true}, {889, false}, {891, false}, {0, false}, {-1, false},
         {632, false}, {0x378 + 0x400, false}};
     for (const auto &[address, routed] : cases)
-        EXPECT_EQ(routeWrite(sim, address, 1), routed) << address;
+        EXPECT_EQ(routeWrite(sim, address, 1).routed, routed) << address;
 }
 
 TEST(Inpout32SimBoard, LatchValuesFormatIsOneLineOfThirteenNumbers)

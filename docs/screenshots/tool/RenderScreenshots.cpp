@@ -183,6 +183,7 @@ int main(int argc, char *argv[])
     forms.FormChange->hide();
 
     TFormAbout about;
+    about.ShowPort(form.PortInfo.AboutText(), form.PortInfo.Details());
     about.show();
     renderer.save(about, u"about.png"_s);
     about.hide();
