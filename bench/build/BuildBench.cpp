@@ -6,9 +6,10 @@
 //   BM_GridRepaint       DrawGrid1->repaint() with 104 channels, mixed states
 // A build figure is the median of single builds (Iterations(1), many
 // repetitions); the repaint figure the median of means over 50 repaints.
+#include "OffscreenBenchmark.h"
+
 #include "app/Lpt.h"
 #include "app/Program.h"
-#include "support/HeadlessSeams.h"
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Sleep.h"
@@ -24,15 +25,6 @@
 #include <memory>
 
 namespace {
-
-// The offscreen platform remarks on every change of the window's size hints.
-QtMessageHandler previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (!message.contains(QLatin1StringView("propagateSizeHints")) && previousHandler)
-        previousHandler(type, context, message);
-}
 
 enum class Shape { Chain, Star };
 
@@ -107,14 +99,5 @@ BENCHMARK(BM_GridRepaint)->Iterations(50)->Repetitions(21)->ReportAggregatesOnly
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    previousHandler = qInstallMessageHandler(quietHandler);
-    headless::UseHeadlessSeams();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return offscreenbench::Run(argc, argv);
 }

@@ -11,9 +11,10 @@
 // Each figure is the median of single runs (Iterations(1), many repetitions).
 // A save flushes its file to disk before it replaces the old one, so the save
 // figures depend on the disk under the temporary directory.
+#include "OffscreenBenchmark.h"
+
 #include "app/Lpt.h"
 #include "app/Program.h"
-#include "support/HeadlessSeams.h"
 
 #include "platform/DynamicLibrary.h"
 #include "platform/IniFile.h"
@@ -176,13 +177,5 @@ BENCHMARK(BM_WriteProjectFormat)->Repetitions(11)->ReportAggregatesOnly(true)->U
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    headless::UseHeadlessSeams();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return offscreenbench::Run(argc, argv);
 }

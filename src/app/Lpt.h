@@ -30,6 +30,7 @@ class TFormChange;
 class TFormNew;
 class TListView;
 class TStatusBar;
+class TTimelineWindow;
 
 struct TImageList {
     QList<QPixmap> Images;
@@ -80,6 +81,8 @@ public:
     TListView *ListView2 = nullptr; // the result list
     TDrawGrid *DrawGrid1 = nullptr; // the state grid
     TStatusBar *StatusBar1 = nullptr;
+    QAction *ItemTimeline = nullptr; // "Временная диаграмма" in "&Команды", Ctrl+D
+    TTimelineWindow *Timeline = nullptr; // that window, created hidden with this one
     TImageList ImageList1; // tool bar pictures
     TImageList ImageList2; // channel state pictures, also ToolBar5's
 
@@ -143,6 +146,7 @@ public slots:
     void ListView1Click();
     // Timetable (timetable/)
     void ButBuildClick();
+    void ItemTimelineClick();
     // Run and port (run/)
     void ButOnClick();
     void ButOffClick();
@@ -170,6 +174,9 @@ public:
     // Timetable (timetable/Build.cpp)
     int BuildTimetable();
     std::vector<int> ScheduleSuccessors(std::int64_t predecessor, std::int64_t base);
+    // Timeline (timetable/TimelineFeed.cpp): after a Build, and after Start, each tick and Stop.
+    void ShowTimelineTimetable();
+    void ShowTimelineRun();
     // Port (run/Port.cpp)
     void WriteChannel(int channelIndex, bool on) { Port.WriteChannel(channelIndex, on); }
     void AllChannelsOff() { Port.AllChannelsOff(); }
@@ -200,6 +207,7 @@ private:
     void CreateCommands();
     void CreateWorkArea();
     void CreateStatusBar();
+    void CreateTimeline();
     void ConnectHandlers();
     bool BindPortLibrary();
     void OpenParamFile();

@@ -110,6 +110,7 @@ void TMainForm::CreateControls()
     CreateCommands();
     CreateWorkArea();
     CreateStatusBar();
+    CreateTimeline();
     ConnectHandlers();
 }
 
@@ -177,6 +178,7 @@ void TMainForm::CreateCommands()
     MenuCommands = bar->addMenu(u"&Команды"_s);
     MenuCommands->setObjectName(u"MenuCommands"_s);
     ItemBuild = makeItem(MenuCommands, u"ItemBuild"_s, u"Построить"_s, QKeySequence(u"Ctrl+B"_s));
+    ItemTimeline = makeItem(MenuCommands, u"ItemTimeline"_s, u"Временная диаграмма"_s, QKeySequence(u"Ctrl+D"_s));
     MenuCommands->addSeparator();
     ItemRun = makeItem(MenuCommands, u"ItemRun"_s, u"&Пуск"_s, QKeySequence(u"Ctrl+R"_s));
     ItemPause = makeItem(MenuCommands, u"ItemPause"_s, u"П&ауза"_s, QKeySequence(u"Ctrl+W"_s));
@@ -294,6 +296,7 @@ void TMainForm::ConnectHandlers()
     bind(ItemUndo, &TMainForm::ButUndoClick);
     bind(ButBuild, &TMainForm::ButBuildClick);
     bind(ItemBuild, &TMainForm::ButBuildClick);
+    bind(ItemTimeline, &TMainForm::ItemTimelineClick);
     bind(ButRun, &TMainForm::ButRunClick);
     bind(ItemRun, &TMainForm::ItemRunClick);
     bind(ButPause, &TMainForm::ButPauseClick);

@@ -55,6 +55,7 @@ void TMainForm::ButRunClick()
     Running = true;
     StartRunTimer();
     Paused = false;
+    ShowTimelineRun();
 }
 
 void TMainForm::ButPauseClick()
@@ -89,6 +90,7 @@ void TMainForm::ButStopClick()
     SetCommand(ButRun, ItemRun, true);
     SetStatus(1, u"Редактирование"_s);
     StatusBar1->Repaint();
+    ShowTimelineRun();
 }
 
 void TMainForm::ItemRunClick()

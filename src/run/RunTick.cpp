@@ -21,4 +21,5 @@ void TMainForm::RunTick()
     DrawGrid1->Repaint();
     SetStatus(3, QString::number(RunSecond));
     StatusBar1->Repaint();
+    ShowTimelineRun();
 }

@@ -115,9 +115,10 @@ TEST_F(CommandsLayoutTest, MenusHoldTheirItemsCaptionsShortcutsAndSeparatorsInOr
         (QStringList {u"ItemChange|&Изменить параметры|Ctrl+M"_s, u"ItemAdd|&Добавить канал|Ctrl+A"_s, u"-"_s,
             u"ItemUndo|Отменить|"_s}));
     EXPECT_EQ(items(form().MenuCommands),
-        (QStringList {u"ItemBuild|Построить|Ctrl+B"_s, u"-"_s, u"ItemRun|&Пуск|Ctrl+R"_s, u"ItemPause|П&ауза|Ctrl+W"_s,
-            u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s, u"ItemCycle|Зациклить|"_s, u"-"_s, u"ItemOn|Включить канал|"_s,
-            u"ItemOff|Выключить канал|"_s, u"-"_s, u"N6|Выключить все каналы|F12"_s}));
+        (QStringList {u"ItemBuild|Построить|Ctrl+B"_s, u"ItemTimeline|Временная диаграмма|Ctrl+D"_s, u"-"_s,
+            u"ItemRun|&Пуск|Ctrl+R"_s, u"ItemPause|П&ауза|Ctrl+W"_s, u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s,
+            u"ItemCycle|Зациклить|"_s, u"-"_s, u"ItemOn|Включить канал|"_s, u"ItemOff|Выключить канал|"_s, u"-"_s,
+            u"N6|Выключить все каналы|F12"_s}));
     EXPECT_EQ(items(form().MenuHelp), (QStringList {u"ItemHelp|Справка|F1"_s, u"ItemAbout|О программе|"_s}));
     EXPECT_TRUE(form().ItemCycle->isCheckable());
 }
@@ -136,6 +137,7 @@ TEST_F(CommandsLayoutTest, MenuItemsAreTheFieldsOfTheWindow)
         {f.ItemAdd, "ItemAdd"},
         {f.ItemUndo, "ItemUndo"},
         {f.ItemBuild, "ItemBuild"},
+        {f.ItemTimeline, "ItemTimeline"},
         {f.ItemRun, "ItemRun"},
         {f.ItemPause, "ItemPause"},
         {f.ItemStop, "ItemStop"},

@@ -37,6 +37,7 @@ const Command Commands[] = {
     {"Add", &TMainForm::ButAdd, &TMainForm::ItemAdd},
     {"Undo", &TMainForm::ButUndo, &TMainForm::ItemUndo},
     {"Build", &TMainForm::ButBuild, &TMainForm::ItemBuild},
+    {"Timeline", nullptr, &TMainForm::ItemTimeline},
     {"Start", &TMainForm::ButRun, &TMainForm::ItemRun},
     {"Pause", &TMainForm::ButPause, &TMainForm::ItemPause},
     {"Stop", &TMainForm::ButStop, &TMainForm::ItemStop},
@@ -93,7 +94,7 @@ void built(ModeTableTest &t)
     t.f().ButBuildClick();
 }
 
-const std::set<std::string> Always = {"Cycle", "Help", "About"};
+const std::set<std::string> Always = {"Timeline", "Cycle", "Help", "About"};
 
 std::set<std::string> with(std::set<std::string> names)
 {

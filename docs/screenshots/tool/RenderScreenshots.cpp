@@ -1,5 +1,6 @@
 // Draws the screenshots of the README from the program's real windows: the
-// main window in each of its modes and the three dialogs. It runs offscreen
+// main window in each of its modes, the timeline after a Build and during a
+// run, and the three dialogs. It runs offscreen
 // with the port library replaced by one that drops every write, no pauses,
 // a timer clock that it moves on itself and message boxes that answer
 // themselves, so the pictures are the same on every machine with the same
@@ -18,6 +19,7 @@
 #include "platform/widgets/TListView.h"
 #include "project/Change.h"
 #include "project/New.h"
+#include "timetable/TimelineWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,6 +154,9 @@ int main(int argc, char *argv[])
     form.ButAllOffClick();
     form.ButBuildClick();
     renderer.save(form, u"main-result.png"_s);
+    form.ItemTimelineClick();
+    renderer.save(*form.Timeline, u"timeline-result.png"_s);
+    form.activateWindow(); // the user goes back to the main window to start the run
 
     // Twelve seconds into the run: channel 1 has finished, 2, 3 and 6 are on.
     form.ButRunClick();
@@ -160,6 +165,7 @@ int main(int argc, char *argv[])
         settle();
     }
     renderer.save(form, u"main-running.png"_s);
+    renderer.save(*form.Timeline, u"timeline-running.png"_s);
     form.ButStopClick();
     settle();
 

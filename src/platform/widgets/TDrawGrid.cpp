@@ -1,5 +1,6 @@
 #include "platform/widgets/TDrawGrid.h"
 
+#include "platform/PainterStateGuard.h"
 #include "platform/widgets/TDrawGridAccessible.h"
 
 #include <QFocusEvent>
@@ -31,18 +32,6 @@ template<class Fn> bool runOwnerCode(const char *what, Fn &&fn) noexcept
     }
     return false;
 }
-
-// Gives the owner's drawing a clean painter and takes its changes back.
-class PainterStateGuard {
-public:
-    explicit PainterStateGuard(QPainter &painter) : m_painter(painter) { m_painter.save(); }
-    ~PainterStateGuard() { m_painter.restore(); }
-    PainterStateGuard(const PainterStateGuard &) = delete;
-    PainterStateGuard &operator=(const PainterStateGuard &) = delete;
-
-private:
-    QPainter &m_painter;
-};
 
 } // namespace
 
@@ -246,7 +235,8 @@ void TDrawGrid::paintEvent(QPaintEvent *event)
                 painter.fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width(), m_lineWidth), line);
             }
             if (OnDrawCell) {
-                PainterStateGuard guard(painter);
+                // The owner's drawing gets a clean painter and its changes are taken back.
+                TPainterStateGuard guard(painter);
                 painter.setClipRect(cell);
                 runOwnerCode("OnDrawCell", [&] { OnDrawCell(painter, col, row, cell, state); });
             }

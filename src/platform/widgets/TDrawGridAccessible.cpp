@@ -1,5 +1,6 @@
 #include "platform/widgets/TDrawGridAccessible.h"
 
+#include "platform/widgets/AccessibleEvents.h"
 #include "platform/widgets/TDrawGrid.h"
 
 #include <QWidget>
@@ -12,24 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TDrawGridAccessibility::EventSink &eventSink()
-{
-    static TDrawGridAccessibility::EventSink sink;
-    return sink;
-}
-
-bool listening()
-{
-    return eventSink() || QAccessible::isActive();
-}
-
-void deliver(QAccessibleEvent &event)
-{
-    if (const auto &sink = eventSink())
-        sink(event);
-    else
-        QAccessible::updateAccessibility(&event);
-}
+using AccessibleEvents::deliver;
+using AccessibleEvents::listening;
 
 void deliverForCell(TDrawGrid &grid, QAccessible::Event type, int child)
 {
@@ -135,7 +120,7 @@ void install()
 
 void setEventSink(EventSink sink)
 {
-    eventSink() = std::move(sink);
+    AccessibleEvents::setSink(std::move(sink));
 }
 
 void notifySelectionChanged(TDrawGrid &grid, const TGridRect &before, QPoint beforeCurrent)

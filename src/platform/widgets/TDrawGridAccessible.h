@@ -33,10 +33,8 @@ void notifyFocus(TDrawGrid &grid);
 void notifyRepainted(TDrawGrid &grid);
 void notifyLayoutChanged(TDrawGrid &grid);
 
-// Where the notifications go instead of QAccessible::updateAccessibility,
-// and as if assistive technology were listening; an empty function restores
-// the normal path. The offscreen platform has no accessibility bridge, so
-// tests watch the events here.
+// Where the notifications go instead of QAccessible::updateAccessibility
+// (AccessibleEvents::setSink, shared with the other controls).
 using EventSink = std::function<void(QAccessibleEvent &event)>;
 void setEventSink(EventSink sink);
 

@@ -1,0 +1,33 @@
+#pragma once
+// Paints the timeline: the chart with its row bands, grid lines, connectors,
+// bars and the playhead, the time axis above it and the row labels left of
+// it, both fixed while the chart scrolls under them. The view and the export
+// paint through here, so a picture is what the window shows.
+#include "timetable/core/TimelineLayout.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QSize>
+
+class QFont;
+class QPainter;
+
+namespace timeline {
+
+struct Scene {
+    const Layout &layout;
+    const RunState &run;
+    QPointF scroll; // the chart point at the top left of the chart's area
+    int currentRow = -1; // drawn as a highlighted band, -1 for none
+};
+
+void Paint(QPainter &painter, const QSize &size, const QFont &font, const Scene &scene);
+
+// The fill of a bar in each lamp state; the plan's colour when no run goes.
+QColor BarColor(Lamp lamp);
+QColor PlayheadColor();
+QColor ConnectorColor();
+QColor BackgroundColor(int row); // the row bands, alternating
+QColor CurrentRowColor();
+
+} // namespace timeline

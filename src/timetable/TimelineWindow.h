@@ -1,0 +1,56 @@
+#pragma once
+// The window "Временная диаграмма": the timeline of the last Build beside the
+// main window, following a run. A tool bar zooms (also + and − and Ctrl+0)
+// and exports; a line under the chart counts the channels of the table that
+// are not in the timetable. With no timetable it shows a short hint. The
+// window belongs to its owner: it closes when the owner closes and goes with it.
+#include "timetable/core/TimelineModel.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QToolBar;
+class TTimelineView;
+
+class TTimelineWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TTimelineWindow(QWidget *owner);
+
+    void ShowTimetable(timeline::Timetable timetable);
+    // Where the run stands: the clock is the second its next tick handles.
+    void ShowRun(bool running, std::int32_t runClock, const TChannelStates &states);
+    // Shows the window (beside its owner the first time), or brings it to the front.
+    void Present();
+
+    // Ask for a file name through the file dialog and write the picture:
+    // what the view shows, or the whole timetable. False when cancelled or
+    // when the file could not be written (the error has been shown).
+    bool ExportVisible();
+    bool ExportWhole();
+
+    TTimelineView *View = nullptr;
+    QLabel *Hint = nullptr;
+    QLabel *Footer = nullptr;
+    QToolBar *Tools = nullptr;
+    QAction *ZoomOutAction = nullptr, *ZoomInAction = nullptr, *FitAction = nullptr;
+    QAction *ExportVisibleAction = nullptr, *ExportWholeAction = nullptr;
+
+signals:
+    // A bar was clicked (or chosen with Enter): its channel's row is wanted.
+    void ChannelActivated(int channel);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool exportPicture(bool whole);
+    void placeBesideOwner();
+    void updateZoomActions();
+
+    QStackedWidget *m_pages = nullptr;
+    bool m_placed = false;
+};

@@ -1,0 +1,137 @@
+// Export through the file dialog: a PNG of what the window shows, pixel for
+// pixel, or of the whole timetable; an SVG that parses, with one bar per row.
+#include "TimelineViewFixture.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct SvgPicture {
+    bool parsed = false;
+    QSize size;
+    int bars = 0; // shapes filled with the plan's bar colour
+    int marks = 0; // of them, diamonds
+};
+
+// QSvgGenerator writes each change of pen and brush as a group that holds the shapes drawn with them.
+SvgPicture readSvg(const QString &path)
+{
+    QFile file(path);
+    SvgPicture svg;
+    if (!file.open(QIODevice::ReadOnly))
+        return svg;
+    QXmlStreamReader xml(&file);
+    const QString barFill = timeline::BarColor(timeline::Lamp::Plan).name();
+    QStringList fills;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == "g"_L1 && !fills.isEmpty())
+            fills.removeLast();
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == "svg"_L1) {
+            const QStringList box = attributes.value("viewBox"_L1).toString().split(u' ');
+            if (box.size() == 4)
+                svg.size = QSize(box[2].toInt(), box[3].toInt());
+        }
+        if (xml.name() == "g"_L1)
+            fills << (attributes.hasAttribute("fill"_L1) ? attributes.value("fill"_L1).toString()
+                                                         : (fills.isEmpty() ? QString() : fills.last()));
+        const bool filled = !fills.isEmpty() && fills.last() == barFill;
+        if (filled && xml.name() == "rect"_L1)
+            ++svg.bars;
+        if (filled && (xml.name() == "polygon"_L1 || xml.name() == "path"_L1)) {
+            ++svg.bars;
+            ++svg.marks;
+        }
+    }
+    svg.parsed = !xml.hasError();
+    return svg;
+}
+
+class TimelineExportTest : public TimelineViewTest, public ::testing::WithParamInterface<timelinecases::Case> { };
+
+TEST_P(TimelineExportTest, TheWholeTimetableAsSvgParsesWithOneBarPerRow)
+{
+    show(GetParam());
+    const QString path = tempPath(u"plan.svg"_s);
+    FileDialog::setNextFileName(path);
+    ASSERT_TRUE(window().ExportWhole());
+    const SvgPicture svg = readSvg(path);
+    EXPECT_TRUE(svg.parsed);
+    EXPECT_EQ(svg.size, view().PictureSize(true));
+    const timeline::Layout &layout = view().CurrentLayout();
+    int marks = 0;
+    for (int row = 0; row < layout.rowCount(); ++row)
+        marks += layout.isMark(row) ? 1 : 0;
+    EXPECT_EQ(svg.bars, layout.rowCount());
+    EXPECT_EQ(svg.marks, marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timetables, TimelineExportTest, ::testing::ValuesIn(timelinecases::AllCases()),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
+{
+    show(timelinecases::LongestChain());
+    view().ZoomTo(0.05, view().ChartArea().left());
+    view().SetCurrentRow(40);
+    settle();
+    const QString path = tempPath(u"shown"_s); // the dialog adds the extension
+    FileDialog::setNextFileName(path);
+    ASSERT_TRUE(window().ExportVisible());
+
+    const QList<FileDialog::Request> requests = FileDialog::takeRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].defaultExtension, u"png"_s);
+    EXPECT_TRUE(requests[0].filter.contains(u"*.png"_s));
+    EXPECT_TRUE(requests[0].filter.contains(u"*.svg"_s));
+
+    const QImage written(path + u".png"_s);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), view().viewport()->size());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), picture());
+}
+
+TEST_F(TimelineViewTest, ThePngOfTheWholeTimetableHoldsEveryRowAtTheWidthOfTheView)
+{
+    show(timelinecases::LongestChain());
+    view().ZoomIn();
+    const QString path = tempPath(u"whole.png"_s);
+    FileDialog::setNextFileName(path);
+    ASSERT_TRUE(window().ExportWhole());
+    const QImage written(path);
+    ASSERT_FALSE(written.isNull());
+    const timeline::Layout &layout = view().CurrentLayout();
+    const int rowsHeight = static_cast<int>(layout.metrics().axisHeight + layout.contentHeight());
+    EXPECT_EQ(written.size(), QSize(view().viewport()->width(), rowsHeight));
+    // The last bar, at the zoom that fits everything, is in the picture.
+    const timeline::Layout fitted(view().Timetable(), layout.metrics(), view().Limits().minimum);
+    const QPointF last
+        = fitted.barRect(103).center() + QPointF(layout.metrics().gutterWidth, layout.metrics().axisHeight);
+    EXPECT_EQ(written.pixelColor(last.toPoint()), timeline::BarColor(timeline::Lamp::Plan));
+}
+
+TEST_F(TimelineViewTest, ACancelledOrRefusedExportWritesNothingAndARefusalIsShown)
+{
+    show(timelinecases::TwoRows());
+    FileDialog::setNextFileName(QString());
+    EXPECT_FALSE(window().ExportVisible());
+    EXPECT_TRUE(MessageBox::takeShown().isEmpty());
+
+    const QString refused = tempPath(u"no-such-folder/plan.svg"_s);
+    FileDialog::setNextFileName(refused);
+    EXPECT_FALSE(window().ExportWhole());
+    EXPECT_FALSE(QFile::exists(refused));
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, MessageBox::Error);
+    EXPECT_EQ(shown[0].text, u"Не удалось записать файл "_s + refused + u'.');
+}
+
+} // namespace
