@@ -5,8 +5,9 @@
 // the clock's timer (the timer was killed or replaced while it waited in the
 // queue) is dropped there, so a killed run never ticks again.
 //
-// Start begins the timer period; it stays begun until one of the two stops
-// ends it, so every begin is paired with one end.
+// Start begins the timer period. Pause and Stop end it whether or not the
+// timer could be created, so their begins and ends stay paired; the close
+// and the destruction give back only a live timer, with its period.
 #include <QObject>
 
 #include <deque>
