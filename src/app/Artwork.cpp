@@ -250,6 +250,15 @@ void drawCycle(QPainter &p)
     arrowHead(p, {{10.0, 8.5}, {16.0, 8.5}, {13.0, 4.5}}, green);
 }
 
+void drawLive(QPainter &p)
+{
+    // A lit lamp that the timetable's green arrow drives: the board runs along.
+    PaintLamp(p, QRectF(0.5, 4.5, 11.0, 11.0), LampLook::Lit);
+    const QColor green(0x2e, 0xb8, 0x3a);
+    closedShape(p, polygonPath({{9.5, 0.5}, {15.5, 4.5}, {9.5, 8.5}}),
+        verticalGradient(0, 9, green.lighter(140), green.darker(110)), kGreenInk);
+}
+
 QPixmap picture(void (*draw)(QPainter &))
 {
     QPixmap pixmap(kSize, kSize);
@@ -262,8 +271,8 @@ QPixmap picture(void (*draw)(QPainter &))
 
 QList<QPixmap> drawToolBarImages()
 {
-    const std::array<void (*)(QPainter &), 14> drawers {drawNew, drawOpen, drawSave, drawChange, drawDocument, drawAdd,
-        drawSaveAs, drawStart, drawPause, drawStop, drawBuild, drawPlaceholder, drawUndo, drawCycle};
+    const std::array<void (*)(QPainter &), 15> drawers {drawNew, drawOpen, drawSave, drawChange, drawDocument, drawAdd,
+        drawSaveAs, drawStart, drawPause, drawStop, drawBuild, drawPlaceholder, drawUndo, drawCycle, drawLive};
     QList<QPixmap> images;
     images.reserve(qsizetype(drawers.size()));
     for (auto draw : drawers)
