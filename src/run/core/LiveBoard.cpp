@@ -33,6 +33,7 @@ void TLiveBoard::Start(const TLatchPort::TImage &image)
         m_allOffNext = 0;
         m_next = 0;
         m_busy = true;
+        m_running = true;
         m_stop = false;
     }
     try {
@@ -41,6 +42,7 @@ void TLiveBoard::Start(const TLatchPort::TImage &image)
         // Without a writer nothing is pending: a wait for it must not hang.
         const std::lock_guard lock(m_mutex);
         m_busy = false;
+        m_running = false;
         throw;
     }
 }
@@ -49,6 +51,8 @@ void TLiveBoard::Follow(const TLatchPort::TImage &image)
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return;
         m_target = image;
         m_busy = true;
     }
@@ -59,6 +63,8 @@ void TLiveBoard::AllOff()
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return;
         m_target.fill(0);
         if (m_allOffsPending == 0)
             m_allOffNext = 0;
@@ -81,6 +87,7 @@ void TLiveBoard::Stop()
     const std::lock_guard lock(m_mutex);
     m_allOffsPending = 0;
     m_busy = false;
+    m_running = false;
     m_idle.notify_all();
 }
 

@@ -40,10 +40,11 @@ public:
     // differs from the port's image are written. A board already started is
     // stopped first.
     void Start(const TLatchPort::TImage &image);
-    // The newest image, after a second of the run.
+    // The newest image, after a second of the run. Ignored unless started.
     void Follow(const TLatchPort::TImage &image);
     // All off during the run: every latch is written with 0 once, in latch
     // order, as the command writes them, and the image becomes all off.
+    // Ignored unless started.
     void AllOff();
     // Ends the run's writing: what is not yet written is dropped, a latch
     // being written is finished, and no write of the board follows once
@@ -70,5 +71,6 @@ private:
     int m_allOffNext = 0; // the next latch of the All off being written
     int m_next = 0; // where the writer looks first
     bool m_busy = false; // work handed over that the writer has not yet found done
+    bool m_running = false; // from Start to Stop: Follow and AllOff are taken
     bool m_stop = false;
 };
