@@ -88,8 +88,10 @@ protected:
         if (m_form.RunSecond != before && static_cast<std::int64_t>(m_handledAtNs.size()) < m_ticks) {
             m_handledAtNs.push_back(at);
             m_workNs.push_back(monotonicNs() - at);
+            // exit(), not quit(): quit() closes the windows first, and the
+            // window's close steps would run inside the measured run.
             if (static_cast<std::int64_t>(m_handledAtNs.size()) == m_ticks)
-                QApplication::quit();
+                QCoreApplication::exit(0);
         }
         return true;
     }
