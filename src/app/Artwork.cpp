@@ -252,11 +252,11 @@ void drawCycle(QPainter &p)
 
 void drawLive(QPainter &p)
 {
-    // A lit lamp that the timetable's green arrow drives: the board runs along.
-    PaintLamp(p, QRectF(0.5, 4.5, 11.0, 11.0), LampLook::Lit);
+    // Start's green arrow driving a lit lamp: the run goes to the board.
     const QColor green(0x2e, 0xb8, 0x3a);
-    closedShape(p, polygonPath({{9.5, 0.5}, {15.5, 4.5}, {9.5, 8.5}}),
-        verticalGradient(0, 9, green.lighter(140), green.darker(110)), kGreenInk);
+    closedShape(p, polygonPath({{0.5, 2.5}, {7.5, 8.0}, {0.5, 13.5}}),
+        verticalGradient(2, 14, green.lighter(140), green.darker(110)), kGreenInk);
+    PaintLamp(p, QRectF(6.0, 3.0, 10.0, 10.0), LampLook::Lit);
 }
 
 QPixmap picture(void (*draw)(QPainter &))
