@@ -19,12 +19,8 @@
 #include "RunBenchSupport.h"
 #include "timer/LatenessStats.h"
 
-#include "app/Program.h"
-#include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 
-#include <QAction>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,15 +49,14 @@ void TimedOut32(short address, short value)
     g_control = value;
 }
 
-bool writeProject(const QString &path)
+QByteArray everyLatchProject()
 {
     QByteArray text = "[General]\r\nNumber channel=104\r\n";
     for (int n = 1; n <= 104; ++n) {
         text += "[Channel " + QByteArray::number(n) + "]\r\nDuration=1\r\n";
         text += "Start=" + QByteArray::number((n - 1) % 8 == 0 ? 0 : n - 1) + "\r\nDelay=0\r\nActive=1\r\n";
     }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return text;
 }
 
 // The UI thread's longest stall: the largest gap between two expiries of a
@@ -99,21 +94,14 @@ struct Outcome {
 
 bool play(const QString &project, bool live, std::int64_t ticks, Outcome &outcome)
 {
-    TProgramForms forms = CreateForms({});
-    if (Application::Terminated())
+    TProgramForms forms;
+    TMainForm *built = runbench::OpenBuilt(forms, project);
+    if (!built)
         return false;
-    TMainForm &form = *forms.MainForm;
-    form.show();
-    form.LoadProject(project);
-    form.ButBuild->trigger();
-    if (!form.ButRun->isEnabled()) {
-        std::fprintf(stderr, "the project did not build\n");
-        return false;
-    }
+    TMainForm &form = *built;
     form.ItemCycle->trigger();
     if (live)
         form.ItemLive->trigger();
-    QApplication::processEvents();
     {
         const std::lock_guard lock(g_latchEndsMutex);
         g_latchEndsNs.clear();
@@ -165,11 +153,9 @@ void tickToLastLatch(const Outcome &live, std::vector<std::int64_t> &spanNs, std
 
 int main(int argc, char **argv)
 {
-    const long durationS = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 15;
-    if (durationS < 2 || durationS > 6000) {
-        std::fprintf(stderr, "usage: %s [duration_s=15]\n", argv[0]);
+    const long durationS = runbench::DurationArgument(argc, argv, 15, 2);
+    if (durationS < 0)
         return 2;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MessageBox::setTestMode(true); // no box may wait for a person
@@ -180,7 +166,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("every-latch.lpt"));
-    if (!writeProject(project))
+    if (!runbench::WriteProject(project, everyLatchProject()))
         return 1;
 
     std::printf("104 channels, every latch changes every second; %ld ticks per run, real clock, real pauses, "

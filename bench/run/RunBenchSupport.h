@@ -1,15 +1,20 @@
 #pragma once
 // What the run benchmarks share: the real port library in its simulated mode
-// behind the name the window binds, the moment each tick is handled on the UI
-// thread of a real main window, and the cost of creating the run's timer.
+// behind the name the window binds, a real main window with its project built,
+// the moment each tick is handled on its UI thread, and the cost of creating
+// the run's timer.
 #include "timer/BareSleepLoop.h"
 
 #include "app/Lpt.h"
+#include "app/Program.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MmTimer.h"
+#include "platform/widgets/Application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
@@ -103,6 +108,43 @@ private:
     std::vector<std::int64_t> m_handledAtNs;
     std::vector<std::int64_t> m_workNs;
 };
+
+// The run's length in seconds from argv[1]; -1 (with the usage) when it is
+// not between least and 6000.
+inline long DurationArgument(int argc, char **argv, long byDefault, long least)
+{
+    const long seconds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : byDefault;
+    if (seconds < least || seconds > 6000) {
+        std::fprintf(stderr, "usage: %s [duration_s=%ld]\n", argv[0], byDefault);
+        return -1;
+    }
+    return seconds;
+}
+
+inline bool WriteProject(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// The windows as the program makes them, shown, with the project loaded and
+// built; nullptr (with a message) when it did not build.
+inline TMainForm *OpenBuilt(TProgramForms &forms, const QString &project)
+{
+    forms = CreateForms({});
+    if (Application::Terminated())
+        return nullptr;
+    TMainForm &form = *forms.MainForm;
+    form.show();
+    form.LoadProject(project);
+    form.ButBuild->trigger();
+    if (!form.ButRun->isEnabled()) {
+        std::fprintf(stderr, "the project did not build\n");
+        return nullptr;
+    }
+    QApplication::processEvents();
+    return &form;
+}
 
 inline void noTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { }
 

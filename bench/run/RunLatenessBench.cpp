@@ -22,11 +22,6 @@
 #include "RunBenchSupport.h"
 #include "timer/LatenessStats.h"
 
-#include "app/Program.h"
-#include "platform/widgets/Application.h"
-
-#include <QAction>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <string>
@@ -37,7 +32,7 @@ using runbench::kPeriodNs;
 namespace {
 
 // Ten channels in a chain, each on for a tenth of the run and a little more.
-bool writeProject(const QString &path, long durationS)
+QByteArray chainProject(long durationS)
 {
     const int channels = 10;
     const long each = durationS / channels + 2;
@@ -47,19 +42,16 @@ bool writeProject(const QString &path, long durationS)
         text += "Duration=" + QByteArray::number(static_cast<qlonglong>(each)) + "\r\n";
         text += "Start=" + QByteArray::number(n - 1) + "\r\nDelay=0\r\nActive=1\r\n";
     }
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return text;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const long durationS = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 60;
-    if (durationS < 1 || durationS > 6000) {
-        std::fprintf(stderr, "usage: %s [duration_s=60]\n", argv[0]);
+    const long durationS = runbench::DurationArgument(argc, argv, 60, 1);
+    if (durationS < 0)
         return 2;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const FARPROC out32 = runbench::LoadSimulatedOut32();
@@ -69,21 +61,13 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("bench.lpt"));
-    if (!writeProject(project, durationS))
+    if (!runbench::WriteProject(project, chainProject(durationS)))
         return 1;
-
-    TProgramForms forms = CreateForms({});
-    if (Application::Terminated())
+    TProgramForms forms;
+    TMainForm *built = runbench::OpenBuilt(forms, project);
+    if (!built)
         return 1;
-    TMainForm &form = *forms.MainForm;
-    form.show();
-    form.LoadProject(project);
-    form.ButBuild->trigger();
-    if (!form.ButRun->isEnabled()) {
-        std::fprintf(stderr, "the project did not build\n");
-        return 1;
-    }
-    QApplication::processEvents();
+    TMainForm &form = *built;
 
     const std::int64_t ticks = durationS;
     std::printf("period 1000 ms, %lld ticks (%ld s), resolution %u ms, real TMainForm offscreen, sim port\n",
