@@ -5,9 +5,9 @@
 // The project has 104 one-second channels, eight after each other in every
 // latch, and runs with Cycle: every latch changes at every tick, so each tick
 // hands the board 13 latch writes (260 ms of pulses). The clock, the pauses
-// and the port library (in its simulated mode) are the real ones. The same
-// run goes twice, first not live, then live, for duration_s ticks each, and
-// for each the benchmark prints:
+// and the port library (in its simulated mode) are the real ones. After a
+// short warm-up run the same run goes twice, first not live, then live, for
+// duration_s ticks each, and for each the benchmark prints:
 //   - tick lateness where the tick takes effect, on the UI thread (as in
 //     bench_run_lateness): the live run's p99 should stay within 1 ms of the
 //     other's;
@@ -173,9 +173,13 @@ int main(int argc, char **argv)
                 "sim port, real TMainForm offscreen\n",
         durationS);
     std::fflush(stdout);
+    // A short run first, not counted: the first window's first paints and
+    // the library's first writes would otherwise fall into the first series.
+    Outcome warmUp;
     Outcome plain;
     Outcome live;
-    if (!play(project, false, durationS, plain) || !play(project, true, durationS, live))
+    if (!play(project, true, 2, warmUp) || !play(project, false, durationS, plain)
+        || !play(project, true, durationS, live))
         return 1;
 
     std::vector<std::int64_t> spanNs;
