@@ -250,6 +250,15 @@ void drawCycle(QPainter &p)
     arrowHead(p, {{10.0, 8.5}, {16.0, 8.5}, {13.0, 4.5}}, green);
 }
 
+void drawLive(QPainter &p)
+{
+    // Start's green arrow driving a lit lamp: the run goes to the board.
+    const QColor green(0x2e, 0xb8, 0x3a);
+    closedShape(p, polygonPath({{0.5, 2.5}, {7.5, 8.0}, {0.5, 13.5}}),
+        verticalGradient(2, 14, green.lighter(140), green.darker(110)), kGreenInk);
+    PaintLamp(p, QRectF(6.0, 3.0, 10.0, 10.0), LampLook::Lit);
+}
+
 QPixmap picture(void (*draw)(QPainter &))
 {
     QPixmap pixmap(kSize, kSize);
@@ -262,8 +271,8 @@ QPixmap picture(void (*draw)(QPainter &))
 
 QList<QPixmap> drawToolBarImages()
 {
-    const std::array<void (*)(QPainter &), 14> drawers {drawNew, drawOpen, drawSave, drawChange, drawDocument, drawAdd,
-        drawSaveAs, drawStart, drawPause, drawStop, drawBuild, drawPlaceholder, drawUndo, drawCycle};
+    const std::array<void (*)(QPainter &), 15> drawers {drawNew, drawOpen, drawSave, drawChange, drawDocument, drawAdd,
+        drawSaveAs, drawStart, drawPause, drawStop, drawBuild, drawPlaceholder, drawUndo, drawCycle, drawLive};
     QList<QPixmap> images;
     images.reserve(qsizetype(drawers.size()));
     for (auto draw : drawers)

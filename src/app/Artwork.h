@@ -11,7 +11,8 @@ class QRectF;
 
 // The tool bar images, 16 x 16, indexed by the image number of a command:
 // 0 New project, 1 Open, 2 Save, 3 Change parameters, 4 (unused), 5 Add channel,
-// 6 Save as, 7 Start, 8 Pause, 9 Stop, 10 Build, 11 (unused), 12 Undo, 13 Cycle.
+// 6 Save as, 7 Start, 8 Pause, 9 Stop, 10 Build, 11 (unused), 12 Undo, 13 Cycle,
+// 14 the live run.
 // Drawn once; later calls return the same pixmaps.
 QList<QPixmap> ImageList1Images();
 

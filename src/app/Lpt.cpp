@@ -3,6 +3,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/MmTimer.h"
 #include "platform/Process.h"
+#include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
@@ -86,6 +87,9 @@ TMainForm::~TMainForm()
     // A window destroyed without its close steps (Exit, or a test) must not
     // leave a timer calling into it.
     RunClock.KillIfLive();
+    // Nor a live run's outputs on: the program ends here after Exit or a signal.
+    if (LiveRun())
+        SwitchOffBehindLiveRun();
     // Nor hold on to a viewer that Exit leaves running.
     CloseProcessHandles(m_helpProcess.get());
 }
@@ -139,6 +143,11 @@ bool TMainForm::FormCloseQuery()
     // 3.
     const bool timerWasLive = RunClock.Live();
     RunClock.KillIfLive();
+    // A live run leaves nothing switched on behind it, and the port must
+    // still be bound to switch it off.
+    const bool wasLiveRun = LiveRun();
+    if (wasLiveRun)
+        SwitchOffBehindLiveRun();
 
     // 4.
     if (PortLibrary) {
@@ -156,10 +165,14 @@ bool TMainForm::FormCloseQuery()
             return true;
         if (timerWasLive)
             StartRunTimer();
+        if (wasLiveRun) {
+            StartLiveBoard(); // the outputs take up the lamps again
+            FollowLamps();
+        }
         return false;
     }
 
-    // 6. The outputs keep their state.
+    // 6. The outputs keep their state (a live run's are off already).
     return true;
 }
 
@@ -177,6 +190,10 @@ void TMainForm::ItemExitClick()
     // Unsaved changes are not dropped without a word.
     if (!QuerySaveChanges())
         return;
+    // Exit is out of reach during a run; should it come all the same, the
+    // board is left with every output off.
+    if (LiveRun())
+        SwitchOffBehindLiveRun();
     Application::Terminate();
 }
 

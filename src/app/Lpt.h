@@ -7,6 +7,7 @@
 #include "project/core/UndoJournal.h"
 #include "run/core/ChannelStates.h"
 #include "run/core/LatchPort.h"
+#include "run/core/LiveBoard.h"
 #include "run/core/PortDescription.h"
 #include "run/core/RunClock.h"
 
@@ -29,6 +30,7 @@ class TDrawGrid;
 class TFormChange;
 class TFormNew;
 class TListView;
+class TSignalWatcher;
 class TStatusBar;
 class TTimelineWindow;
 
@@ -53,12 +55,12 @@ public:
     QToolBar *ToolBar1 = nullptr; // New, Open, Save, Save As
     QToolBar *ToolBar3 = nullptr; // Change, Add, Undo
     QToolBar *ToolBar4 = nullptr; // Build
-    QToolBar *ToolBar2 = nullptr; // Start, Pause, Stop, Cycle
+    QToolBar *ToolBar2 = nullptr; // Start, Pause, Stop, Cycle, live run
     QToolBar *ToolBar5 = nullptr; // On, Off, All off
     QAction *ButNew = nullptr, *ButOpen = nullptr, *ButSave = nullptr, *ButSaveAs = nullptr;
     QAction *ButChange = nullptr, *ButAdd = nullptr, *ButUndo = nullptr;
     QAction *ButBuild = nullptr;
-    QAction *ButRun = nullptr, *ButPause = nullptr, *ButStop = nullptr, *ButCycle = nullptr;
+    QAction *ButRun = nullptr, *ButPause = nullptr, *ButStop = nullptr, *ButCycle = nullptr, *ButLive = nullptr;
     QAction *ButOn = nullptr, *ButOff = nullptr, *ButAllOff = nullptr;
     QActionGroup *RunButtonGroup = nullptr; // Start, Pause, Stop: exactly one down
 
@@ -71,6 +73,7 @@ public:
     QAction *ItemNew = nullptr, *ItemOpen = nullptr, *ItemSave = nullptr, *ItemSaveAs = nullptr, *ItemExit = nullptr;
     QAction *ItemChange = nullptr, *ItemAdd = nullptr, *ItemUndo = nullptr;
     QAction *ItemBuild = nullptr, *ItemRun = nullptr, *ItemPause = nullptr, *ItemStop = nullptr, *ItemCycle = nullptr;
+    QAction *ItemLive = nullptr; // "Прогон на плате": a run started while it is checked drives the board
     QAction *ItemOn = nullptr, *ItemOff = nullptr, *N6 = nullptr;
     QAction *ItemHelp = nullptr, *ItemAbout = nullptr;
 
@@ -116,6 +119,10 @@ public:
     unsigned TimerPeriodMin = 0;
     // The run clock's period. Only tests of the threaded timer shorten it.
     static inline unsigned RunPeriodMilliseconds = 1000;
+    // A live run's board: started by Start when "Прогон на плате" is checked,
+    // stopped by Stop, the end of the run and the end of the program.
+    TLiveBoard LiveBoard {Port};
+    bool LiveRun() const { return LiveBoard.Started(); }
 
     // --- help -------------------------------------------------------------
     QString AppDir;
@@ -159,6 +166,8 @@ public slots:
     void ItemStopClick();
     void ButCycleClick();
     void ItemCycleClick();
+    void ButLiveClick();
+    void ItemLiveClick();
     // Shell (app/)
     void TabSheet1Show();
     void TabSheet2Show();
@@ -215,10 +224,20 @@ private:
     void EndHelpViewer();
     void StartRunTimer();
     void RunClockTick(); // one expiry of the run's timer, on the UI thread
+    // Panel 1 during a run: "Работа" or "Пауза", marked when the run is live.
+    QString RunModeText(bool paused) const;
+    // A live run: the board follows the lamps, and the signals that end the
+    // program switch it off first.
+    void StartLiveBoard();
+    void FollowLamps();
+    // Stops the run's timer and its board, then switches every output off.
+    void SwitchOffBehindLiveRun();
+    void LiveRunSignal(int signalNumber);
 
     std::unique_ptr<PROCESS_INFORMATION> m_helpProcess;
     bool m_startupFailed = false;
     QStringList m_parameters;
+    std::unique_ptr<TSignalWatcher> m_liveRunSignals; // while a live run goes
 
 public:
     // --- availability, as the commands' rules switch it -------------------

@@ -139,6 +139,7 @@ void TMainForm::CreateCommands()
     ButStop = makeButton(ToolBar2, u"ButStop"_s, u"Стоп"_s, img.value(9));
     ToolBar2->addSeparator();
     ButCycle = makeButton(ToolBar2, u"ButCycle"_s, u"Зациклить"_s, img.value(13));
+    ButLive = makeButton(ToolBar2, u"ButLive"_s, u"Прогон на плате"_s, img.value(14));
     RunButtonGroup = new QActionGroup(this);
     RunButtonGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (QAction *button : {ButRun, ButPause, ButStop}) {
@@ -147,6 +148,7 @@ void TMainForm::CreateCommands()
     }
     ButStop->setChecked(true);
     ButCycle->setCheckable(true);
+    ButLive->setCheckable(true);
 
     ToolBar5 = makeToolBar(this, u"ToolBar5"_s);
     ButOn = makeButton(ToolBar5, u"ButOn"_s, u"Включить канал"_s, lamps.value(2));
@@ -186,6 +188,10 @@ void TMainForm::CreateCommands()
     MenuCommands->addSeparator();
     ItemCycle = makeItem(MenuCommands, u"ItemCycle"_s, u"Зациклить"_s);
     ItemCycle->setCheckable(true);
+    // Unchecked at start-up and never stored in the project: every session
+    // drives the board only when asked to.
+    ItemLive = makeItem(MenuCommands, u"ItemLive"_s, u"Прогон на плате"_s);
+    ItemLive->setCheckable(true);
     MenuCommands->addSeparator();
     ItemOn = makeItem(MenuCommands, u"ItemOn"_s, u"Включить канал"_s);
     ItemOff = makeItem(MenuCommands, u"ItemOff"_s, u"Выключить канал"_s);
@@ -305,6 +311,8 @@ void TMainForm::ConnectHandlers()
     bind(ItemStop, &TMainForm::ItemStopClick);
     bind(ButCycle, &TMainForm::ButCycleClick);
     bind(ItemCycle, &TMainForm::ItemCycleClick);
+    bind(ButLive, &TMainForm::ButLiveClick);
+    bind(ItemLive, &TMainForm::ItemLiveClick);
     bind(ButOn, &TMainForm::ButOnClick);
     bind(ItemOn, &TMainForm::ButOnClick);
     bind(ButOff, &TMainForm::ButOffClick);

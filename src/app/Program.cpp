@@ -5,6 +5,7 @@
 #include "project/Change.h"
 #include "project/New.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -17,11 +18,22 @@ TProgramForms::TProgramForms(TProgramForms &&) noexcept = default;
 TProgramForms &TProgramForms::operator=(TProgramForms &&) noexcept = default;
 TProgramForms::~TProgramForms() = default;
 
-TProgramForms CreateForms(const QStringList &parameters)
+TWindowArguments ParseWindowArguments(const QStringList &arguments)
 {
+    TWindowArguments window;
+    window.Parameters = arguments;
+    window.Live = window.Parameters.removeAll(u"--live"_s) > 0;
+    return window;
+}
+
+TProgramForms CreateForms(const QStringList &arguments)
+{
+    const TWindowArguments window = ParseWindowArguments(arguments);
     Application::SetTitle(u"Каналы"_s);
     TProgramForms forms;
-    forms.MainForm = std::make_unique<TMainForm>(parameters);
+    forms.MainForm = std::make_unique<TMainForm>(window.Parameters);
+    if (window.Live)
+        forms.MainForm->ItemLive->trigger();
     forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;

@@ -20,8 +20,18 @@ struct TProgramForms {
     ~TProgramForms();
 };
 
-// Steps 2 and 3 of the entry: the application title, the main window and the dialogs.
-TProgramForms CreateForms(const QStringList &parameters);
+// What the command line asks of the window. "--live", wherever it stands,
+// checks "Прогон на плате" at start-up; the other arguments are the
+// parameters, the first of them the project file.
+struct TWindowArguments {
+    QStringList Parameters;
+    bool Live = false;
+};
+TWindowArguments ParseWindowArguments(const QStringList &arguments);
+
+// Steps 2 and 3 of the entry: the application title, the main window and the
+// dialogs, for the program's arguments (without the program's own name).
+TProgramForms CreateForms(const QStringList &arguments);
 
 // The user interface speaks Russian, Qt's own buttons and dialogs included.
 void InstallRussianTranslation(QApplication &app);

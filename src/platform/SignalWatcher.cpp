@@ -37,8 +37,9 @@ TSignalWatcher::TSignalWatcher(
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         struct sigaction previous { };
+        // A signal named twice keeps the handler it had before the first.
         if (sigaction(signalNumber, &action, &previous) == 0)
-            g_previous[signalNumber] = previous;
+            g_previous.emplace(signalNumber, previous);
     }
 }
 
@@ -51,9 +52,17 @@ TSignalWatcher::~TSignalWatcher()
     g_previous.clear();
     delete m_notifier;
     m_notifier = nullptr;
+    // A signal caught but not yet delivered is not lost: it takes the course
+    // that it would have taken without the watcher (by default, the end).
+    std::vector<int> pending;
+    unsigned char byte = 0;
+    while (read(g_pipe[0], &byte, 1) == 1)
+        pending.push_back(byte);
     close(g_pipe[0]);
     close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    for (const int signalNumber : pending)
+        raise(signalNumber);
 }
 
 void TSignalWatcher::Drain()

@@ -15,7 +15,8 @@ class QSocketNotifier;
 class TSignalWatcher : public QObject {
 public:
     // One watcher at a time; the signals' earlier handlers come back when
-    // it is destroyed.
+    // it is destroyed, and a signal caught but not yet delivered then goes to
+    // them.
     TSignalWatcher(
         std::initializer_list<int> signalNumbers, std::function<void(int)> onSignal, QObject *parent = nullptr);
     ~TSignalWatcher() override;

@@ -26,7 +26,12 @@ void TMainForm::ButOffClick()
 
 void TMainForm::ButAllOffClick()
 {
-    AllChannelsOff();
+    // During a live run its board writes the All off, in turn with its other
+    // writes; the ticks after it go on following the lamps.
+    if (LiveRun())
+        LiveBoard.AllOff();
+    else
+        AllChannelsOff();
     for (int n = 1; n <= ChannelCount; ++n)
         if (ChannelStates[static_cast<std::size_t>(n)] == csOn)
             ChannelStates[static_cast<std::size_t>(n)] = csOff;

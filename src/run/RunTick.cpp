@@ -1,5 +1,6 @@
 // One second of a run, played by the run engine over the result list; the
-// window shows what it changed and performs Stop when the run has ended.
+// window shows what it changed, hands a live run's lamps to its board, and
+// performs Stop when the run has ended.
 #include "app/Lpt.h"
 
 #include "platform/widgets/TDrawGrid.h"
@@ -17,6 +18,8 @@ void TMainForm::RunTick()
         ButStopClick();
         ButRun->setChecked(false);
         ButStop->setChecked(true);
+    } else {
+        FollowLamps();
     }
     DrawGrid1->Repaint();
     SetStatus(3, QString::number(RunSecond));

@@ -124,7 +124,7 @@ TEST_P(ImageListTest, IsDrawnOnceAndReturnedFromThen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Artwork, ImageListTest,
-    ::testing::Values(ListCase {"ToolBar", ImageList1Images, 14}, ListCase {"ChannelStates", ImageList2Images, 4}),
+    ::testing::Values(ListCase {"ToolBar", ImageList1Images, 15}, ListCase {"ChannelStates", ImageList2Images, 4}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ChannelLamps, CentresTellInactiveOffAndOnApart)

@@ -37,6 +37,7 @@ const ButtonCase Buttons[] = {
     {&TMainForm::ButPause, &TMainForm::ToolBar2, "ButPause", "Пауза", true},
     {&TMainForm::ButStop, &TMainForm::ToolBar2, "ButStop", "Стоп", true},
     {&TMainForm::ButCycle, &TMainForm::ToolBar2, "ButCycle", "Зациклить", true},
+    {&TMainForm::ButLive, &TMainForm::ToolBar2, "ButLive", "Прогон на плате", true},
     {&TMainForm::ButOn, &TMainForm::ToolBar5, "ButOn", "Включить канал", false},
     {&TMainForm::ButOff, &TMainForm::ToolBar5, "ButOff", "Выключить канал", false},
     {&TMainForm::ButAllOff, &TMainForm::ToolBar5, "ButAllOff", "Выключить всё", false},
@@ -80,7 +81,8 @@ TEST_F(CommandsLayoutTest, ToolBarsStandInTheirOrderWithTheirButtons)
     EXPECT_EQ(names(form().ToolBar1), (QStringList {u"ButNew"_s, u"ButOpen"_s, u"ButSave"_s, u"ButSaveAs"_s}));
     EXPECT_EQ(names(form().ToolBar3), (QStringList {u"ButChange"_s, u"ButAdd"_s, u"ButUndo"_s}));
     EXPECT_EQ(names(form().ToolBar4), (QStringList {u"ButBuild"_s}));
-    EXPECT_EQ(names(form().ToolBar2), (QStringList {u"ButRun"_s, u"ButPause"_s, u"ButStop"_s, u"-"_s, u"ButCycle"_s}));
+    EXPECT_EQ(names(form().ToolBar2),
+        (QStringList {u"ButRun"_s, u"ButPause"_s, u"ButStop"_s, u"-"_s, u"ButCycle"_s, u"ButLive"_s}));
     EXPECT_EQ(names(form().ToolBar5), (QStringList {u"ButOn"_s, u"ButOff"_s, u"-"_s, u"ButAllOff"_s}));
     QList<QToolBar *> bars = form().findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
     std::sort(bars.begin(), bars.end(), [](QToolBar *a, QToolBar *b) { return a->x() < b->x(); });
@@ -117,10 +119,12 @@ TEST_F(CommandsLayoutTest, MenusHoldTheirItemsCaptionsShortcutsAndSeparatorsInOr
     EXPECT_EQ(items(form().MenuCommands),
         (QStringList {u"ItemBuild|Построить|Ctrl+B"_s, u"ItemTimeline|Временная диаграмма|Ctrl+D"_s, u"-"_s,
             u"ItemRun|&Пуск|Ctrl+R"_s, u"ItemPause|П&ауза|Ctrl+W"_s, u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s,
-            u"ItemCycle|Зациклить|"_s, u"-"_s, u"ItemOn|Включить канал|"_s, u"ItemOff|Выключить канал|"_s, u"-"_s,
-            u"N6|Выключить все каналы|F12"_s}));
+            u"ItemCycle|Зациклить|"_s, u"ItemLive|Прогон на плате|"_s, u"-"_s, u"ItemOn|Включить канал|"_s,
+            u"ItemOff|Выключить канал|"_s, u"-"_s, u"N6|Выключить все каналы|F12"_s}));
     EXPECT_EQ(items(form().MenuHelp), (QStringList {u"ItemHelp|Справка|F1"_s, u"ItemAbout|О программе|"_s}));
     EXPECT_TRUE(form().ItemCycle->isCheckable());
+    EXPECT_TRUE(form().ItemLive->isCheckable());
+    EXPECT_FALSE(form().ItemLive->isChecked());
 }
 
 TEST_F(CommandsLayoutTest, MenuItemsAreTheFieldsOfTheWindow)
@@ -142,6 +146,7 @@ TEST_F(CommandsLayoutTest, MenuItemsAreTheFieldsOfTheWindow)
         {f.ItemPause, "ItemPause"},
         {f.ItemStop, "ItemStop"},
         {f.ItemCycle, "ItemCycle"},
+        {f.ItemLive, "ItemLive"},
         {f.ItemOn, "ItemOn"},
         {f.ItemOff, "ItemOff"},
         {f.N6, "N6"},

@@ -42,6 +42,7 @@ const Command Commands[] = {
     {"Pause", &TMainForm::ButPause, &TMainForm::ItemPause},
     {"Stop", &TMainForm::ButStop, &TMainForm::ItemStop},
     {"Cycle", &TMainForm::ButCycle, &TMainForm::ItemCycle},
+    {"Live", &TMainForm::ButLive, &TMainForm::ItemLive},
     {"On", &TMainForm::ButOn, &TMainForm::ItemOn},
     {"Off", &TMainForm::ButOff, &TMainForm::ItemOff},
     {"AllOff", &TMainForm::ButAllOff, &TMainForm::N6},
@@ -96,10 +97,24 @@ void built(ModeTableTest &t)
 
 const std::set<std::string> Always = {"Timeline", "Cycle", "Help", "About"};
 
+// Outside a run: the live run's switch is there to be set for the next one.
 std::set<std::string> with(std::set<std::string> names)
 {
     names.insert(Always.begin(), Always.end());
+    names.insert("Live");
     return names;
+}
+
+// During a run or its pause: a run is live or not from its Start to its end.
+std::set<std::string> during(std::set<std::string> names)
+{
+    names.insert(Always.begin(), Always.end());
+    return names;
+}
+
+void live(ModeTableTest &t)
+{
+    t.f().ItemLive->trigger();
 }
 
 const ModeCase Cases[] = {
@@ -200,7 +215,7 @@ const ModeCase Cases[] = {
             built(t);
             t.f().ButRunClick();
         },
-        with({"Pause", "Stop", "AllOff.item"})},
+        during({"Pause", "Stop", "AllOff.item"})},
     {"RunningWithChangesAndUndo",
         [](ModeTableTest &t) {
             loaded(t);
@@ -209,14 +224,14 @@ const ModeCase Cases[] = {
             t.f().PageControl1->setCurrentWidget(t.f().TabSheet1);
             t.f().ButRunClick();
         },
-        with({"Pause", "Stop", "AllOff.item"})},
+        during({"Pause", "Stop", "AllOff.item"})},
     {"Paused",
         [](ModeTableTest &t) {
             built(t);
             t.f().ButRunClick();
             t.f().ButPauseClick();
         },
-        with({"Start", "Stop", "AllOff.item"})},
+        during({"Start", "Stop", "AllOff.item"})},
     {"ResumedAfterPause",
         [](ModeTableTest &t) {
             built(t);
@@ -224,7 +239,7 @@ const ModeCase Cases[] = {
             t.f().ButPauseClick();
             t.f().ButRunClick();
         },
-        with({"Pause", "Stop", "AllOff.item"})},
+        during({"Pause", "Stop", "AllOff.item"})},
     {"StoppedOnResultPage",
         [](ModeTableTest &t) {
             built(t);
@@ -240,6 +255,39 @@ const ModeCase Cases[] = {
             t.f().ButRunClick();
             t.f().ButPauseClick();
             t.f().ButStopClick();
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
+    // A live run offers what any run offers.
+    {"LiveRunning",
+        [](ModeTableTest &t) {
+            built(t);
+            live(t);
+            t.f().ButRunClick();
+        },
+        during({"Pause", "Stop", "AllOff.item"})},
+    {"LivePaused",
+        [](ModeTableTest &t) {
+            built(t);
+            live(t);
+            t.f().ButRunClick();
+            t.f().ButPauseClick();
+        },
+        during({"Start", "Stop", "AllOff.item"})},
+    {"LiveStopped",
+        [](ModeTableTest &t) {
+            built(t);
+            live(t);
+            t.f().ButRunClick();
+            t.f().ButStopClick();
+        },
+        with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
+    {"LiveRunEnded",
+        [](ModeTableTest &t) {
+            built(t);
+            live(t);
+            t.f().ButRunClick();
+            for (int second = 0; second < 12; ++second)
+                t.f().RunTick();
         },
         with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +36,8 @@ TEST_F(ProgramFontTest, FixedPanelsAndColumnsHoldTheirTexts)
     const struct {
         int panel;
         QString text;
-    } panels[] = {{1, u"Просмотр результатов"_s}, {1, u"Редактирование"_s}, {2, u"Выбран 104 канал"_s},
-        {2, u"LPT 1: 0x378"_s}, {3, u"1248001"_s}};
+    } panels[] = {{1, u"Просмотр результатов"_s}, {1, u"Редактирование"_s}, {1, u"Работа — плата"_s},
+        {1, u"Пауза — плата"_s}, {2, u"Выбран 104 канал"_s}, {2, u"LPT 1: 0x378"_s}, {3, u"1248001"_s}};
     for (const auto &p : panels) {
         QLabel *label = f.StatusBar1->Panel(p.panel);
         ASSERT_NE(label, nullptr);
@@ -49,6 +50,30 @@ TEST_F(ProgramFontTest, FixedPanelsAndColumnsHoldTheirTexts)
             const QString caption = list->horizontalHeaderItem(column)->text();
             EXPECT_LE(header->fontMetrics().horizontalAdvance(caption) + 6, header->sectionSize(column))
                 << caption.toStdString();
+        }
+    }
+}
+
+// The five tool bars stand in one row of the window as it opens, every
+// button shown in full: none is pushed into an overflow menu.
+TEST_F(ProgramFontTest, ToolBarsFitOneRowOfTheWindow)
+{
+    createForms();
+    TMainForm &f = form();
+    f.show();
+    QCoreApplication::processEvents();
+    for (QToolBar *bar : {f.ToolBar1, f.ToolBar3, f.ToolBar4, f.ToolBar2, f.ToolBar5}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        EXPECT_EQ(bar->y(), f.ToolBar1->y());
+        EXPECT_LE(bar->geometry().right(), f.width() - 1);
+        EXPECT_GE(bar->width(), bar->sizeHint().width()); // a narrower bar hides buttons
+        for (QAction *action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QWidget *button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+            EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString();
+            EXPECT_LE(button->geometry().right(), bar->contentsRect().right()) << action->objectName().toStdString();
         }
     }
 }

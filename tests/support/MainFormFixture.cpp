@@ -20,68 +20,17 @@
 
 using namespace Qt::StringLiterals;
 
-std::vector<PortWrite> &PortRecorder::log()
-{
-    static std::vector<PortWrite> entries;
-    return entries;
-}
-
-std::vector<PortWrite> PortRecorder::writesOnly()
-{
-    std::vector<PortWrite> writes;
-    for (const PortWrite &w : log())
-        if (w.address >= 0)
-            writes.push_back(w);
-    return writes;
-}
-
-std::vector<std::pair<int, int>> PortRecorder::latchWrites(const std::vector<PortWrite> &writes)
-{
-    // A board's view of the protocol: the data byte is taken on the rising
-    // edge of control bit 0, the latch number on the rising edge of bit 1.
-    std::vector<std::pair<int, int>> result;
-    int data = 0;
-    int held = 0;
-    int control = 0;
-    for (const PortWrite &w : writes) {
-        if (w.address == 888) {
-            data = w.value;
-        } else if (w.address == 890) {
-            if ((w.value & 1) && !(control & 1))
-                held = data;
-            if ((w.value & 2) && !(control & 2))
-                result.emplace_back(data, held);
-            control = w.value;
-        }
-    }
-    return result;
-}
-
-std::array<int, 13> PortRecorder::decodeLatches(const std::vector<PortWrite> &writes)
-{
-    std::array<int, 13> latches {};
-    for (auto [latch, value] : latchWrites(writes))
-        if (latch >= 0 && latch < 13)
-            latches[static_cast<std::size_t>(latch)] = value;
-    return latches;
-}
-
-void RecordingOut32(short address, short value)
-{
-    PortRecorder::log().push_back({address, value});
-}
-
 namespace {
 std::unique_ptr<QTemporaryDir> tempDirHolder;
 }
 
 void MainFormTest::SetUp()
 {
-    PortRecorder::clear();
+    PortRecorder::reset();
     Application::ResetTerminated();
     MessageBox::setTestMode(true);
     FileDialog::setTestMode(true);
-    sleeper::setSleepFunction([](unsigned ms) { PortRecorder::log().push_back({-1, static_cast<int>(ms)}); });
+    sleeper::setSleepFunction(&RecordingPause);
     mmtimer::useManualClock();
     dynlib::clearFakes();
     dynlib::registerFake(u"Inpout32"_s, {{"Out32", reinterpret_cast<FARPROC>(&RecordingOut32)}});
@@ -93,6 +42,9 @@ void MainFormTest::TearDown()
 {
     m_forms = TProgramForms();
     processEvents();
+    // Whatever the test did, every latch write reached the port whole.
+    for (const std::string &violation : PortRecorder::violations())
+        ADD_FAILURE() << "port protocol: " << violation;
     tempDirHolder.reset();
     mmtimer::useRealClock();
     sleeper::resetSleepFunction();

@@ -5,32 +5,13 @@
 // file dialogs. Nothing in a test waits for real time or a person.
 #include "app/Lpt.h"
 #include "app/Program.h"
+#include "support/PortRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
 #include <vector>
-
-struct PortWrite {
-    int address;
-    int value;
-    friend bool operator==(const PortWrite &, const PortWrite &) = default;
-};
-
-// What reached the fake port: writes and pauses in call order (a pause is
-// recorded as address -1 with its length as value).
-struct PortRecorder {
-    static std::vector<PortWrite> &log();
-    static void clear() { log().clear(); }
-    static std::vector<PortWrite> writesOnly();
-    // The latch values that a board decoding the protocol would hold.
-    static std::array<int, 13> decodeLatches(const std::vector<PortWrite> &writes);
-    // The (latch, value) pairs written, in order.
-    static std::vector<std::pair<int, int>> latchWrites(const std::vector<PortWrite> &writes);
-};
-
-void RecordingOut32(short address, short value);
 
 class MainFormTest : public ::testing::Test {
 protected:

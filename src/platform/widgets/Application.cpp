@@ -23,14 +23,14 @@ QString Title()
     return applicationTitle;
 }
 
-void Terminate()
+void Terminate(int exitCode)
 {
     terminated = true;
     if (QCoreApplication *app = QCoreApplication::instance())
         // exit(), not quit(): quit() closes every window first, which would run
         // the main window's close steps that the end by Exit skips.
         QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }
 
 bool Terminated()

@@ -8,8 +8,9 @@
 namespace Application {
 void SetTitle(const QString &title);
 QString Title();
-// Posts a quit request: the message loop ends at its first turn.
-void Terminate();
+// Posts a quit request: the message loop ends at its first turn, and the
+// program with exitCode.
+void Terminate(int exitCode = 0);
 bool Terminated();
 void ResetTerminated(); // for tests that build several windows in one process
 // The application's default error display.

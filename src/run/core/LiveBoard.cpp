@@ -1,5 +1,7 @@
 #include "run/core/LiveBoard.h"
 
+#include <algorithm>
+
 TLiveBoard::TLiveBoard(TLatchPort &port) : m_port(port) { }
 
 TLiveBoard::~TLiveBoard()
@@ -27,18 +29,32 @@ void TLiveBoard::Start(const TLatchPort::TImage &image)
     {
         const std::lock_guard lock(m_mutex);
         m_target = image;
-        m_forced.fill(false);
-        m_restart = false;
+        m_allOffsPending = 0;
+        m_allOffNext = 0;
+        m_next = 0;
+        m_busy = true;
+        m_running = true;
         m_stop = false;
     }
-    m_thread = std::thread([this] { Run(); });
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (...) {
+        // Without a writer nothing is pending: a wait for it must not hang.
+        const std::lock_guard lock(m_mutex);
+        m_busy = false;
+        m_running = false;
+        throw;
+    }
 }
 
 void TLiveBoard::Follow(const TLatchPort::TImage &image)
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return;
         m_target = image;
+        m_busy = true;
     }
     m_wake.notify_one();
 }
@@ -47,9 +63,13 @@ void TLiveBoard::AllOff()
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return;
         m_target.fill(0);
-        m_forced.fill(true);
-        m_restart = true; // in latch order, as the command writes them
+        if (m_allOffsPending == 0)
+            m_allOffNext = 0;
+        ++m_allOffsPending;
+        m_busy = true;
     }
     m_wake.notify_one();
 }
@@ -63,65 +83,63 @@ void TLiveBoard::Stop()
         m_stop = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    m_thread.join(); // the latch being written is finished; the writer picks no other
     const std::lock_guard lock(m_mutex);
-    m_forced.fill(false);
-    m_writing = false;
+    m_allOffsPending = 0;
+    m_busy = false;
+    m_running = false;
     m_idle.notify_all();
 }
 
 void TLiveBoard::WaitIdle()
 {
     std::unique_lock lock(m_mutex);
-    int from = 0;
-    std::uint8_t value = 0;
-    m_idle.wait(lock, [&] { return m_stop || !m_thread.joinable() || (!m_writing && NextLatch(from, value) < 0); });
+    m_idle.wait(lock, [this] { return !m_busy; });
 }
 
-int TLiveBoard::NextLatch(int from, std::uint8_t &value)
+bool TLiveBoard::Pick(int &latch, std::uint8_t &value)
 {
+    if (m_allOffsPending > 0) {
+        latch = m_allOffNext;
+        value = 0;
+        if (++m_allOffNext == TLatchPort::LatchCount) {
+            m_allOffNext = 0;
+            if (--m_allOffsPending == 0)
+                m_next = 0; // what follows All off goes in latch order, from the first latch
+        }
+        return true;
+    }
     const TLatchPort::TImage written = m_port.Image();
-    for (int latch = from; latch < TLatchPort::LatchCount; ++latch) {
-        const auto i = static_cast<std::size_t>(latch);
-        if (m_forced[i] || m_target[i] != written[i]) {
+    for (int step = 0; step < TLatchPort::LatchCount; ++step) {
+        const int candidate = (m_next + step) % TLatchPort::LatchCount;
+        const auto i = static_cast<std::size_t>(candidate);
+        if (m_target[i] != written[i]) {
+            latch = candidate;
             value = m_target[i];
-            return latch;
+            m_next = (candidate + 1) % TLatchPort::LatchCount;
+            return true;
         }
     }
-    return -1;
+    m_next = 0; // idle: the next image is written from the first latch
+    return false;
 }
 
-void TLiveBoard::Run()
+void TLiveBoard::Run() noexcept
 {
-    int from = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_restart) {
-            m_restart = false;
-            from = 0;
-        }
-        std::uint8_t value = 0;
-        int latch = NextLatch(from, value);
-        if (latch < 0 && from > 0) {
-            from = 0; // the pass is over: look again from the first latch
-            latch = NextLatch(from, value);
-        }
-        if (latch < 0) {
-            m_writing = false;
-            m_idle.notify_all();
-            m_wake.wait(lock, [&] { return m_stop || NextLatch(0, value) >= 0; });
-            if (m_stop)
-                return;
-            from = 0; // a new image: a pass in latch order
-            continue;
-        }
+        m_wake.wait(lock, [this] { return m_stop || m_busy; });
         if (m_stop)
             return;
-        m_forced[static_cast<std::size_t>(latch)] = false;
-        m_writing = true;
+        int latch = 0;
+        std::uint8_t value = 0;
+        if (!Pick(latch, value)) {
+            m_busy = false;
+            m_idle.notify_all();
+            continue;
+        }
         lock.unlock();
         m_port.WriteLatchImage(latch, value);
         lock.lock();
-        from = latch + 1;
     }
 }

@@ -1,0 +1,167 @@
+#pragma once
+// What the run benchmarks share: the real port library in its simulated mode
+// behind the name the window binds, a real main window with its project built,
+// the moment each tick is handled on its UI thread, and the cost of creating
+// the run's timer.
+#include "timer/BareSleepLoop.h"
+
+#include "app/Lpt.h"
+#include "app/Program.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/MmTimer.h"
+#include "platform/widgets/Application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace runbench {
+
+constexpr std::int64_t kPeriodNs = 1000LL * 1000 * 1000;
+
+// Loads our libinpout32 in its simulated mode, without a state file or a
+// trace; nullptr (with a message) when it cannot be used.
+inline FARPROC LoadSimulatedOut32()
+{
+    setenv("INPOUT32_PORT", "sim", 1);
+    unsetenv("INPOUT32_SIM_STATE");
+    unsetenv("INPOUT32_TRACE");
+    const QByteArray buildDir = qgetenv("LPT_BUILD_DIR");
+    const QString path = buildDir.isEmpty() ? QStringLiteral(LPT_INPOUT32_FILE)
+                                            : QString::fromLocal8Bit(buildDir) + QStringLiteral("/lib/libinpout32.so");
+    HMODULE library = LoadLibrary(path);
+    FARPROC out32 = library ? GetProcAddress(library, "Out32") : nullptr;
+    if (!out32)
+        std::fprintf(stderr, "cannot use %s\n", path.toLocal8Bit().constData());
+    return out32;
+}
+
+// The window binds "Inpout32" by name: hand it this Out32.
+inline void BindPort(FARPROC out32)
+{
+    dynlib::registerFake(QStringLiteral("Inpout32"), {{"Out32", out32}});
+}
+
+// Wraps the delivery of each queued call to the run's clock: the window
+// handles it as always, and when the run clock moved, the moment the call
+// began is that tick's handling time. After `ticks` ticks the loop is left.
+class TickClock : public QObject {
+public:
+    TickClock(TMainForm &form, std::int64_t ticks) : m_form(form), m_ticks(ticks)
+    {
+        m_handledAtNs.reserve(static_cast<std::size_t>(ticks));
+        m_workNs.reserve(static_cast<std::size_t>(ticks));
+        form.RunClock.installEventFilter(this);
+    }
+    ~TickClock() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+    TickClock(const TickClock &) = delete;
+    TickClock &operator=(const TickClock &) = delete;
+
+    std::int64_t startNs = 0; // the moment the timer took as its own start
+    const std::vector<std::int64_t> &handledAtNs() const { return m_handledAtNs; }
+    const std::vector<std::int64_t> &workNs() const { return m_workNs; }
+
+    // Tick n is due at start + n x 1000 ms.
+    std::vector<std::int64_t> latenessNs() const
+    {
+        std::vector<std::int64_t> lateness;
+        for (std::size_t i = 0; i < m_handledAtNs.size(); ++i)
+            lateness.push_back(m_handledAtNs[i] - (startNs + static_cast<std::int64_t>(i + 1) * kPeriodNs));
+        return lateness;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_form.RunClock || event->type() != QEvent::MetaCall)
+            return false;
+        const std::int32_t before = m_form.RunSecond;
+        const std::int64_t at = monotonicNs();
+        static_cast<QObject &>(m_form.RunClock).event(event); // the window's own handling
+        if (m_form.RunSecond != before && static_cast<std::int64_t>(m_handledAtNs.size()) < m_ticks) {
+            m_handledAtNs.push_back(at);
+            m_workNs.push_back(monotonicNs() - at);
+            // exit(), not quit(): quit() closes the windows first, and the
+            // window's close steps would run inside the measured run.
+            if (static_cast<std::int64_t>(m_handledAtNs.size()) == m_ticks)
+                QCoreApplication::exit(0);
+        }
+        return true;
+    }
+
+private:
+    TMainForm &m_form;
+    QPointer<QObject> m_watched {&m_form.RunClock};
+    std::int64_t m_ticks;
+    std::vector<std::int64_t> m_handledAtNs;
+    std::vector<std::int64_t> m_workNs;
+};
+
+// The run's length in seconds from argv[1]; -1 (with the usage) when it is
+// not between least and 6000.
+inline long DurationArgument(int argc, char **argv, long byDefault, long least)
+{
+    const long seconds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : byDefault;
+    if (seconds < least || seconds > 6000) {
+        std::fprintf(stderr, "usage: %s [duration_s=%ld]\n", argv[0], byDefault);
+        return -1;
+    }
+    return seconds;
+}
+
+inline bool WriteProject(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// The windows as the program makes them, shown, with the project loaded and
+// built; nullptr (with a message) when it did not build.
+inline TMainForm *OpenBuilt(TProgramForms &forms, const QString &project)
+{
+    forms = CreateForms({});
+    if (Application::Terminated())
+        return nullptr;
+    TMainForm &form = *forms.MainForm;
+    form.show();
+    form.LoadProject(project);
+    form.ButBuild->trigger();
+    if (!form.ButRun->isEnabled()) {
+        std::fprintf(stderr, "the project did not build\n");
+        return nullptr;
+    }
+    QApplication::processEvents();
+    return &form;
+}
+
+inline void noTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { }
+
+// The median time a periodic timeSetEvent call takes (it starts a thread).
+// Start's last step creates the timer, so the timer's own start is estimated
+// as the return of Start minus this.
+inline std::int64_t TimeSetEventNs()
+{
+    std::vector<std::int64_t> ns;
+    for (int i = 0; i < 21; ++i) {
+        const std::int64_t before = monotonicNs();
+        const UINT id = timeSetEvent(1000, 1, &noTick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+        ns.push_back(monotonicNs() - before);
+        timeKillEvent(id);
+    }
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+}
+
+} // namespace runbench

@@ -1,0 +1,66 @@
+// A live run: while "Прогон на плате" is checked, a run drives the board. Its
+// board follows the lamps from a writer thread of its own, and nothing it
+// switched on is left on behind it: Stop and the end of the run switch all
+// off, and so do the window's close, the end of the program and the signals
+// that end a program from outside.
+#include "app/Lpt.h"
+
+#include "platform/SignalWatcher.h"
+#include "platform/widgets/Application.h"
+
+#include <QAction>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::ButLiveClick()
+{
+    ItemLive->setChecked(ButLive->isChecked());
+}
+
+void TMainForm::ItemLiveClick()
+{
+    ButLive->setChecked(ItemLive->isChecked());
+}
+
+QString TMainForm::RunModeText(bool paused) const
+{
+    const QString mode = paused ? u"Пауза"_s : u"Работа"_s;
+    return LiveRun() ? mode + u" — плата"_s : mode;
+}
+
+void TMainForm::StartLiveBoard()
+{
+    // The port's own image first: the lamps follow once the run has set them.
+    LiveBoard.Start(Port.Image());
+    try {
+        if (!m_liveRunSignals)
+            m_liveRunSignals = std::make_unique<TSignalWatcher>(std::initializer_list<int> {SIGINT, SIGTERM, SIGHUP},
+                [this](int signalNumber) { Application::Guarded([&] { LiveRunSignal(signalNumber); }); });
+    } catch (...) {
+        LiveBoard.Stop();
+        throw;
+    }
+}
+
+void TMainForm::FollowLamps()
+{
+    if (LiveRun())
+        LiveBoard.Follow(TLiveBoard::ImageOfLamps(ChannelStates, ChannelCount));
+}
+
+void TMainForm::SwitchOffBehindLiveRun()
+{
+    RunClock.KillIfLive();
+    LiveBoard.Stop(); // no write of the run comes after the All off below
+    AllChannelsOff();
+}
+
+void TMainForm::LiveRunSignal(int signalNumber)
+{
+    if (LiveRun())
+        SwitchOffBehindLiveRun();
+    // The shell's way of saying which signal ended the program.
+    Application::Terminate(128 + signalNumber);
+}

@@ -1,0 +1,104 @@
+// The signals that end a program, delivered through the event loop: the call
+// comes from the loop, not from the signal handler; the earlier handlers come
+// back with the watcher's end, and a signal caught but not yet delivered then
+// goes to them.
+#include "platform/SignalWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
+#include <vector>
+
+namespace {
+
+std::atomic<int> earlierHandlerCalls {0};
+
+extern "C" void earlierHandler(int)
+{
+    earlierHandlerCalls.fetch_add(1);
+}
+
+// SIGHUP with a handler of the test's own in place, given back at the end.
+class SignalWatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        earlierHandlerCalls = 0;
+        struct sigaction action { };
+        action.sa_handler = &earlierHandler;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGHUP, &action, &m_saved);
+    }
+    void TearDown() override { sigaction(SIGHUP, &m_saved, nullptr); }
+
+    static void (*handlerOf(int signalNumber))(int)
+    {
+        struct sigaction current { };
+        sigaction(signalNumber, nullptr, &current);
+        return current.sa_handler;
+    }
+
+    static void processEvents()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+private:
+    struct sigaction m_saved { };
+};
+
+TEST_F(SignalWatcherTest, ASignalBecomesACallFromTheEventLoop)
+{
+    std::vector<int> received;
+    TSignalWatcher watcher({SIGHUP}, [&](int signalNumber) { received.push_back(signalNumber); });
+    ASSERT_TRUE(watcher.Active());
+    EXPECT_NE(handlerOf(SIGHUP), &earlierHandler);
+    raise(SIGHUP);
+    EXPECT_TRUE(received.empty()) << "the handler itself only hands the signal on";
+    processEvents();
+    EXPECT_EQ(received, (std::vector<int> {SIGHUP}));
+    EXPECT_EQ(earlierHandlerCalls, 0);
+}
+
+TEST_F(SignalWatcherTest, TheEarlierHandlersComeBackAlsoForASignalNamedTwice)
+{
+    {
+        const TSignalWatcher watcher({SIGHUP, SIGHUP}, [](int) {});
+        ASSERT_TRUE(watcher.Active());
+    }
+    EXPECT_EQ(handlerOf(SIGHUP), &earlierHandler);
+}
+
+TEST_F(SignalWatcherTest, ASignalNotYetDeliveredGoesToTheEarlierHandlerAtTheEnd)
+{
+    int received = 0;
+    {
+        const TSignalWatcher watcher({SIGHUP}, [&](int) { ++received; });
+        raise(SIGHUP);
+    }
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(earlierHandlerCalls, 1);
+    processEvents();
+    EXPECT_EQ(received, 0);
+}
+
+TEST_F(SignalWatcherTest, OneWatcherAtATime)
+{
+    int first = 0;
+    int second = 0;
+    const TSignalWatcher watcher({SIGHUP}, [&](int) { ++first; });
+    {
+        const TSignalWatcher another({SIGHUP}, [&](int) { ++second; });
+        EXPECT_FALSE(another.Active());
+    }
+    raise(SIGHUP);
+    processEvents();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+}
+
+} // namespace
