@@ -232,7 +232,7 @@ QString UsageText(const QString &error)
     return u"lpt-channels: "_s + error
         + u"\n"
           u"Использование:\n"
-          u"  lpt-channels [ФАЙЛ]\n"
+          u"  lpt-channels [--live] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
@@ -243,15 +243,15 @@ QString UsageText(const QString &error)
 QString HelpText()
 {
     return u"Использование:\n"
-           u"  lpt-channels [ФАЙЛ]\n"
+           u"  lpt-channels [--live] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
            u"  lpt-channels --all-off\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
-           u"открывается окно программы (с проектом ФАЙЛ, если он указан). Команды\n"
-           u"работают без окна и без дисплея.\n"
+           u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
+           u"в нём отмечен «Прогон на плате»). Команды работают без окна и без дисплея.\n"
            u"\n"
            u"Команды:\n"
            u"  --check ФАЙЛ    проверить файл проекта по тем же правилам, что и «Открыть»\n"

@@ -36,4 +36,6 @@ void TMainForm::ButAllOffClick()
         if (ChannelStates[static_cast<std::size_t>(n)] == csOn)
             ChannelStates[static_cast<std::size_t>(n)] = csOff;
     DrawGrid1->Repaint();
+    // The timeline shows the lamps as the grid does, at once.
+    ShowTimelineRun();
 }

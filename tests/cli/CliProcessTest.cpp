@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
         ProcessCase {"UnknownOption", {u"--build"_s, u"GOOD"_s, u"--colour"_s}, status::Usage, {},
             "lpt-channels: неизвестный параметр «--colour»\n"
             "Использование:\n"
-            "  lpt-channels [ФАЙЛ]\n"
+            "  lpt-channels [--live] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
             "  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"

@@ -152,11 +152,13 @@ TEST_F(TimelineRunTest, PauseHoldsThePlayheadAndStopReturnsToThePlan)
     EXPECT_EQ(shown(), (Shown {0, {Lamp::On, Lamp::NotYetOn}}));
 }
 
-TEST_F(TimelineRunTest, AllOffDuringARunShowsTheOnChannelsFinishedFromTheNextTick)
+TEST_F(TimelineRunTest, AllOffDuringARunShowsTheOnChannelsFinishedAtOnce)
 {
     form().ItemRunClick();
     second(2);
+    ASSERT_EQ(shown(), (Shown {2, {Lamp::On, Lamp::NotYetOn}}));
     form().N6->trigger();
+    EXPECT_EQ(shown(), (Shown {2, {Lamp::Finished, Lamp::NotYetOn}}));
     second(1);
     // Channel 1 went off early; it is never counted, so the run goes on past second 8.
     EXPECT_EQ(shown(), (Shown {3, {Lamp::Finished, Lamp::NotYetOn}}));
