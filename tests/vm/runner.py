@@ -46,13 +46,14 @@ def project_file(channels: List[Channel]) -> str:
 # (latch, byte) in latch order.
 Second = Tuple[int, List[Tuple[int, int]]]
 
-# Channel 1 from 0 to 2, channel 9 (the second latch's first output) from 1
-# to 2, channel 10 from 2 to 3; 2 to 8 inactive.
-SHORT = [Channel(2, 0)] + [Channel(1, n - 1, active=False) for n in range(2, 9)] + [Channel(1, 0, delay=1),
-                                                                                       Channel(1, 1)]
+# Channel 1 from 0 to 2, channel 9 (latch 1's first output) from 1 to 2,
+# channel 10 from 2 to 3; 2 to 8 inactive.
+SHORT = [Channel(2, 0)] + [Channel(1, n - 1, active=False) for n in range(2, 9)] + [
+    Channel(1, 0, delay=1), Channel(1, 1)]
 SHORT_SECONDS: List[Second] = [(0, [(0, 0x01)]), (1, [(1, 0x01)]), (2, [(0, 0x00), (1, 0x02)])]
 SHORT_END = 3  # channel 10 goes off: the run ends as Stop does
-SHORT_LINES = ["Секунда 0: вкл 1", "Секунда 1: вкл 9", "Секунда 2: вкл 10; выкл 1, 9", "Секунда 3: выкл 10", "Стоп"]
+SHORT_LINES = ["Секунда 0: вкл 1", "Секунда 1: вкл 9", "Секунда 2: вкл 10; выкл 1, 9", "Секунда 3: выкл 10",
+               "Стоп"]
 
 # Channel 1 from 0 to 10, channel 2 from 1 to 10: nothing changes between
 # second 1 and the signal.
@@ -135,12 +136,14 @@ def results(label: str, status: int, lines: List[str], errors: List[str]) -> Lis
 
 def part(program: str) -> Part:
     short, long = "/projects/short.lpt", "/projects/long.lpt"
-    p = Part(carry=[(program, PROGRAM)], files=[(short, project_file(SHORT)), (long, project_file(LONG))])
+    p = Part(carry=[(program, PROGRAM)],
+             files=[(short, project_file(SHORT)), (long, project_file(LONG))])
     p.script += command(0x80, "cli-all-off", "--all-off") + report(0x80, "cli-all-off")
     p.script += command(0x82, "cli-run", f"--run {short} --live") + report(0x82, "cli-run")
     # The signal comes half a second into second 1, while nothing is written.
     p.script += command(0x84, "cli-signal", f"--run {long} --live", background=True) + [
-        "n=0; while ! grep -q 'Секунда 1' /tmp/cli-signal.out && [ $n -lt 400 ]; do sleep 0.05; n=$((n + 1)); done",
+        "n=0",
+        "while ! grep -q 'Секунда 1' /tmp/cli-signal.out && [ $n -lt 400 ]; do sleep 0.05; n=$((n + 1)); done",
         "sleep 0.5",
         "kill -TERM $program",
         "wait $program",
