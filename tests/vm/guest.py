@@ -37,6 +37,7 @@ class Result:
     """A line '@@ TAG text' that the guest prints and what it must say."""
     tag: str
     expect: List[str]  # substrings of the text
+    exact: bool = False  # the text is expect[0], nothing more
 
 
 @dataclass
@@ -46,6 +47,8 @@ class Part:
     results: List[Result] = field(default_factory=list)
     # Executables to carry into the guest with what they link: (here, in the guest).
     carry: List[Tuple[str, str]] = field(default_factory=list)
+    # Files written into the guest: (in the guest, text).
+    files: List[Tuple[str, str]] = field(default_factory=list)
 
 
 def latch_write(latch: int, value: int) -> List[tuple]:
@@ -149,21 +152,10 @@ PROBE_DONE = 0x30
 
 
 def program_part(program: Optional[str]) -> Part:
-    """The program's own command-line runner in the guest: the hook for it.
-
-    lpt-channels has no command-line runner yet. When it has, return its
-    steps here, in the same form as session(), between markers of their own
-    (0x80 and up): for example
-        mark, "lpt-channels --all-off", mark          -> exactly(all_off())
-        mark, "lpt-channels --run --live FILE", mark  -> the run's latch writes
-    with carry=[(program, "/bin/lpt-channels")]: the test copies it and what
-    ldd names into the guest (the Qt libraries; a GUI application also needs
-    the offscreen platform plugin and QT_QPA_PLATFORM=offscreen), and the
-    library beside it as /lib/lpt/libinpout32.so is found through
-    LD_LIBRARY_PATH=/lib/lpt.
-    """
-    del program
-    return Part()
+    """The program itself, through its command-line runner: All off, a short
+    live run to its end and a live run ended by SIGTERM (see runner.py)."""
+    import runner  # here, not above: it builds on this module
+    return runner.part(program) if program else Part()
 
 
 def script(parts: List[Part]) -> str:

@@ -120,6 +120,7 @@ class Initramfs:
             f.write(module_bytes(kernel.modules[name]))
 
     def add_text(self, inside: str, text: str, mode: int) -> None:
+        os.makedirs(os.path.dirname(self.path(inside)), exist_ok=True)
         with open(self.path(inside), "w", encoding="utf-8") as f:
             f.write(text)
         os.chmod(self.path(inside), mode)

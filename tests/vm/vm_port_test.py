@@ -3,9 +3,10 @@
 
 Boots Debian's kernel in QEMU (TCG: no KVM needed) with an emulated parallel
 port at 0x378 and an initramfs of busybox, the parport, parport_pc, ppdev and
-lp modules, our library and lpt-vm-driver; QEMU traces every access to the
-port. The guest's steps are in guest.py; here the trace is cut at the
-guest's markers and each step's writes are checked.
+lp modules, our library, lpt-vm-driver and lpt-channels itself with the
+libraries it links; QEMU traces every access to the port. The guest's steps
+are in guest.py and runner.py; here the trace is cut at the guest's markers
+and each step's writes are checked.
 
 Exit status: 0 passed, 1 failed, 77 skipped (only outside CI, when qemu,
 busybox, cpio or the kernel is missing: scripts/install-deps.sh installs
@@ -43,7 +44,8 @@ def run_guest(qemu: str, kernel: str, initrd: str, work: str) -> subprocess.Comp
     if os.path.exists(trace):
         os.remove(trace)
     command = [
-        qemu, "-accel", "tcg", "-m", "256", "-smp", "1",
+        # The program's Qt libraries make the initramfs some 100 MB unpacked.
+        qemu, "-accel", "tcg", "-m", "512", "-smp", "1",
         "-kernel", kernel, "-initrd", initrd,
         "-append", "console=ttyS0 quiet panic=-1",
         "-nographic", "-no-reboot", "-nic", "none",
@@ -97,6 +99,8 @@ def main() -> int:
     for part in parts:
         for here, inside in part.carry:
             root.add_executable(here, inside)
+        for inside, text in part.files:
+            root.add_text(inside, text, mode=0o644)
     for name in MODULES:
         root.add_module(kernel, name)
     root.add_text("/init", guest.script(parts), mode=0o755)
@@ -122,6 +126,10 @@ def main() -> int:
             text: Optional[str] = results.get(expected.tag)
             if text is None:
                 problems.append(f"{expected.tag}: not reported")
+                continue
+            if expected.exact:
+                if text != expected.expect[0]:
+                    problems.append(f"{expected.tag}: '{text}', expected '{expected.expect[0]}'")
                 continue
             for piece in expected.expect:
                 if piece not in text:
