@@ -5,8 +5,10 @@
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/SignalWatcher.h"
 #include "run/core/LatchPort.h"
+#include "run/core/PortDescription.h"
 #include "run/core/PortLibrary.h"
 
 #include <QCoreApplication>
@@ -47,6 +49,9 @@ public:
           m_binding(port::BindPortLibrary([&err](const QString &message) { err << message << Qt::endl; }))
     {
         Port.Out32 = m_binding.Out32;
+        if (m_binding.Library)
+            m_description.Bind(
+                reinterpret_cast<PortDescriptionFunction>(GetProcAddress(m_binding.Library, "PortDescription")));
     }
     ~BoundPort()
     {
@@ -70,6 +75,9 @@ public:
         return status::Ok;
     }
 
+    // Empty unless the simulated board stands in for the board unasked.
+    QString NoBoardMessage() const { return m_description.NoBoardMessage(); }
+
     // The first signal that came, if any; taken from the event loop.
     std::optional<int> Signal() const { return m_signal; }
     std::function<void(int)> OnFirstSignal;
@@ -88,6 +96,7 @@ private:
 
     TSignalWatcher m_signals;
     TPortBinding m_binding;
+    TPortDescription m_description;
     std::optional<int> m_signal;
 };
 
@@ -153,6 +162,12 @@ int allOff(QTextStream &err)
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
+    // A board brought to a known state is the whole point: the simulated
+    // one in its place is no success (a unit at boot may try again).
+    if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+        err << noBoard << Qt::endl;
+        return status::NoBoard;
+    }
     return status::Ok;
 }
 
@@ -168,6 +183,12 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
     if (bound.Status() != status::Ok)
         return bound.Status();
     bound.Port.AllChannelsOff();
+    // A live run is there to switch the relays: it does not play on the
+    // simulated board unless that was asked for.
+    if (const QString noBoard = bound.NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
+        err << noBoard << Qt::endl;
+        return status::NoBoard;
+    }
 
     QEventLoop loop;
     TRunPlayer player(

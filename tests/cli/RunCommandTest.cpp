@@ -3,6 +3,7 @@
 // as Stop, Cycle, a signal mid-run, the live board, and the port's failures.
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "inpout32.h"
 #include "platform/MmTimer.h"
 #include "platform/Sleep.h"
 
@@ -338,5 +339,67 @@ TEST_F(RunCommand, TheFileComesBeforeThePort)
     EXPECT_TRUE(recorder().Writes().empty());
     EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 0);
 }
+
+// A library that says it drives the simulated board, and why.
+int g_backendReason = INPOUT32_REASON_NONE;
+
+int describeSimulated(Inpout32Description *description, int size)
+{
+    if (size < static_cast<int>(sizeof *description))
+        return -1;
+    *description = {};
+    description->backend = INPOUT32_BACKEND_SIMULATED;
+    description->reason = g_backendReason;
+    return 0;
+}
+
+struct NoBoardCase {
+    std::string name;
+    int reason;
+    QStringList arguments; // "FILE" stands for a good project
+    int status;
+    bool message; // "Плата недоступна: …" on standard error
+    Latches written;
+};
+
+void PrintTo(const NoBoardCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NoBoard : public RunCommand, public ::testing::WithParamInterface<NoBoardCase> { };
+
+TEST_P(NoBoard, CommandsForTheBoardFailWhereOnlyTheSimulatedOneWasReached)
+{
+    const NoBoardCase &c = GetParam();
+    g_backendReason = c.reason;
+    dynlib::registerFake(u"Inpout32"_s,
+        {{"Out32", reinterpret_cast<FARPROC>(&clitest::PortRecorder::Out32)},
+            {"PortDescription", reinterpret_cast<FARPROC>(&describeSimulated)}});
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(u"FILE"_s, project(TwoRows));
+    const clitest::Outcome outcome = runDriven(arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    if (c.message)
+        EXPECT_TRUE(outcome.err.startsWith(u"Плата недоступна: "_s)) << outcome.err.toStdString();
+    else
+        EXPECT_EQ(outcome.err, QString());
+    EXPECT_EQ(LatchWrites(recorder().Writes()), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulated, NoBoard,
+    ::testing::Values(
+        NoBoardCase {"AllOffNoPortYet", INPOUT32_REASON_NO_PORT, {u"--all-off"_s}, status::NoBoard, true, AllOff()},
+        NoBoardCase {"AllOffPortBusy", INPOUT32_REASON_DEVICE_BUSY, {u"--all-off"_s}, status::NoBoard, true, AllOff()},
+        NoBoardCase {"AllOffSimulationAskedFor", INPOUT32_REASON_ASKED, {u"--all-off"_s}, status::Ok, false, AllOff()},
+        // A live run ends after start-up's All off, before its first second.
+        NoBoardCase {"LiveRunNoPort", INPOUT32_REASON_NO_PORT, {u"--run"_s, u"FILE"_s, u"--live"_s}, status::NoBoard,
+            true, AllOff()},
+        NoBoardCase {"LiveRunSimulationAskedFor", INPOUT32_REASON_ASKED, {u"--run"_s, u"FILE"_s, u"--live"_s},
+            status::Ok, false, AllOff() + ChannelsOneThenTwo + AllOff()},
+        // A run that is not live is shown on screen only, board or not.
+        NoBoardCase {"RunNotLiveNoPort", INPOUT32_REASON_NO_PORT, {u"--run"_s, u"FILE"_s}, status::Ok, false,
+            AllOff() + AllOff()}),
+    [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -70,6 +70,13 @@ QString TPortDescription::StartupMessage() const
     return text;
 }
 
+QString TPortDescription::NoBoardMessage() const
+{
+    if (!Simulated() || Reason() == INPOUT32_REASON_ASKED)
+        return {};
+    return u"Плата недоступна: "_s + ReasonText() + u". Выходы только имитируются: реле не переключаются."_s;
+}
+
 QString TPortDescription::AboutText() const
 {
     if (!m_described)

@@ -31,6 +31,11 @@ public:
     // but could not be taken; empty when there is nothing to tell (a real
     // port, the simulated board asked for, a machine without a port).
     QString StartupMessage() const;
+    // What a command that is there to drive the board says when the
+    // simulated board stands in for it without being asked for (no port
+    // found included, as at boot before the port's driver is loaded); empty
+    // for a real port and for the simulated board asked for.
+    QString NoBoardMessage() const;
     // The About dialog's line on the port in use, and the library's own
     // words for its tooltip.
     QString AboutText() const;
