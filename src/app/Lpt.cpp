@@ -90,6 +90,7 @@ TMainForm::~TMainForm()
     // Nor a live run's outputs on: the program ends here after Exit or a signal.
     if (LiveRun())
         SwitchOffBehindLiveRun();
+    ForgetLiveRunAtExit();
     // Nor hold on to a viewer that Exit leaves running.
     CloseProcessHandles(m_helpProcess.get());
 }

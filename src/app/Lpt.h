@@ -232,6 +232,7 @@ private:
     void FollowLamps();
     // Stops the run's timer and its board, then switches every output off.
     void SwitchOffBehindLiveRun();
+    void ForgetLiveRunAtExit(); // the window goes: the end of the program has no live run of it
     void LiveRunSignal(int signalNumber);
 
     std::unique_ptr<PROCESS_INFORMATION> m_helpProcess;
@@ -240,6 +241,11 @@ private:
     std::unique_ptr<TSignalWatcher> m_liveRunSignals; // while a live run goes
 
 public:
+    // Registered with atexit by the first live run: an exit() that passes by
+    // the window's destruction (a display connection that breaks) still
+    // switches the live run's outputs off.
+    static void SwitchOffLiveRunAtExit();
+
     // --- availability, as the commands' rules switch it -------------------
     // A tool button's own availability, copied to its menu item when given.
     static void SetCommand(QAction *button, QAction *item, bool enabled);

@@ -156,11 +156,13 @@ std::optional<QByteArray> readAll(int fd, qsizetype expectedSize)
 // Where a rename of the new file over the target went, or why it did not.
 enum class RenameResult { Saved, Failed, RefusedByDirectory };
 
-// The directory said no to a new file or to a rename in it, which leaves the
-// file itself to be written.
+// The directory said no to a new file or to a rename in it, or the name
+// cannot be renamed over (a single file mounted there: EBUSY; a name on
+// another file system than its directory: EXDEV), which leaves the file
+// itself to be written.
 bool refusedByDirectory(int error)
 {
-    return error == EACCES || error == EPERM;
+    return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV;
 }
 
 RenameResult replaceByRename(const QByteArray &target, const struct stat *old, QByteArrayView bytes, const SaveOps &ops)
@@ -186,8 +188,8 @@ RenameResult replaceByRename(const QByteArray &target, const struct stat *old, Q
     if (!writeAll(ops.write, fd, bytes))
         return RenameResult::Failed;
     if (old) {
-        // Only root or a member of the group may hand the file back to its
-        // owners; otherwise the new file is ours, which is all a rename allows.
+        // Root hands the file back to its owners; anyone else renames only
+        // over a file of their own (see saveProfileFile), whose group they may keep.
         [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
         if (::fchmod(fd, old->st_mode & 07777) != 0)
             return RenameResult::Failed;
@@ -204,8 +206,10 @@ RenameResult replaceByRename(const QByteArray &target, const struct stat *old, Q
 }
 
 // Puts the old bytes back after a write that failed half-way. The disk held
-// them a moment ago and the new size was reserved, so this needs no more room
-// than the file has; should it still fail, nothing better is left to try.
+// them a moment ago and the new size was reserved, so on file systems that
+// overwrite in place this needs no more room than the file has. Copy-on-write
+// ones (btrfs, ZFS) need room for every block rewritten and may refuse here
+// too; then nothing better is left to try.
 void putBack(int fd, const QByteArray &oldBytes)
 {
     if (::lseek(fd, 0, SEEK_SET) != 0)
@@ -322,8 +326,10 @@ bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOp
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return false;
     // A rename would give this name a file of its own and leave the other
-    // names with the old bytes.
-    if (old.st_nlink > 1)
+    // names with the old bytes; and a file of another user's, which only
+    // root could give back, would become ours, taking their right to save it.
+    const uid_t us = ::geteuid();
+    if (old.st_nlink > 1 || (us != 0 && old.st_uid != us))
         return rewriteInPlace(target, old, bytes, ops);
     switch (replaceByRename(target, &old, bytes, ops)) {
     case RenameResult::Saved:

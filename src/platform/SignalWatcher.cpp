@@ -32,6 +32,10 @@ TSignalWatcher::TSignalWatcher(
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
     for (const int signalNumber : m_signals) {
+        // A signal the program was started to ignore (nohup) stays ignored.
+        struct sigaction current { };
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action { };
         action.sa_handler = &::onSignal;
         sigemptyset(&action.sa_mask);

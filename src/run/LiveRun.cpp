@@ -11,8 +11,26 @@
 #include <QAction>
 
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window of the live run now going, for an end of the program that
+// passes by the window's destruction: a display connection that breaks makes
+// the platform plugin call exit(). Registered once; the port library's own
+// ends were registered when it was loaded, earlier, and so come after it.
+TMainForm *g_liveRunForm = nullptr;
+
+} // namespace
+
+void TMainForm::SwitchOffLiveRunAtExit()
+{
+    if (TMainForm *form = std::exchange(g_liveRunForm, nullptr); form && form->LiveRun())
+        form->SwitchOffBehindLiveRun();
+}
 
 void TMainForm::ButLiveClick()
 {
@@ -32,6 +50,9 @@ QString TMainForm::RunModeText(bool paused) const
 
 void TMainForm::StartLiveBoard()
 {
+    static const bool atExitRegistered = std::atexit(&TMainForm::SwitchOffLiveRunAtExit) == 0;
+    (void)atExitRegistered;
+    g_liveRunForm = this;
     // The port's own image first: the lamps follow once the run has set them.
     LiveBoard.Start(Port.Image());
     try {
@@ -48,6 +69,12 @@ void TMainForm::FollowLamps()
 {
     if (LiveRun())
         LiveBoard.Follow(TLiveBoard::ImageOfLamps(ChannelStates, ChannelCount));
+}
+
+void TMainForm::ForgetLiveRunAtExit()
+{
+    if (g_liveRunForm == this)
+        g_liveRunForm = nullptr;
 }
 
 void TMainForm::SwitchOffBehindLiveRun()

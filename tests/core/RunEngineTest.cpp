@@ -119,6 +119,13 @@ const RunCase Cases[] = {
     {"FinishAlreadyPassed", {{1, 0, 0, 0}, {2, 0, 3, 3}}, {Off, Off}, false, 10, {}, {},
         {{0, {1, 2}, {}}, {1, {}, {1}}, {3, {}, {2}, false, true}},
         {{0, 1, {On, On}, 1}, {1, 2, {Off, On}, 2}, {3, 4, {Off, Off}, 3}}},
+    // A hand-edited negative duration (channel 3, on by hand before the
+    // start) counts twice, so the pass ends early, at channel 2's finish in
+    // second 5: the step ends at that row, and channel 4, due at second 5
+    // further down, is never lit behind the caller's Stop.
+    {"TheRowThatEndsThePassEndsTheStep", {{3, 2, 0, -2}, {1, 0, 1, 1}, {2, 1, 5, 4}, {4, 5, 7, 2}}, {Off, Off, On, Off},
+        false, 10, {}, {}, {{0, {1}, {}}, {1, {2}, {3, 1}}, {2, {3}, {3}}, {5, {}, {2}, false, true}},
+        {{5, 6, {Off, Off, Off, Off}, 5}}},
     // An empty timetable only counts the seconds and never ends.
     {"NoRows", {}, {Off}, false, 30, {}, {}, {}, {{0, 1, {Off}, 1}, {30, 31, {Off}, 1}}},
     // Rows whose number is no channel are passed by and never counted: the

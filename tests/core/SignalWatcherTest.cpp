@@ -101,4 +101,20 @@ TEST_F(SignalWatcherTest, OneWatcherAtATime)
     EXPECT_EQ(second, 0);
 }
 
+// A program started to ignore a signal (nohup: SIGHUP) keeps ignoring it.
+TEST_F(SignalWatcherTest, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    std::vector<int> received;
+    {
+        TSignalWatcher watcher({SIGHUP, SIGTERM}, [&](int signalNumber) { received.push_back(signalNumber); });
+        ASSERT_TRUE(watcher.Active());
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+        raise(SIGHUP);
+        processEvents();
+        EXPECT_TRUE(received.empty());
+    }
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+}
+
 } // namespace

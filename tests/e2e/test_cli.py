@@ -6,7 +6,7 @@ Qt's plugin loader reports on standard error whatever it loads
 our messages and the port library's line.
 
     test_cli.py check | build | run | live-signal | all-off
-    test_cli.py no-library
+    test_cli.py no-library | window-stderr-gone
     test_cli.py no-out32 LIBRARY    (a libinpout32.so without Out32)
 """
 
@@ -193,6 +193,31 @@ def no_port(kind, library=None):
     return case
 
 
+def window_stderr_gone(r):
+    """The window, its standard error a pipe whose reader is gone (a launcher
+    that ended): what it writes there fails, it does not end the program by
+    SIGPIPE (a live run would be left with outputs on)."""
+    reader, writer = os.pipe()
+    os.close(reader)
+    env = dict(r.env, QT_QPA_PLATFORM="offscreen")
+    process = subprocess.Popen([harness.program_path()], env=env, cwd=r.tmp, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=writer, start_new_session=True,
+                               preexec_fn=_die_with_parent)
+    os.close(writer)
+    r.processes.append(process)
+    # Plugin lines and the port library's line go to standard error before
+    # start-up's All off reaches the port; once it has, the program lives on.
+    deadline = time.monotonic() + 20
+    while process.poll() is None and time.monotonic() < deadline:
+        if os.path.exists(r.trace) and len(read_trace(r.trace)) >= len(all_off()) * 6:
+            break
+        time.sleep(0.05)
+    assert process.poll() is None, f"the window ended with {process.returncode} (SIGPIPE is {-signal.SIGPIPE})"
+    check_latch_writes(read_trace(r.trace), all_off(), "start-up")
+    process.terminate()
+    expect(process.wait(timeout=10), -signal.SIGTERM, "the end by SIGTERM outside a live run")
+
+
 CASES = {
     "check": check,
     "build": build,
@@ -200,6 +225,7 @@ CASES = {
     "run": run_to_end,
     "live-signal": live_signal,
     "no-library": no_port("no-library"),
+    "window-stderr-gone": window_stderr_gone,
 }
 
 

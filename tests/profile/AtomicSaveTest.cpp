@@ -59,7 +59,7 @@ TEST_P(AtomicSaveFault, CreatesNothingWhenThereWasNoFile)
 INSTANTIATE_TEST_SUITE_P(Faults, AtomicSaveFault,
     ::testing::Values(FaultCase {"diskFull", withWrite(&writeNoSpace)},
         FaultCase {"diskFillsHalfWay", withWrite(&writeFillsUp)}, FaultCase {"flushFails", withFsync(&fsyncFails)},
-        FaultCase {"renameFails", withRename(&renameFails<EXDEV>)}));
+        FaultCase {"renameFails", withRename(&renameFails<EIO>)}));
 
 TEST(AtomicSave, ShortAndInterruptedWritesStillWriteEverything)
 {

@@ -109,11 +109,12 @@ TEST_F(HardLinkTest, ReadOnlyFileIsRefused)
     expectTheSameFileHolding(kOld);
 }
 
-// A directory that refuses the rename (a sticky one, say) leaves the file
-// itself to be written; no other failure of the rename does.
+// A directory that refuses the rename (a sticky one, say), or a name that
+// cannot be renamed over (a single file mounted there, another file system)
+// leaves the file itself to be written; no other failure of the rename does.
 TEST(InPlaceSave, RenameRefusedByTheDirectoryWritesTheFileItself)
 {
-    for (auto rename : {&renameFails<EPERM>, &renameFails<EACCES>}) {
+    for (auto rename : {&renameFails<EPERM>, &renameFails<EACCES>, &renameFails<EBUSY>, &renameFails<EXDEV>}) {
         ScratchDir dir;
         dir.write(u"p.lpt"_s, kOld);
         const ino_t inode = statOf(dir.path(u"p.lpt"_s)).st_ino;

@@ -144,6 +144,39 @@ TEST(IniFileSave, OthersWritableFileInAStickyDirectorySavesInPlace)
     EXPECT_EQ(dir.entries(u"shared"_s), QStringList {u"p.lpt"_s});
 }
 
+// A project of someone else's that this user may write (a shared folder, a
+// group's file) is saved into: a rename would make the file this user's and
+// take the owner's right to save it away.
+TEST(IniFileSave, AnotherUsersWritableFileKeepsItsOwner)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "only root may give a file to another user";
+    unprivileged::Dir dir;
+    const QString path = dir.path(u"p.lpt"_s);
+    dir.write(u"p.lpt"_s, kOld, 0666);
+    const QByteArray file = QFile::encodeName(path);
+    ASSERT_EQ(::chown(file.constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+    dir.chmod(QString(), 0777); // the directory would allow the rename
+    const ino_t inode = statOf(path).st_ino;
+
+    const unprivileged::Outcome outcome = unprivileged::run([&] {
+        TIniFile ini(path);
+        writeSomething(ini);
+        return errorOf(ini);
+    });
+
+    ASSERT_TRUE(outcome.ran) << outcome.report;
+    EXPECT_EQ(outcome.report, "<no error>");
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, uid_t(4321));
+    EXPECT_EQ(after.st_gid, gid_t(4322));
+    dir.chmod(QString(), 0755);
+    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kSaved));
+    EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
+}
+
 // Refusals that hold for every user, root included.
 TEST(IniFileSave, MissingDirectoryIsRefused)
 {

@@ -370,4 +370,28 @@ TEST_F(LiveRunTest, ExitAndTheWindowsEndSwitchALiveRunOff)
     }
 }
 
+// exit() from below the window (a display connection that breaks) passes by
+// its destruction: the hook that the live run registered switches all off.
+TEST_F(LiveRunTest, AnExitThatPassesByTheWindowSwitchesALiveRunOff)
+{
+    createAndBuild(tree104());
+    form().ItemLive->trigger();
+    form().ItemRun->trigger();
+    second(4);
+    settle();
+    ASSERT_NE(board(), Latches {});
+    newWrites();
+    TMainForm::SwitchOffLiveRunAtExit();
+    EXPECT_FALSE(form().LiveRun());
+    EXPECT_EQ(newWrites(), zeroLatches());
+    EXPECT_EQ(board(), Latches {});
+    // Once done, or once the window is gone, the hook has nothing to do.
+    TMainForm::SwitchOffLiveRunAtExit();
+    EXPECT_TRUE(newWrites().empty());
+    m_forms = TProgramForms();
+    newWrites();
+    TMainForm::SwitchOffLiveRunAtExit();
+    EXPECT_TRUE(newWrites().empty());
+}
+
 } // namespace
