@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
 #include "cli/ProjectInput.h"
+#include "cli/QueuedOutput.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
 #include "platform/DynamicLibrary.h"
@@ -18,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -173,7 +176,7 @@ int allOff(QTextStream &err)
 
 // The file and its timetable first: a project that cannot run never
 // touches the board. Then the port as start-up binds it, with All off.
-int run(const TCommand &command, QTextStream &out, QTextStream &err)
+int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
 {
     int status = status::Ok;
     auto project = readAndBuild(command.File, err, status);
@@ -193,16 +196,22 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
     QEventLoop loop;
     TRunPlayer player(
         std::move(project->second.Rows), project->first.Channels, bound.Port, {command.Cycle, command.Live},
-        [&out](const QString &line) { out << line << Qt::endl; },
+        [&out, runLines](const QString &line) {
+            if (runLines)
+                runLines->Write(line);
+            else
+                out << line << Qt::endl;
+        },
         [&](int ended) {
             status = ended;
             loop.exit();
         });
+    // The board goes off first: standard error may be a reader that stalls.
     bound.OnFirstSignal = [&](int signalNumber) {
+        player.Stop(signalStatus(signalNumber));
         try {
             err << u"Прогон остановлен сигналом "_s << signalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
-        player.Stop(signalStatus(signalNumber));
     };
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
@@ -216,7 +225,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
 
 } // namespace
 
-int Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
 {
     const TParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.Command) {
@@ -237,7 +246,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         case TCommandKind::Build:
             return build(command, out, err);
         case TCommandKind::Run:
-            return run(command, out, err);
+            return run(command, out, err, runLines);
         case TCommandKind::AllOff:
             return allOff(err);
         }
@@ -254,7 +263,10 @@ int RunOnStandardStreams(const QStringList &arguments)
     std::signal(SIGPIPE, SIG_IGN);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Run(arguments, out, err);
+    TQueuedOutput runLines(STDOUT_FILENO);
+    const int status = Run(arguments, out, err, &runLines);
+    runLines.Finish(TQueuedOutput::DefaultDrainTime);
+    return status;
 }
 
 } // namespace cli
