@@ -104,15 +104,13 @@ TEST(QueuedOutput, AStalledReaderCostsLinesThatAreCounted)
 
 TEST(QueuedOutput, AStalledReaderLetsTheEndComeOnTime)
 {
-    Pipe pipe;
+    // As the program's standard output, the pipe stays open for as long as
+    // the process lives: the writer left behind never meets another file.
+    static Pipe pipe;
     pipe.Fill();
-    {
-        cli::TQueuedOutput output(pipe.Writer());
-        output.Write(u"Стоп"_s);
-        EXPECT_FALSE(output.Finish(std::chrono::milliseconds(50)));
-    }
-    // The writer left behind ends with its write once the reader goes.
-    pipe.CloseReader();
+    cli::TQueuedOutput output(pipe.Writer());
+    output.Write(u"Стоп"_s);
+    EXPECT_FALSE(output.Finish(std::chrono::milliseconds(50)));
 }
 
 TEST(QueuedOutput, AReaderGoneIsNoHarm)
