@@ -78,8 +78,15 @@ public:
         return status::Ok;
     }
 
-    // Empty unless the simulated board stands in for the board unasked.
-    QString NoBoardMessage() const { return m_description.NoBoardMessage(); }
+    // Empty when the board itself was reached: not the simulated one
+    // unasked, and no write refused so far (the library is asked again).
+    QString NoBoardMessage()
+    {
+        if (QString noBoard = m_description.NoBoardMessage(); !noBoard.isEmpty())
+            return noBoard;
+        m_description.Refresh();
+        return m_description.WriteFailureMessage();
+    }
 
     // The first signal that came, if any; taken from the event loop.
     std::optional<int> Signal() const { return m_signal; }
@@ -166,7 +173,8 @@ int allOff(QTextStream &err)
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
     // A board brought to a known state is the whole point: the simulated
-    // one in its place is no success (a unit at boot may try again).
+    // one in its place, or a port that refused the writes, is no success (a
+    // unit at boot may try again).
     if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
@@ -187,7 +195,8 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
         return bound.Status();
     bound.Port.AllChannelsOff();
     // A live run is there to switch the relays: it does not play on the
-    // simulated board unless that was asked for.
+    // simulated board unless that was asked for, nor on a port that refuses
+    // the writes.
     if (const QString noBoard = bound.NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
@@ -220,6 +229,12 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     player.Start();
     if (player.Running())
         loop.exec();
+    // A live run that ended by itself is a success only if the port took
+    // its writes; one ended by a signal keeps the signal's status.
+    if (const QString noBoard = bound.NoBoardMessage(); command.Live && status == status::Ok && !noBoard.isEmpty()) {
+        err << noBoard << Qt::endl;
+        return status::NoBoard;
+    }
     return status;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -400,6 +401,79 @@ INSTANTIATE_TEST_SUITE_P(Simulated, NoBoard,
         // A run that is not live is shown on screen only, board or not.
         NoBoardCase {"RunNotLiveNoPort", INPOUT32_REASON_NO_PORT, {u"--run"_s, u"FILE"_s}, status::Ok, false,
             AllOff() + AllOff()}),
+    [](const auto &info) { return info.param.name; });
+
+// A real port that refuses every write from the n-th on, as a port whose
+// cable came loose or whose driver went away answers.
+std::size_t g_refusedFrom = 0;
+
+int describeRefusing(Inpout32Description *description, int size)
+{
+    if (size < static_cast<int>(sizeof *description))
+        return -1;
+    *description = {};
+    description->backend = INPOUT32_BACKEND_PORT;
+    const std::size_t written = clitest::PortRecorder::Instance().Writes().size();
+    description->writeFailures = written > g_refusedFrom ? static_cast<unsigned>(written - g_refusedFrom) : 0;
+    if (description->writeFailures > 0)
+        std::snprintf(description->writeError, sizeof description->writeError, "%s",
+            "data write to /dev/parport0: Input/output error");
+    return 0;
+}
+
+struct RefusedCase {
+    std::string name;
+    std::size_t refusedFrom; // writes taken before the port refuses them
+    QStringList arguments; // "FILE" stands for a good project
+    int status;
+    QString message; // on standard error, or nothing
+    Latches written;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefusedWrites : public RunCommand, public ::testing::WithParamInterface<RefusedCase> { };
+
+TEST_P(RefusedWrites, CommandsForTheBoardFailWhereThePortRefusedTheWrites)
+{
+    const RefusedCase &c = GetParam();
+    g_refusedFrom = c.refusedFrom;
+    dynlib::registerFake(u"Inpout32"_s,
+        {{"Out32", reinterpret_cast<FARPROC>(&clitest::PortRecorder::Out32)},
+            {"PortDescription", reinterpret_cast<FARPROC>(&describeRefusing)}});
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(u"FILE"_s, project(TwoRows));
+    const clitest::Outcome outcome = runDriven(arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.message.isEmpty() ? QString() : c.message + u'\n');
+    EXPECT_EQ(LatchWrites(recorder().Writes()), c.written);
+}
+
+QString refusedText(int failures)
+{
+    return u"Порт не принял записи: data write to /dev/parport0: Input/output error (отказов: %1). "
+           u"Выходы могли остаться не в том положении."_s.arg(failures);
+}
+
+// An All off is 13 latch writes of 6 Out32 calls each.
+constexpr std::size_t AllOffCalls = 13 * 6;
+
+INSTANTIATE_TEST_SUITE_P(Port, RefusedWrites,
+    ::testing::Values(RefusedCase {"AllOffRefused", 0, {u"--all-off"_s}, status::NoBoard, refusedText(78), AllOff()},
+        RefusedCase {
+            "AllOffLastLatchRefused", AllOffCalls - 6, {u"--all-off"_s}, status::NoBoard, refusedText(6), AllOff()},
+        RefusedCase {"AllOffTaken", AllOffCalls, {u"--all-off"_s}, status::Ok, {}, AllOff()},
+        // A live run on a port that refused start-up's All off never begins.
+        RefusedCase {"LiveRunRefusedAtStart", 0, {u"--run"_s, u"FILE"_s, u"--live"_s}, status::NoBoard, refusedText(78),
+            AllOff()},
+        // One that plays to its end tells of the writes refused on the way.
+        RefusedCase {"LiveRunRefusedOnTheWay", AllOffCalls, {u"--run"_s, u"FILE"_s, u"--live"_s}, status::NoBoard,
+            refusedText(90), AllOff() + ChannelsOneThenTwo + AllOff()},
+        // A run that is not live is shown on screen only, board or not.
+        RefusedCase {"RunNotLiveRefused", 0, {u"--run"_s, u"FILE"_s}, status::Ok, {}, AllOff() + AllOff()}),
     [](const auto &info) { return info.param.name; });
 
 } // namespace
