@@ -231,9 +231,11 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
         loop.exec();
     // A live run that ended by itself is a success only if the port took
     // its writes; one ended by a signal keeps the signal's status.
-    if (const QString noBoard = bound.NoBoardMessage(); command.Live && status == status::Ok && !noBoard.isEmpty()) {
-        err << noBoard << Qt::endl;
-        return status::NoBoard;
+    if (command.Live && status == status::Ok) {
+        if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+            err << noBoard << Qt::endl;
+            return status::NoBoard;
+        }
     }
     return status;
 }
