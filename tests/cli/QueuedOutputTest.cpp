@@ -105,8 +105,9 @@ TEST(QueuedOutput, AStalledReaderCostsLinesThatAreCounted)
 TEST(QueuedOutput, AStalledReaderLetsTheEndComeOnTime)
 {
     // As the program's standard output, the pipe stays open for as long as
-    // the process lives: the writer left behind never meets another file.
-    static Pipe pipe;
+    // the process lives, never closed: the writer left behind never meets
+    // another file.
+    static Pipe &pipe = *new Pipe;
     pipe.Fill();
     cli::TQueuedOutput output(pipe.Writer());
     output.Write(u"Стоп"_s);
