@@ -13,8 +13,10 @@ namespace inpout32 {
 // `call` runs in a copy of a possibly multi-threaded process: it must do
 // nothing but system calls. It returns 0 or an errno value (1..255).
 // Returns what the call returned, ETIMEDOUT when it did not finish in time,
-// EINTR when the child died otherwise, or the errno value of a fork() or
-// waitpid() that failed.
+// EINTR when the child died without answering, or the errno value of a
+// pipe(), fork() or poll() that failed. The answer comes through a pipe, so
+// that it arrives even where SIGCHLD is ignored and the child is reaped
+// by the kernel.
 int callWithin(std::chrono::milliseconds limit, const std::function<int()> &call);
 
 } // namespace inpout32

@@ -14,8 +14,9 @@ constexpr int AllInactive = 7; // "Все каналы выключены."
 constexpr int NothingAfterZero = 8; // "Хотя бы один канал должен запускаться после 0 канала."
 constexpr int NoPortLibrary = 9; // "Не могу загрузить input32.dll. ..."
 constexpr int NoOut32 = 10; // "Ошибка при получении указателя на функцию записи."
-// --all-off or --run --live on the simulated board that nobody asked for:
-// the board itself was not reached (TPortDescription::NoBoardMessage).
+// --all-off or --run --live on the simulated board that nobody asked for,
+// or on a port that refused writes: the board itself was not reached
+// (TPortDescription::NoBoardMessage, WriteFailureMessage).
 constexpr int NoBoard = 11;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its

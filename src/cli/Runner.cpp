@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
 #include "cli/ProjectInput.h"
+#include "cli/QueuedOutput.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
 #include "platform/DynamicLibrary.h"
@@ -18,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -75,8 +78,15 @@ public:
         return status::Ok;
     }
 
-    // Empty unless the simulated board stands in for the board unasked.
-    QString NoBoardMessage() const { return m_description.NoBoardMessage(); }
+    // Empty when the board itself was reached: not the simulated one
+    // unasked, and no write refused so far (the library is asked again).
+    QString NoBoardMessage()
+    {
+        if (QString noBoard = m_description.NoBoardMessage(); !noBoard.isEmpty())
+            return noBoard;
+        m_description.Refresh();
+        return m_description.WriteFailureMessage();
+    }
 
     // The first signal that came, if any; taken from the event loop.
     std::optional<int> Signal() const { return m_signal; }
@@ -163,7 +173,8 @@ int allOff(QTextStream &err)
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
     // A board brought to a known state is the whole point: the simulated
-    // one in its place is no success (a unit at boot may try again).
+    // one in its place, or a port that refused the writes, is no success (a
+    // unit at boot may try again).
     if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
@@ -173,7 +184,7 @@ int allOff(QTextStream &err)
 
 // The file and its timetable first: a project that cannot run never
 // touches the board. Then the port as start-up binds it, with All off.
-int run(const TCommand &command, QTextStream &out, QTextStream &err)
+int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
 {
     int status = status::Ok;
     auto project = readAndBuild(command.File, err, status);
@@ -184,7 +195,8 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
         return bound.Status();
     bound.Port.AllChannelsOff();
     // A live run is there to switch the relays: it does not play on the
-    // simulated board unless that was asked for.
+    // simulated board unless that was asked for, nor on a port that refuses
+    // the writes.
     if (const QString noBoard = bound.NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
@@ -193,16 +205,22 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
     QEventLoop loop;
     TRunPlayer player(
         std::move(project->second.Rows), project->first.Channels, bound.Port, {command.Cycle, command.Live},
-        [&out](const QString &line) { out << line << Qt::endl; },
+        [&out, runLines](const QString &line) {
+            if (runLines)
+                runLines->Write(line);
+            else
+                out << line << Qt::endl;
+        },
         [&](int ended) {
             status = ended;
             loop.exit();
         });
+    // The board goes off first: standard error may be a reader that stalls.
     bound.OnFirstSignal = [&](int signalNumber) {
+        player.Stop(signalStatus(signalNumber));
         try {
             err << u"Прогон остановлен сигналом "_s << signalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
-        player.Stop(signalStatus(signalNumber));
     };
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
@@ -211,12 +229,20 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err)
     player.Start();
     if (player.Running())
         loop.exec();
+    // A live run that ended by itself is a success only if the port took
+    // its writes; one ended by a signal keeps the signal's status.
+    if (command.Live && status == status::Ok) {
+        if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+            err << noBoard << Qt::endl;
+            return status::NoBoard;
+        }
+    }
     return status;
 }
 
 } // namespace
 
-int Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
 {
     const TParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.Command) {
@@ -237,7 +263,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         case TCommandKind::Build:
             return build(command, out, err);
         case TCommandKind::Run:
-            return run(command, out, err);
+            return run(command, out, err, runLines);
         case TCommandKind::AllOff:
             return allOff(err);
         }
@@ -254,7 +280,10 @@ int RunOnStandardStreams(const QStringList &arguments)
     std::signal(SIGPIPE, SIG_IGN);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Run(arguments, out, err);
+    TQueuedOutput runLines(STDOUT_FILENO);
+    const int status = Run(arguments, out, err, &runLines);
+    runLines.Finish(TQueuedOutput::DefaultDrainTime);
+    return status;
 }
 
 } // namespace cli

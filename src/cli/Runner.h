@@ -8,11 +8,17 @@ class QTextStream;
 
 namespace cli {
 
-// Runs the command of `arguments` (the program's name first) and returns
-// the exit status (cli/ExitStatus.h). Output goes to `out`, messages to `err`.
-int Run(const QStringList &arguments, QTextStream &out, QTextStream &err);
+class TQueuedOutput;
 
-// Run() on the process's standard output and standard error.
+// Runs the command of `arguments` (the program's name first) and returns
+// the exit status (cli/ExitStatus.h). Output goes to `out`, messages to
+// `err`; a run's lines go to `runLines` when given, else to `out`.
+int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueuedOutput *runLines = nullptr);
+
+// Run() on the process's standard output and standard error. A run's lines
+// are written by a thread of their own (TQueuedOutput), so that a reader
+// that stops cannot stop the run; at its end they are given a second to be
+// written, and the program ends anyway.
 int RunOnStandardStreams(const QStringList &arguments);
 
 } // namespace cli

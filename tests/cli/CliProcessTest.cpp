@@ -1,16 +1,25 @@
 // The real program with no display: DISPLAY and QT_QPA_PLATFORM unset, and
 // Qt's plugin loader telling on standard error about any plugin it loads.
 // The commands run all the same, with the bytes, messages and statuses of
-// the in-process tests, and load no plugin at all.
+// the in-process tests, and load no plugin at all. A live run on a standard
+// output nobody reads waits real time for its clock's first second.
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using clitest::Channel;
@@ -26,8 +35,8 @@ struct ProcessOutcome {
     QByteArray err;
 };
 
-ProcessOutcome runProgram(
-    const QStringList &arguments, const QProcessEnvironment &extra = {}, const QString &outputFile = {})
+// The program on the simulated board with no display, not yet started.
+void prepareProgram(QProcess &process, const QProcessEnvironment &extra, const QString &outputFile)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
@@ -36,17 +45,39 @@ ProcessOutcome runProgram(
     environment.insert(u"INPOUT32_PORT"_s, u"sim"_s);
     for (const QString &name : extra.keys())
         environment.insert(name, extra.value(name));
-    QProcess process;
     process.setProcessEnvironment(environment);
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
-    process.start(qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, arguments);
+    process.setProgram(qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s);
+}
+
+ProcessOutcome runProgram(
+    const QStringList &arguments, const QProcessEnvironment &extra = {}, const QString &outputFile = {})
+{
+    QProcess process;
+    prepareProgram(process, extra, outputFile);
+    process.setArguments(arguments);
+    process.start();
     EXPECT_TRUE(process.waitForFinished(30000)) << "the program did not end";
     ProcessOutcome outcome;
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     outcome.out = process.readAllStandardOutput();
     outcome.err = process.readAllStandardError();
     return outcome;
+}
+
+// The port library's trace as (address, value) pairs.
+std::vector<std::pair<int, int>> traceWrites(const QString &trace)
+{
+    QFile file(trace);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << trace.toStdString();
+    std::vector<std::pair<int, int>> writes;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3)
+            writes.emplace_back(fields[1].toInt(), fields[2].toInt());
+    }
+    return writes;
 }
 
 struct ProcessCase {
@@ -139,15 +170,85 @@ TEST(ProgramAllOff, WritesEveryLatchThroughThePortLibrary)
     EXPECT_EQ(outcome.out, QByteArray());
     EXPECT_EQ(outcome.err, "inpout32: using simulated board (INPOUT32_PORT=sim)\n");
 
-    QFile file(trace);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    std::vector<std::pair<int, int>> writes;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3)
-            writes.emplace_back(fields[1].toInt(), fields[2].toInt());
+    EXPECT_EQ(clitest::LatchWrites(traceWrites(trace)), clitest::AllOff());
+}
+
+// A FIFO whose buffer is full and whose reader never reads: whatever opens
+// it to write blocks in its first write, as on a stalled terminal or journal.
+class StalledReader {
+public:
+    explicit StalledReader(const QString &path) : m_path(path.toStdString())
+    {
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+        m_reader = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(m_reader, 0);
+        const int writer = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        const std::string block(4096, 'x');
+        while (::write(writer, block.data(), block.size()) > 0) { }
+        while (::write(writer, block.data(), 1) > 0) { }
+        EXPECT_EQ(errno, EAGAIN);
+        ::close(writer);
     }
-    EXPECT_EQ(clitest::LatchWrites(writes), clitest::AllOff());
+    ~StalledReader() { ::close(m_reader); }
+    StalledReader(const StalledReader &) = delete;
+    StalledReader &operator=(const StalledReader &) = delete;
+
+private:
+    std::string m_path;
+    int m_reader = -1;
+};
+
+// The simulated board's latches as INPOUT32_SIM_STATE shows them.
+QString boardState(const QString &stateFile)
+{
+    QFile file(stateFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+// A live run whose standard output is never read still plays its seconds,
+// takes SIGTERM and ends with every output off: the lines wait on a thread
+// of their own, and the program ends without them.
+TEST(ProgramRun, AStalledOutputHoldsUpNeitherTheRunNorItsEnd)
+{
+    const clitest::ProjectFolder folder;
+    // Channel 1 from second 0 to 1, channel 2 from 1 to 61.
+    const QString project = folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
+    const QString state = folder.Path(u"board"_s);
+    const QString trace = folder.Path(u"port.trace"_s);
+    const StalledReader stalled(folder.Path(u"out.fifo"_s));
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_SIM_STATE"_s, state);
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    QProcess process;
+    prepareProgram(process, extra, folder.Path(u"out.fifo"_s));
+    process.setArguments({u"--run"_s, project, u"--live"_s});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    // Second 1 has been played: channel 1 off, channel 2 on (latch 0 holds 2).
+    const QString channelTwoOn = u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s;
+    QElapsedTimer waited;
+    waited.start();
+    while (boardState(state) != channelTwoOn && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(boardState(state), channelTwoOn) << "the run did not reach second 1";
+
+    process.terminate();
+    const bool ended = process.waitForFinished(5000);
+    EXPECT_TRUE(ended) << "the run did not end after SIGTERM";
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+        return;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(process.readAllStandardError().endsWith("Прогон остановлен сигналом SIGTERM.\n"));
+    EXPECT_EQ(boardState(state), u"0 0 0 0 0 0 0 0 0 0 0 0 0"_s);
+    const auto latches = clitest::LatchWrites(traceWrites(trace));
+    ASSERT_GE(latches.size(), 13U);
+    EXPECT_EQ(decltype(latches)(latches.end() - 13, latches.end()), clitest::AllOff());
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -340,25 +342,51 @@ TEST_F(RunCommand, TheFileComesBeforeThePort)
     EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 0);
 }
 
-// A library that says it drives the simulated board, and why.
-int g_backendReason = INPOUT32_REASON_NONE;
+// What the library says it drives: the simulated board and why, or a real
+// port that refuses every write from the n-th on (a cable come loose, a
+// driver gone away).
+struct Board {
+    int simulatedReason = INPOUT32_REASON_NONE; // NONE: a real port
+    std::size_t refusedFrom = SIZE_MAX; // writes the port takes before it refuses them
+};
+Board g_board;
 
-int describeSimulated(Inpout32Description *description, int size)
+int describeBoard(Inpout32Description *description, int size)
 {
     if (size < static_cast<int>(sizeof *description))
         return -1;
     *description = {};
-    description->backend = INPOUT32_BACKEND_SIMULATED;
-    description->reason = g_backendReason;
+    if (g_board.simulatedReason != INPOUT32_REASON_NONE) {
+        description->backend = INPOUT32_BACKEND_SIMULATED;
+        description->reason = g_board.simulatedReason;
+        return 0;
+    }
+    description->backend = INPOUT32_BACKEND_PORT;
+    const std::size_t written = clitest::PortRecorder::Instance().Writes().size();
+    if (written > g_board.refusedFrom) {
+        description->writeFailures = static_cast<unsigned>(written - g_board.refusedFrom);
+        std::snprintf(description->writeError, sizeof description->writeError, "%s",
+            "data write to /dev/parport0: Input/output error");
+    }
     return 0;
+}
+
+Board simulated(int reason)
+{
+    return {reason};
+}
+
+Board refusingFrom(std::size_t writes)
+{
+    return {INPOUT32_REASON_NONE, writes};
 }
 
 struct NoBoardCase {
     std::string name;
-    int reason;
+    Board board;
     QStringList arguments; // "FILE" stands for a good project
     int status;
-    bool message; // "Плата недоступна: …" on standard error
+    QString message; // how standard error begins, or nothing on it
     Latches written;
 };
 
@@ -369,37 +397,61 @@ void PrintTo(const NoBoardCase &c, std::ostream *os)
 
 class NoBoard : public RunCommand, public ::testing::WithParamInterface<NoBoardCase> { };
 
-TEST_P(NoBoard, CommandsForTheBoardFailWhereOnlyTheSimulatedOneWasReached)
+TEST_P(NoBoard, CommandsForTheBoardFailWhereTheBoardWasNotReached)
 {
     const NoBoardCase &c = GetParam();
-    g_backendReason = c.reason;
+    g_board = c.board;
     dynlib::registerFake(u"Inpout32"_s,
         {{"Out32", reinterpret_cast<FARPROC>(&clitest::PortRecorder::Out32)},
-            {"PortDescription", reinterpret_cast<FARPROC>(&describeSimulated)}});
+            {"PortDescription", reinterpret_cast<FARPROC>(&describeBoard)}});
     QStringList arguments = c.arguments;
     arguments.replaceInStrings(u"FILE"_s, project(TwoRows));
     const clitest::Outcome outcome = runDriven(arguments);
     EXPECT_EQ(outcome.status, c.status);
-    if (c.message)
-        EXPECT_TRUE(outcome.err.startsWith(u"Плата недоступна: "_s)) << outcome.err.toStdString();
-    else
+    if (c.message.isEmpty())
         EXPECT_EQ(outcome.err, QString());
+    else
+        EXPECT_TRUE(outcome.err.startsWith(c.message)) << outcome.err.toStdString();
     EXPECT_EQ(LatchWrites(recorder().Writes()), c.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulated, NoBoard,
-    ::testing::Values(
-        NoBoardCase {"AllOffNoPortYet", INPOUT32_REASON_NO_PORT, {u"--all-off"_s}, status::NoBoard, true, AllOff()},
-        NoBoardCase {"AllOffPortBusy", INPOUT32_REASON_DEVICE_BUSY, {u"--all-off"_s}, status::NoBoard, true, AllOff()},
-        NoBoardCase {"AllOffSimulationAskedFor", INPOUT32_REASON_ASKED, {u"--all-off"_s}, status::Ok, false, AllOff()},
+const QString Simulated = u"Плата недоступна: "_s;
+
+QString refusedText(int failures)
+{
+    return u"Порт не принял записи: data write to /dev/parport0: Input/output error (отказов: %1). "
+           u"Выходы могли остаться не в том положении.\n"_s.arg(failures);
+}
+
+// An All off is 13 latch writes of 6 Out32 calls each.
+constexpr std::size_t AllOffCalls = 13 * 6;
+
+INSTANTIATE_TEST_SUITE_P(Board, NoBoard,
+    ::testing::Values(NoBoardCase {"AllOffNoPortYet", simulated(INPOUT32_REASON_NO_PORT), {u"--all-off"_s},
+                          status::NoBoard, Simulated, AllOff()},
+        NoBoardCase {"AllOffPortBusy", simulated(INPOUT32_REASON_DEVICE_BUSY), {u"--all-off"_s}, status::NoBoard,
+            Simulated, AllOff()},
+        NoBoardCase {
+            "AllOffSimulationAskedFor", simulated(INPOUT32_REASON_ASKED), {u"--all-off"_s}, status::Ok, {}, AllOff()},
+        NoBoardCase {"AllOffRefused", refusingFrom(0), {u"--all-off"_s}, status::NoBoard, refusedText(78), AllOff()},
+        NoBoardCase {"AllOffLastLatchRefused", refusingFrom(AllOffCalls - 6), {u"--all-off"_s}, status::NoBoard,
+            refusedText(6), AllOff()},
+        NoBoardCase {"AllOffTaken", refusingFrom(AllOffCalls), {u"--all-off"_s}, status::Ok, {}, AllOff()},
         // A live run ends after start-up's All off, before its first second.
-        NoBoardCase {"LiveRunNoPort", INPOUT32_REASON_NO_PORT, {u"--run"_s, u"FILE"_s, u"--live"_s}, status::NoBoard,
-            true, AllOff()},
-        NoBoardCase {"LiveRunSimulationAskedFor", INPOUT32_REASON_ASKED, {u"--run"_s, u"FILE"_s, u"--live"_s},
-            status::Ok, false, AllOff() + ChannelsOneThenTwo + AllOff()},
+        NoBoardCase {"LiveRunNoPort", simulated(INPOUT32_REASON_NO_PORT), {u"--run"_s, u"FILE"_s, u"--live"_s},
+            status::NoBoard, Simulated, AllOff()},
+        NoBoardCase {"LiveRunRefusedAtStart", refusingFrom(0), {u"--run"_s, u"FILE"_s, u"--live"_s}, status::NoBoard,
+            refusedText(78), AllOff()},
+        NoBoardCase {"LiveRunSimulationAskedFor", simulated(INPOUT32_REASON_ASKED),
+            {u"--run"_s, u"FILE"_s, u"--live"_s}, status::Ok, {}, AllOff() + ChannelsOneThenTwo + AllOff()},
+        // One that plays to its end tells of the writes refused on the way.
+        NoBoardCase {"LiveRunRefusedOnTheWay", refusingFrom(AllOffCalls), {u"--run"_s, u"FILE"_s, u"--live"_s},
+            status::NoBoard, refusedText(90), AllOff() + ChannelsOneThenTwo + AllOff()},
         // A run that is not live is shown on screen only, board or not.
-        NoBoardCase {"RunNotLiveNoPort", INPOUT32_REASON_NO_PORT, {u"--run"_s, u"FILE"_s}, status::Ok, false,
-            AllOff() + AllOff()}),
+        NoBoardCase {"RunNotLiveNoPort", simulated(INPOUT32_REASON_NO_PORT), {u"--run"_s, u"FILE"_s}, status::Ok, {},
+            AllOff() + AllOff()},
+        NoBoardCase {
+            "RunNotLiveRefused", refusingFrom(0), {u"--run"_s, u"FILE"_s}, status::Ok, {}, AllOff() + AllOff()}),
     [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -215,6 +216,41 @@ TEST(Inpout32BoundedCall, ReturnsWhatTheCallReturns)
 
 TEST(Inpout32BoundedCall, GivesUpACallThatDoesNotReturn)
 {
+    EXPECT_EQ(callWithin(std::chrono::milliseconds(50),
+                  [] {
+                      for (;;)
+                          ::pause();
+                      return 0;
+                  }),
+        ETIMEDOUT);
+}
+
+// A program started with SIGCHLD ignored (some service managers and shells
+// leave it so) has its children reaped by the kernel: no exit status ever
+// reaches it, and the answer must still come.
+class ChildSignalIgnored {
+public:
+    ChildSignalIgnored()
+    {
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGCHLD, &ignore, &m_before);
+    }
+    ~ChildSignalIgnored() { ::sigaction(SIGCHLD, &m_before, nullptr); }
+    ChildSignalIgnored(const ChildSignalIgnored &) = delete;
+    ChildSignalIgnored &operator=(const ChildSignalIgnored &) = delete;
+
+private:
+    struct sigaction m_before { };
+};
+
+TEST(Inpout32BoundedCall, AnswersWithTheChildSignalIgnored)
+{
+    const ChildSignalIgnored ignored;
+    for (const int answer : {0, ENXIO, EBUSY}) {
+        EXPECT_EQ(callWithin(std::chrono::milliseconds(5000), [answer] { return answer; }), answer);
+    }
     EXPECT_EQ(callWithin(std::chrono::milliseconds(50),
                   [] {
                       for (;;)

@@ -77,6 +77,16 @@ QString TPortDescription::NoBoardMessage() const
     return u"Плата недоступна: "_s + ReasonText() + u". Выходы только имитируются: реле не переключаются."_s;
 }
 
+QString TPortDescription::WriteFailureMessage() const
+{
+    if (WriteFailures() == 0)
+        return {};
+    QString text = u"Порт не принял записи"_s;
+    if (m_description.writeError[0])
+        text += u": "_s + QString::fromLocal8Bit(m_description.writeError);
+    return text + u" (отказов: %1). Выходы могли остаться не в том положении."_s.arg(WriteFailures());
+}
+
 QString TPortDescription::AboutText() const
 {
     if (!m_described)

@@ -36,6 +36,9 @@ public:
     // found included, as at boot before the port's driver is loaded); empty
     // for a real port and for the simulated board asked for.
     QString NoBoardMessage() const;
+    // What such a command says when the port refused writes (as last read);
+    // empty when it refused none.
+    QString WriteFailureMessage() const;
     // The About dialog's line on the port in use, and the library's own
     // words for its tooltip.
     QString AboutText() const;

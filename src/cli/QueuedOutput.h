@@ -1,0 +1,46 @@
+#pragma once
+// A run's lines on a file descriptor (the process's standard output), written
+// by a thread of their own, so that whoever hands a line over never waits
+// for the reader. A reader that stops taking them (Ctrl+S on a terminal, a
+// stalled pipe or journal) holds up only that thread: the run goes on, its
+// signals are taken and its board is switched off on time. Lines that find
+// the queue full are dropped; a line "Пропущено строк: N" stands in their
+// place once there is room again. Once a write fails (the reader is gone)
+// the lines are thrown away.
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <thread>
+
+namespace cli {
+
+class TQueuedOutput {
+public:
+    static constexpr std::size_t DefaultCapacity = 1024;
+    static constexpr std::chrono::milliseconds DefaultDrainTime {1000};
+
+    explicit TQueuedOutput(int fd, std::size_t capacity = DefaultCapacity);
+    ~TQueuedOutput(); // Finish(DefaultDrainTime), if not finished
+    TQueuedOutput(const TQueuedOutput &) = delete;
+    TQueuedOutput &operator=(const TQueuedOutput &) = delete;
+
+    // Queues the line and its line end; the writer starts with the first.
+    void Write(const QString &line);
+    // Gives what is queued at most `limit` to be written and lets the writer
+    // go. True when everything was written. A writer still held up by the
+    // reader is left behind: the process's end ends it, and nothing is left
+    // in a stdio buffer for exit() to wait on.
+    bool Finish(std::chrono::milliseconds limit);
+
+private:
+    struct TShared;
+    static void WriteLines(const std::shared_ptr<TShared> &shared);
+
+    std::shared_ptr<TShared> m_shared;
+    std::thread m_writer;
+    bool m_finished = false;
+};
+
+} // namespace cli

@@ -1,0 +1,129 @@
+// A run's lines on a pipe through their own writer: a reader that stalls
+// costs lines, never the caller's time, and the lines lost are counted in
+// their place; a reader that is gone costs nothing at all.
+#include "cli/QueuedOutput.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Pipe {
+public:
+    Pipe() { EXPECT_EQ(::pipe2(m_ends, O_CLOEXEC), 0); }
+    ~Pipe()
+    {
+        CloseReader();
+        CloseWriter();
+    }
+    Pipe(const Pipe &) = delete;
+    Pipe &operator=(const Pipe &) = delete;
+
+    int Reader() const { return m_ends[0]; }
+    int Writer() const { return m_ends[1]; }
+    void CloseReader() { close(0); }
+    void CloseWriter() { close(1); }
+
+    // Fills the pipe's buffer: the next write blocks.
+    void Fill()
+    {
+        ::fcntl(Writer(), F_SETFL, O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (::write(Writer(), block.data(), block.size()) > 0) { }
+        while (::write(Writer(), block.data(), 1) > 0) { }
+        ::fcntl(Writer(), F_SETFL, 0);
+    }
+
+    // Everything until the writer's end is closed, the filler left out.
+    std::string ReadAll() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(Reader(), buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text.substr(
+            text.find_first_not_of('x') == std::string::npos ? text.size() : text.find_first_not_of('x'));
+    }
+
+private:
+    void close(int end)
+    {
+        if (m_ends[end] >= 0)
+            ::close(m_ends[end]);
+        m_ends[end] = -1;
+    }
+    int m_ends[2] {-1, -1};
+};
+
+TEST(QueuedOutput, WritesEveryLineInOrder)
+{
+    Pipe pipe;
+    cli::TQueuedOutput output(pipe.Writer());
+    for (const QString &line : {u"Секунда 0: вкл 1"_s, u"Секунда 1"_s, u"Стоп: выкл 1"_s})
+        output.Write(line);
+    EXPECT_TRUE(output.Finish(std::chrono::milliseconds(5000)));
+    pipe.CloseWriter();
+    EXPECT_EQ(pipe.ReadAll(), "Секунда 0: вкл 1\nСекунда 1\nСтоп: выкл 1\n");
+}
+
+// With the reader stalled, one line may be on its way and three wait; the
+// rest are dropped and counted once the reader moves again.
+TEST(QueuedOutput, AStalledReaderCostsLinesThatAreCounted)
+{
+    Pipe pipe;
+    pipe.Fill();
+    cli::TQueuedOutput output(pipe.Writer(), 3);
+    constexpr int Given = 10;
+    for (int line = 1; line <= Given; ++line)
+        output.Write(QString::number(line));
+    std::string read;
+    std::thread reader([&] { read = pipe.ReadAll(); });
+    EXPECT_TRUE(output.Finish(std::chrono::milliseconds(5000)));
+    pipe.CloseWriter();
+    reader.join();
+
+    std::string expected;
+    int written = 0;
+    while (written < Given && read.starts_with(expected + std::to_string(written + 1) + '\n'))
+        expected += std::to_string(++written) + '\n';
+    EXPECT_GE(written, 3);
+    EXPECT_LE(written, 4);
+    expected += QString(u"Пропущено строк: "_s + QString::number(Given - written) + u'\n').toStdString();
+    EXPECT_EQ(read, expected);
+}
+
+TEST(QueuedOutput, AStalledReaderLetsTheEndComeOnTime)
+{
+    // As the program's standard output, the pipe stays open for as long as
+    // the process lives, never closed: the writer left behind never meets
+    // another file.
+    static Pipe &pipe = *new Pipe;
+    pipe.Fill();
+    cli::TQueuedOutput output(pipe.Writer());
+    output.Write(u"Стоп"_s);
+    EXPECT_FALSE(output.Finish(std::chrono::milliseconds(50)));
+}
+
+TEST(QueuedOutput, AReaderGoneIsNoHarm)
+{
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    Pipe pipe;
+    pipe.CloseReader();
+    cli::TQueuedOutput output(pipe.Writer());
+    output.Write(u"Секунда 0"_s);
+    output.Write(u"Стоп"_s);
+    EXPECT_FALSE(output.Finish(std::chrono::milliseconds(5000)));
+    std::signal(SIGPIPE, previous);
+}
+
+} // namespace
