@@ -31,7 +31,7 @@ namespace status = cli::status;
 using Latches = std::vector<std::pair<int, int>>;
 using Image = std::array<int, 13>;
 
-// The spec's two-row example: channel 1 from 0 to 5, channel 2 from 5 to 8.
+// The two-row example: channel 1 from 0 to 5, channel 2 from 5 to 8.
 const std::vector<Channel> TwoRows {{5, 0, 0, true}, {3, 1, 0, true}};
 const QStringList TwoRowLines {u"Секунда 0: вкл 1"_s, u"Секунда 1"_s, u"Секунда 2"_s, u"Секунда 3"_s, u"Секунда 4"_s,
     u"Секунда 5: вкл 2; выкл 1"_s, u"Секунда 6"_s, u"Секунда 7"_s, u"Секунда 8: выкл 2"_s};

@@ -108,15 +108,29 @@ INSTANTIATE_TEST_SUITE_P(Modes, IniFileSaveAsUser,
         UserCase {"OwnerOnlyFileInReadOnlyDirectory", 0600, 0500, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// In a sticky directory such as /tmp only a file's owner may rename over it;
-// another user with the right to write the file saves into it.
-TEST(IniFileSave, OthersWritableFileInAStickyDirectorySavesInPlace)
+// A file of another user's that this user may write is saved into. In a
+// sticky directory such as /tmp only its owner may rename over it; in any
+// other, a rename would make the file this user's and take the owner's right
+// to save it away.
+struct OthersFileCase {
+    const char *name;
+    mode_t folderMode;
+};
+
+void PrintTo(const OthersFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class IniFileSaveOthersFile : public ::testing::TestWithParam<OthersFileCase> { };
+
+TEST_P(IniFileSaveOthersFile, IsSavedIntoAndKeepsItsOwner)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "only root may give a file to another user";
     unprivileged::Dir dir;
     ASSERT_TRUE(QDir(dir.root()).mkdir(u"shared"_s));
-    dir.chmod(u"shared"_s, 01777);
+    dir.chmod(u"shared"_s, GetParam().folderMode);
     const QString path = dir.path(u"shared/p.lpt"_s);
     {
         QFile f(path);
@@ -139,43 +153,15 @@ TEST(IniFileSave, OthersWritableFileInAStickyDirectorySavesInPlace)
     const struct stat after = statOf(path);
     EXPECT_EQ(after.st_ino, inode);
     EXPECT_EQ(after.st_uid, uid_t(4321));
+    EXPECT_EQ(after.st_gid, gid_t(4322));
     EXPECT_EQ(after.st_mode & 07777, mode_t(0666));
     EXPECT_EQ(show(dir.read(u"shared/p.lpt"_s)), show(kSaved));
     EXPECT_EQ(dir.entries(u"shared"_s), QStringList {u"p.lpt"_s});
 }
 
-// A project of someone else's that this user may write (a shared folder, a
-// group's file) is saved into: a rename would make the file this user's and
-// take the owner's right to save it away.
-TEST(IniFileSave, AnotherUsersWritableFileKeepsItsOwner)
-{
-    if (!runningAsRoot())
-        GTEST_SKIP() << "only root may give a file to another user";
-    unprivileged::Dir dir;
-    const QString path = dir.path(u"p.lpt"_s);
-    dir.write(u"p.lpt"_s, kOld, 0666);
-    const QByteArray file = QFile::encodeName(path);
-    ASSERT_EQ(::chown(file.constData(), 4321, 4322), 0);
-    ASSERT_EQ(::chmod(file.constData(), 0666), 0);
-    dir.chmod(QString(), 0777); // the directory would allow the rename
-    const ino_t inode = statOf(path).st_ino;
-
-    const unprivileged::Outcome outcome = unprivileged::run([&] {
-        TIniFile ini(path);
-        writeSomething(ini);
-        return errorOf(ini);
-    });
-
-    ASSERT_TRUE(outcome.ran) << outcome.report;
-    EXPECT_EQ(outcome.report, "<no error>");
-    const struct stat after = statOf(path);
-    EXPECT_EQ(after.st_ino, inode);
-    EXPECT_EQ(after.st_uid, uid_t(4321));
-    EXPECT_EQ(after.st_gid, gid_t(4322));
-    dir.chmod(QString(), 0755);
-    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kSaved));
-    EXPECT_EQ(dir.entries(), QStringList {u"p.lpt"_s});
-}
+INSTANTIATE_TEST_SUITE_P(Folders, IniFileSaveOthersFile,
+    ::testing::Values(OthersFileCase {"StickyDirectory", 01777}, OthersFileCase {"WritableDirectory", 0777}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Refusals that hold for every user, root included.
 TEST(IniFileSave, MissingDirectoryIsRefused)
