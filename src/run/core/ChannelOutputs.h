@@ -1,0 +1,76 @@
+#pragma once
+// What a run drives: the outputs of one kind of board (the latch board on the
+// parallel port, relay modules on the network, USB relay boards). The run
+// session knows a board only through this class; every kind keeps its own
+// threads and protocol behind it, so that a board that writes a whole bank in
+// one request and one that switches a relay at a time fit as well as latches.
+//
+// Rules every kind keeps:
+// - A write is whole: no device is ever left with half of a command.
+// - Nothing here throws; a device that cannot be written is reported through
+//   Failed, from whatever thread noticed it, and the session ends the run.
+// - SwitchOffAndWait is bounded in time however many devices hang, so every
+//   ending (Stop, close, signal, a lost device) is bounded too.
+#include "run/core/ChannelStates.h"
+
+#include <QObject>
+#include <QString>
+
+#include <bitset>
+#include <chrono>
+
+// The 104 outputs: bit n - 1 stands for channel n.
+using TOutputImage = std::bitset<MaxChannelNumber>;
+
+// Channels 1..channelCount whose lamp is on.
+TOutputImage OutputImageOfLamps(const TChannelStates &states, int channelCount);
+
+// What the outputs say of themselves, in the program's texts.
+struct TOutputsDescription {
+    QString Kind; // "LPT", "Modbus TCP", "USB HID"
+    QString Summary; // one line: what drives the board (runner, web API, About's tooltip)
+    QString Caption; // the main window's caption
+    QString AboutText; // the About dialog's line
+    QString Details; // the About line's tooltip; may be empty
+    QString RunPanelText; // panel 2 during a run: "LPT 1: 0x378", "Modbus: 3 модуля"
+    bool Simulated = false; // the relays do not really switch
+};
+
+class TChannelOutputs : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TChannelOutputs() override = default;
+
+    virtual TOutputsDescription Description() const = 0;
+
+    // Before a live run: every device is reached (nothing written). Empty
+    // when all answered, else the reason, naming the device. Bounded.
+    virtual QString Reach() = 0;
+    // Empty when the outputs really switch relays: not a stand-in nobody
+    // asked for, no refused writes so far. A live run from the command line
+    // and --all-off fail with this text otherwise.
+    virtual QString NoBoardMessage() = 0;
+
+    // Outside a live run: written at once (start-up's All off, On, Off, All off).
+    virtual void SwitchChannel(int channel, bool on) = 0;
+    virtual void AllOff() = 0;
+
+    // A live run: from BeginFollowing to EndFollowing the outputs follow the
+    // newest image handed over; images that come faster than the devices take
+    // them are coalesced, the newest wins. Follow never waits for a device.
+    virtual void BeginFollowing(const TOutputImage &image) = 0;
+    virtual void Follow(const TOutputImage &image) = 0;
+    // What is not yet written is dropped; a write under way is finished; no
+    // write of the run comes after this returns.
+    virtual void EndFollowing() = 0;
+
+    // Every ending: all outputs off, waiting at most `bound` in all. True
+    // when every device confirmed.
+    virtual bool SwitchOffAndWait(std::chrono::milliseconds bound) = 0;
+
+signals:
+    // A device could not be written (for networked and USB kinds: for three
+    // seconds in a row). The message names it.
+    void Failed(const QString &message);
+};
