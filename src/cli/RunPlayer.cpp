@@ -3,8 +3,6 @@
 #include "cli/ExitStatus.h"
 #include "platform/MmTimer.h"
 
-#include <QStringList>
-
 using namespace Qt::StringLiterals;
 
 namespace cli {
@@ -13,37 +11,7 @@ namespace {
 
 constexpr unsigned RunPeriodMilliseconds = 1000;
 
-QString channelList(const std::vector<int> &channels)
-{
-    QStringList numbers;
-    for (const int channel : channels)
-        numbers.append(QString::number(channel));
-    return numbers.join(u", "_s);
-}
-
 } // namespace
-
-QString SecondLine(std::int64_t second, const TRunStep &step)
-{
-    QStringList parts;
-    if (!step.SwitchedOn.empty())
-        parts.append(u"вкл "_s + channelList(step.SwitchedOn));
-    if (!step.SwitchedOff.empty())
-        parts.append(u"выкл "_s + channelList(step.SwitchedOff));
-    if (step.PassRestarted)
-        parts.append(u"новый проход"_s);
-    QString line = u"Секунда "_s + QString::number(second);
-    if (!parts.isEmpty())
-        line += u": "_s + parts.join(u"; "_s);
-    return line;
-}
-
-QString StopLine(const std::vector<int> &switchedOff)
-{
-    if (switchedOff.empty())
-        return u"Стоп"_s;
-    return u"Стоп: выкл "_s + channelList(switchedOff);
-}
 
 TRunPlayer::TRunPlayer(std::vector<TResultRow> rows, const std::vector<TChannelRecord> &channels, TLatchPort &port,
     TOptions options, std::function<void(const QString &)> writeLine, std::function<void(int status)> ended)
@@ -73,7 +41,7 @@ void TRunPlayer::Start()
 {
     const TRunStep first = run::BeginRun(m_rows, m_states, m_runSecond);
     m_running = true;
-    m_writeLine(SecondLine(0, first));
+    Played(0, first);
     if (m_options.Live) {
         m_board = std::make_unique<TLiveBoard>(m_port);
         m_board->Start(TLiveBoard::ImageOfLamps(m_states, m_channelCount));
@@ -100,12 +68,20 @@ void TRunPlayer::Tick()
         return;
     const std::int64_t second = m_runSecond;
     const TRunStep step = run::StepRun(m_rows, m_states, m_runSecond, m_options.Cycle);
-    m_writeLine(SecondLine(second, step));
+    Played(second, step);
     if (step.RunEnded) {
         Stop(0);
         return;
     }
     FollowLamps();
+}
+
+void TRunPlayer::Played(std::int64_t second, const TRunStep &step)
+{
+    if (const std::optional<QString> line = SecondLine(m_options.Lines, second, step))
+        m_writeLine(*line);
+    if (SecondPlayed)
+        SecondPlayed(second);
 }
 
 void TRunPlayer::FollowLamps()
@@ -134,7 +110,7 @@ void TRunPlayer::Stop(int status) noexcept
                 switchedOff.push_back(channel);
             }
         }
-        m_writeLine(StopLine(switchedOff));
+        m_writeLine(EndLine(m_options.Lines, switchedOff, status));
     } catch (const std::exception &) {
         // The board is off; only the last line is lost.
         status = cli::status::Failure;

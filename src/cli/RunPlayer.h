@@ -4,11 +4,8 @@
 // clock is killed and every output is switched off. In a live run the board
 // follows the lamps through TLiveBoard, as the window's live mode drives it.
 //
-// The lines (documented for users in the README and the man page):
-//   "Секунда N"                      second N of the timetable, nothing changed
-//   "Секунда N: вкл 1, 3; выкл 2"    channels switched on, then off, in row order
-//   "...; новый проход"              with Cycle: the pass ended, second 0 comes next
-//   "Стоп" / "Стоп: выкл 4, 7"       the run ended; the channels Stop switched off
+// Its lines are those of cli/RunLines.h, in the form the options ask for.
+#include "cli/RunLines.h"
 #include "project/core/ProjectFormat.h"
 #include "run/core/ChannelStates.h"
 #include "run/core/LatchPort.h"
@@ -25,14 +22,12 @@
 
 namespace cli {
 
-QString SecondLine(std::int64_t second, const TRunStep &step);
-QString StopLine(const std::vector<int> &switchedOff);
-
 class TRunPlayer {
 public:
     struct TOptions {
         bool Cycle = false;
         bool Live = false;
+        TRunLineOptions Lines;
     };
     // port: bound and switched off already, as start-up leaves it.
     // writeLine gets each line without its line end; ended the run's status.
@@ -48,10 +43,14 @@ public:
     // Does nothing once the run has ended.
     void Stop(int status) noexcept;
     bool Running() const { return m_running; }
+    // Called with each second played, printed or not (the service
+    // manager's watchdog is told from here).
+    std::function<void(std::int64_t second)> SecondPlayed;
 
 private:
     void OnClock() noexcept;
     void Tick();
+    void Played(std::int64_t second, const TRunStep &step);
     void FollowLamps();
 
     std::vector<TResultRow> m_rows;

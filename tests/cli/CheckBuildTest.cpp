@@ -171,21 +171,46 @@ INSTANTIATE_TEST_SUITE_P(Files, Build,
         BuildCase {"BranchingCsv", bytes(ProjectBytes(Branching)), Format::Csv, status::Ok,
             u"Канал,Старт,Финиш,Длительность\n1,2,6,4\n3,0,10,10\n2,6,9,3\n4,11,12,1\n5,11,13,2\n"_s, {}},
         BuildCase {"BranchingJson", bytes(ProjectBytes(Branching)), Format::Json, status::Ok,
-            u"[\n"
-            u"  {\"channel\": 1, \"start\": 2, \"finish\": 6, \"duration\": 4},\n"
-            u"  {\"channel\": 3, \"start\": 0, \"finish\": 10, \"duration\": 10},\n"
-            u"  {\"channel\": 2, \"start\": 6, \"finish\": 9, \"duration\": 3},\n"
-            u"  {\"channel\": 4, \"start\": 11, \"finish\": 12, \"duration\": 1},\n"
-            u"  {\"channel\": 5, \"start\": 11, \"finish\": 13, \"duration\": 2}\n"
-            u"]\n"_s,
+            u"{\n"
+            u"  \"rows\": [\n"
+            u"    {\"channel\": 1, \"start\": 2, \"finish\": 6, \"duration\": 4},\n"
+            u"    {\"channel\": 3, \"start\": 0, \"finish\": 10, \"duration\": 10},\n"
+            u"    {\"channel\": 2, \"start\": 6, \"finish\": 9, \"duration\": 3},\n"
+            u"    {\"channel\": 4, \"start\": 11, \"finish\": 12, \"duration\": 1},\n"
+            u"    {\"channel\": 5, \"start\": 11, \"finish\": 13, \"duration\": 2}\n"
+            u"  ],\n"
+            u"  \"left_out\": [],\n"
+            u"  \"length\": 13\n"
+            u"}\n"_s,
+            {}},
+        // Channel 2 is inactive; 3 starts after it and 4 after itself, so
+        // neither is ever reached; 5 starts after 3 and is not reached either.
+        BuildCase {"LeftOutJson",
+            bytes(ProjectBytes({{2, 0, 0, true}, {1, 1, 0, false}, {1, 2, 0, true}, {1, 4, 0, true}, {1, 3, 0, true}})),
+            Format::Json, status::Ok,
+            u"{\n"
+            u"  \"rows\": [\n"
+            u"    {\"channel\": 1, \"start\": 0, \"finish\": 2, \"duration\": 2}\n"
+            u"  ],\n"
+            u"  \"left_out\": [\n"
+            u"    {\"channel\": 2, \"reason\": \"inactive\"},\n"
+            u"    {\"channel\": 3, \"reason\": \"unreachable\"},\n"
+            u"    {\"channel\": 4, \"reason\": \"unreachable\"},\n"
+            u"    {\"channel\": 5, \"reason\": \"unreachable\"}\n"
+            u"  ],\n"
+            u"  \"length\": 2\n"
+            u"}\n"_s,
             {}},
         // The defaults of a window just started fill a missing section:
         // duration 1, after the channel before, no delay, active.
         BuildCase {"MissingSectionCsv",
             bytes("[General]\r\nNumber channel=3\r\n[Channel 1]\r\nDuration=2\r\n[Channel 3]\r\nDuration=3\r\n"),
             Format::Csv, status::Ok, u"Канал,Старт,Финиш,Длительность\n1,0,2,2\n2,2,3,1\n3,3,6,3\n"_s, {}},
+        // A finish before the start of the run leaves the length at 0.
         BuildCase {"NegativeValuesJson", bytes(ProjectBytes({{5, 0, -7, true}})), Format::Json, status::Ok,
-            u"[\n  {\"channel\": 1, \"start\": -7, \"finish\": -2, \"duration\": 5}\n]\n"_s, {}},
+            u"{\n  \"rows\": [\n    {\"channel\": 1, \"start\": -7, \"finish\": -2, \"duration\": 5}\n  ],\n"
+            u"  \"left_out\": [],\n  \"length\": 0\n}\n"_s,
+            {}},
         BuildCase {"AllInactive", bytes(ProjectBytes({{1, 0, 0, false}, {1, 1, 0, false}})), Format::Text,
             status::AllInactive, {}, u"Все каналы выключены."_s},
         BuildCase {"NothingAfterZero", bytes(ProjectBytes({{1, 2, 0, true}, {1, 1, 0, true}, {1, 0, 0, false}})),
