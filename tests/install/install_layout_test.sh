@@ -84,14 +84,29 @@ check "the page's name line" grep -q 'lpt-channels - управление кан
   <<<"$(MANPATH="$prefix/$mandir" MANWIDTH=200 man lpt-channels 2>/dev/null)"
 check "the page renders without warnings" test -z "$(groff -k -man -Tutf8 -ww -z "$manpage" 2>&1)"
 
-# The systemd user units start the installed program.
+# The systemd user units start the installed program; the live unit and
+# the scheduled one switch the same outputs off after the run.
 units=$prefix/lib/systemd/user
-check "user unit lib/systemd/user/lpt-channels-live.service starts the installed program live" \
-  grep -qx "ExecStart=$program --run %h/.config/lpt-channels/boot.lpt --live --cycle" "$units/lpt-channels-live.service"
-check "user unit lib/systemd/user/lpt-channels-all-off.service starts the installed program" \
-  grep -qx "ExecStart=$program --all-off" "$units/lpt-channels-all-off.service"
-check "systemd-analyze verify accepts both units" \
-  env MANPATH="$prefix/$mandir" systemd-analyze verify "$units/lpt-channels-live.service" "$units/lpt-channels-all-off.service"
+unit_lines() { sed -n "s/^$2=//p" "$units/$1"; }
+check "live unit lib/systemd/user/lpt-channels-live.service plays the project live" \
+  test "$(unit_lines lpt-channels-live.service ExecStart)" = \
+  "$program --run \${LPT_PROJECT} --live --cycle --quiet \$LPT_OUTPUT_OPTIONS"
+check "scheduled unit lib/systemd/user/lpt-channels-run@.service plays its instance's project" \
+  test "$(unit_lines lpt-channels-run@.service ExecStart)" = \
+  "$program --run %E/lpt-channels/%i.lpt --live --quiet \$LPT_OUTPUT_OPTIONS"
+for unit in lpt-channels-live.service lpt-channels-run@.service; do
+  check "$unit switches the run's outputs off after it" \
+    test "$(unit_lines $unit ExecStopPost)" = "$program --all-off \$LPT_OUTPUT_OPTIONS"
+  check "$unit is Type=notify with a watchdog" \
+    test "$(unit_lines $unit Type) $(unit_lines $unit WatchdogSec)" = "notify 10"
+done
+check "all-off unit lib/systemd/user/lpt-channels-all-off.service starts the installed program" \
+  test "$(unit_lines lpt-channels-all-off.service ExecStart)" = "$program --all-off \$LPT_OUTPUT_OPTIONS"
+check "timer lib/systemd/user/lpt-channels-run@.timer: on the second, nothing missed started late" \
+  test "$(unit_lines lpt-channels-run@.timer AccuracySec) $(unit_lines lpt-channels-run@.timer Persistent)" = "1s false"
+check "systemd-analyze verify accepts every unit" \
+  env MANPATH="$prefix/$mandir" systemd-analyze verify "$units/lpt-channels-live.service" \
+    "$units/lpt-channels-all-off.service" "$units/lpt-channels-run@.service" "$units/lpt-channels-run@.timer"
 
 # The installed runner needs no display and no port for a build.
 printf '[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuration=3\r\n' >"$work/one.lpt"
