@@ -185,8 +185,8 @@ def killed(tmp, name):
 
 
 CALENDAR = [
-    re.compile(r"OnCalendar=([^\s`<\"'][^`<\n]*)"),
-    re.compile(r"systemd-analyze calendar '([^']+)'"),
+    re.compile(r"OnCalendar=([^\s`<\"'][^`<\n\"]*)"),
+    re.compile(r"systemd-analyze calendar (?:--\S+ )*'([^']+)'"),
     re.compile(r'systemd-analyze calendar "([^"]+)"'),
 ]
 DOCUMENTS = ["README.md", "docs/lpt-channels.1", "help/pages/*.html", "docs/systemd/*.timer"]
