@@ -90,13 +90,13 @@ check "menu entry claims the MIME type $mime_type" grep -qx "MimeType=$mime_type
 check "MIME package matches *.lpt" grep -q '<glob pattern="\*.lpt"/>' "$mime"
 
 # The manual page where man finds it, and one that renders without a warning.
-manpage=$prefix/$mandir/man1/lpt-channels.1
-check "manual page $mandir/man1/lpt-channels.1" test -s "$manpage"
+manpage=$prefix/$mandir/man1/lpt-channels.1.gz
+check "manual page $mandir/man1/lpt-channels.1.gz, compressed" gzip -t "$manpage"
 check "man lpt-channels finds the installed page" \
   test "$(MANPATH="$prefix/$mandir" man -w lpt-channels 2>/dev/null)" = "$manpage"
 check "the page's name line" grep -q 'lpt-channels - управление каналами' \
   <<<"$(MANPATH="$prefix/$mandir" MANWIDTH=200 man lpt-channels 2>/dev/null)"
-check "the page renders without warnings" test -z "$(groff -k -man -Tutf8 -ww -z "$manpage" 2>&1)"
+check "the page renders without warnings" test -z "$(zcat "$manpage" | groff -k -man -Tutf8 -ww -z 2>&1)"
 
 # The systemd user units start the installed program; the live unit and
 # the scheduled one switch the same outputs off after the run.
