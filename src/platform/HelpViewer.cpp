@@ -20,7 +20,7 @@ QString HelpViewerProgram()
 
 QString HelpFilePath(const QString &programDir, const QString &dataFromProgram)
 {
-    const QString beside = programDir + u"help.chm"_s;
+    QString beside = programDir + u"help.chm"_s;
     if (QFileInfo::exists(beside))
         return beside;
     const QString installed = QDir::cleanPath(programDir + dataFromProgram + u"/help.chm"_s);
