@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using clitest::Channel;
@@ -220,6 +222,70 @@ INSTANTIATE_TEST_SUITE_P(Files, Build,
             status::Damaged, {}, DamagedText},
         BuildCase {"Missing", {FileKind::Missing, {}}, Format::Text, status::Unreadable, {},
             u"Не могу прочитать файл «%1»: нет такого файла."_s}),
+    [](const auto &info) { return info.param.name; });
+
+// Standard input in place of the file for a while: the runner reads it
+// whole, as it reads a file.
+class StandardInputFrom {
+public:
+    explicit StandardInputFrom(const QString &path)
+        : m_saved(::dup(STDIN_FILENO)), m_file(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        EXPECT_GE(m_file, 0);
+        EXPECT_EQ(::dup2(m_file, STDIN_FILENO), STDIN_FILENO);
+    }
+    ~StandardInputFrom()
+    {
+        ::dup2(m_saved, STDIN_FILENO);
+        ::close(m_saved);
+        ::close(m_file);
+    }
+    StandardInputFrom(const StandardInputFrom &) = delete;
+    StandardInputFrom &operator=(const StandardInputFrom &) = delete;
+
+private:
+    int m_saved;
+    int m_file;
+};
+
+struct StandardInputCase {
+    std::string name;
+    QByteArray input;
+    QStringList arguments;
+    int status;
+    QString out;
+    QString err;
+};
+
+void PrintTo(const StandardInputCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StandardInput : public ::testing::TestWithParam<StandardInputCase> { };
+
+TEST_P(StandardInput, DashReadsTheProjectFromStandardInput)
+{
+    const StandardInputCase &c = GetParam();
+    const clitest::ProjectFolder folder;
+    const StandardInputFrom input(folder.Write(u"input"_s, c.input));
+    const clitest::Outcome outcome = clitest::RunCli(c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StandardInput,
+    ::testing::Values(
+        StandardInputCase {"CheckGood", ProjectBytes(TwoRows), {u"--check"_s, u"-"_s}, status::Ok, {}, {}},
+        StandardInputCase {"CheckNoGeneral", "[Other]\r\nKey=1\r\n", {u"--check"_s, u"-"_s}, status::NoGeneral, {},
+            NoGeneralText + u'\n'},
+        StandardInputCase {
+            "CheckEmpty", QByteArray(), {u"--check"_s, u"-"_s}, status::NoGeneral, {}, NoGeneralText + u'\n'},
+        StandardInputCase {"BuildCsv", ProjectBytes(TwoRows), {u"--build=-"_s, u"--format=csv"_s}, status::Ok,
+            u"Канал,Старт,Финиш,Длительность\n1,0,5,5\n2,5,8,3\n"_s, {}},
+        StandardInputCase {"BuildAllInactive", ProjectBytes({{1, 0, 0, false}}), {u"--build"_s, u"-"_s},
+            status::AllInactive, {}, u"Все каналы выключены.\n"_s}),
     [](const auto &info) { return info.param.name; });
 
 TEST(Build104, EveryChannelInTheBuildersOrder)
