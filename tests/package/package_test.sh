@@ -8,16 +8,18 @@
 # database, as an administrator would install it; a lpt-channels that is
 # installed already is never touched. Not as root it goes into a root of
 # its own (dpkg --root with an empty package database), where no
-# maintainer script or trigger of the machine runs.
+# maintainer script or trigger of the machine runs; --root-of-its-own
+# chooses that as root too.
 set -uo pipefail
 
-build_dir='' cpack=cpack version='' libdir=lib
+build_dir='' cpack=cpack version='' libdir=lib own_root=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2 ;;
     --cpack) cpack=$2 ;;
     --version) version=$2 ;;
     --libdir) libdir=$2 ;;
+    --root-of-its-own) own_root=1; shift; continue ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -38,7 +40,7 @@ check() {  # check DESCRIPTION COMMAND...
 work=$(mktemp -d "${TMPDIR:-/tmp}/lpt-package.XXXXXX")
 installed=0
 root=/ dpkg_args=() query_args=()
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$(id -u)" -ne 0 ] || [ "$own_root" = 1 ]; then
   root=$work/root
   mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
   touch "$root/var/lib/dpkg/status"
