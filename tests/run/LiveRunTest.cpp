@@ -78,7 +78,7 @@ protected:
     }
 
     // The board's writes are done: what was handed to it is on the port.
-    void settle() { form().LiveBoard.WaitIdle(); }
+    void settle() { form().Outputs().WaitIdle(); }
 
     // The latches the lamps make: an output on for each channel of the table
     // whose lamp is on.
@@ -182,11 +182,11 @@ TEST_P(LiveRunTable, TheBoardEqualsTheLampsAfterEveryStep)
     for (const Step &step : c.steps) {
         for (int i = 0; i < (step.act == Act::Tick ? step.count : 1); ++i) {
             const Latches before = board();
-            const bool ticking = form().Running && !form().Paused;
+            const bool ticking = form().Session.Running() && !form().Session.Paused();
             perform(step);
             settle();
             const std::string at = "step " + std::to_string(static_cast<int>(step.act)) + " #" + std::to_string(i)
-                + ", clock " + std::to_string(form().RunSecond);
+                + ", clock " + std::to_string(form().Session.Second());
             const LatchWrites writes = newWrites();
             if (ended) {
                 EXPECT_TRUE(writes.empty()) << at;
@@ -194,7 +194,7 @@ TEST_P(LiveRunTable, TheBoardEqualsTheLampsAfterEveryStep)
             }
             // All off in latch order, as the command writes it: by All off
             // itself, Stop and the end of the run, and the ends of a live run.
-            const bool ranToItsEnd = step.act == Act::Tick && ticking && !form().Running;
+            const bool ranToItsEnd = step.act == Act::Tick && ticking && !form().Session.Running();
             const bool switchesAllOff = step.act == Act::AllOff || step.act == Act::Stop || ranToItsEnd
                 || (c.live && (step.act == Act::Close || step.act == Act::Signal));
             if (switchesAllOff) {
@@ -205,7 +205,7 @@ TEST_P(LiveRunTable, TheBoardEqualsTheLampsAfterEveryStep)
             } else {
                 EXPECT_TRUE(writes.empty()) << at;
             }
-            if (c.live && form().Running && step.act != Act::Close && step.act != Act::Signal) {
+            if (c.live && form().Session.Running() && step.act != Act::Close && step.act != Act::Signal) {
                 EXPECT_EQ(board(), lamps()) << at;
             }
             ended = ranToItsEnd || step.act == Act::Stop || step.act == Act::Close || step.act == Act::Signal;
@@ -303,7 +303,7 @@ TEST_F(LiveRunTest, SignalsAreCaughtOnlyDuringALiveRun)
     EXPECT_EQ(handlers(), earlier) << "after Stop";
     form().ItemRun->trigger();
     second(9); // to the end of the run
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
     EXPECT_EQ(handlers(), earlier) << "after the end of the run";
 }
 
