@@ -23,6 +23,7 @@ int statusOf(const TRunEnd &end)
     switch (end.Reason) {
     case TRunEndReason::PassEnded:
     case TRunEndReason::Stopped:
+    case TRunEndReason::AllOff:
         return status::Ok;
     case TRunEndReason::Signal:
         return status::SignalBase + end.SignalNumber;

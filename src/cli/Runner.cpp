@@ -35,6 +35,8 @@ QString signalName(int signalNumber)
         return u"SIGINT"_s;
     case SIGTERM:
         return u"SIGTERM"_s;
+    case SIGQUIT:
+        return u"SIGQUIT"_s;
     default:
         return QString::number(signalNumber);
     }
@@ -46,7 +48,7 @@ QString signalName(int signalNumber)
 class BoundPort {
 public:
     explicit BoundPort(QTextStream &err)
-        : m_signals({SIGINT, SIGTERM, SIGHUP}, [this](int signalNumber) { OnSignal(signalNumber); }),
+        : m_signals(ProgramEndingSignals, [this](int signalNumber) { OnSignal(signalNumber); }),
           m_outcome(m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
     { }
 

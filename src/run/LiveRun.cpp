@@ -54,7 +54,7 @@ void TMainForm::PrepareLiveRun()
     (void)atExitRegistered;
     g_liveRunForm = this;
     if (!m_liveRunSignals)
-        m_liveRunSignals = std::make_unique<TSignalWatcher>(std::initializer_list<int> {SIGINT, SIGTERM, SIGHUP},
+        m_liveRunSignals = std::make_unique<TSignalWatcher>(ProgramEndingSignals,
             [this](int signalNumber) { Application::Guarded([&] { LiveRunSignal(signalNumber); }); });
 }
 

@@ -1,5 +1,6 @@
 // On, Off and All off: the commands that drive the outputs by hand, through
-// the run session, which also knows what All off means during a run.
+// the run session. All off during a run shown on screen only puts out the
+// lamps and the run goes on; during a live run it ends the run as Stop does.
 #include "app/Lpt.h"
 
 #include "platform/widgets/TDrawGrid.h"

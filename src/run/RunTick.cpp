@@ -37,7 +37,8 @@ void TMainForm::RunEnded(const TRunEnd &end)
     ChannelStates = Session.Lamps();
     DrawGrid1->Repaint();
     ShowRunEnded();
-    if (end.Reason == TRunEndReason::PassEnded) {
+    // The end of the pass and All off in a live run leave Stop down, as Stop does.
+    if (end.Reason == TRunEndReason::PassEnded || end.Reason == TRunEndReason::AllOff) {
         ButRun->setChecked(false);
         ButStop->setChecked(true);
     }

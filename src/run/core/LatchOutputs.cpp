@@ -64,8 +64,8 @@ void TLatchOutputs::SwitchChannel(int channel, bool on)
 
 void TLatchOutputs::AllOff()
 {
-    // During a live run the board's writer writes it, in turn with its other
-    // writes; else it goes to the port at once.
+    // While the outputs follow a run its writer writes it, in turn with its
+    // other writes; else it goes to the port at once.
     if (m_board.Started())
         m_board.AllOff();
     else

@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 
 TRunSession::TRunSession(TChannelOutputs &outputs, QObject *parent)
-    : QObject(parent), m_outputs(outputs), m_clock([this] { OnClock(); }, this)
+    : QObject(parent), m_outputs(outputs), m_clock([this] { OnClock(); })
 {
     connect(&m_outputs, &TChannelOutputs::Failed, this, &TRunSession::OnOutputsFailed);
 }
@@ -146,6 +146,12 @@ void TRunSession::StopBySignal(int signalNumber)
 
 void TRunSession::AllOff()
 {
+    if (m_live && m_state != TRunState::Stopped) {
+        if (m_state == TRunState::Running)
+            m_clock.KillAndEndPeriod();
+        End({TRunEndReason::AllOff, 0, {}, {}});
+        return;
+    }
     m_outputs.AllOff();
     // Not counted: the finished counter stays as it is.
     for (int n = 1; n <= m_channelCount; ++n)
@@ -185,7 +191,7 @@ void TRunSession::OnClock() noexcept
         try {
             if (m_state == TRunState::Running)
                 m_clock.KillAndEndPeriod();
-            End({TRunEndReason::Failed, 0, QString::fromLocal8Bit(error.what()), {}});
+            End({TRunEndReason::Failed, 0, QString::fromUtf8(error.what()), {}});
         } catch (...) { }
     }
 }
@@ -206,7 +212,7 @@ void TRunSession::PlaySecond()
         } catch (const std::exception &error) {
             // The run is over all the same: the front end hears it as a failure.
             end.Reason = TRunEndReason::Failed;
-            end.Message = QString::fromLocal8Bit(error.what());
+            end.Message = QString::fromUtf8(error.what());
         }
         Announce(std::move(end));
         return;

@@ -28,7 +28,8 @@ enum class TRunState { Stopped, Running, Paused };
 
 enum class TRunEndReason {
     PassEnded, // the last channel finished without Cycle
-    Stopped, // Stop, or All off during a live run
+    Stopped, // Stop
+    AllOff, // All off during a live run: the board goes dark and stays dark
     Signal, // a signal that ends the program
     OutputsFailed, // the outputs reported a failure; Message says which
     Failed, // a second could not be played (memory); Message says why
@@ -95,8 +96,8 @@ public:
     // A signal that ends the program: the run ends as Stop ends it.
     void StopBySignal(int signalNumber);
     // All off: every output off and every lamp that is on goes off. A run
-    // shown on screen only goes on; a live run ends as Stop ends it, so that
-    // the board stays dark.
+    // shown on screen only goes on (the next seconds switch its lamps as
+    // they come); a live run ends as Stop ends it, so that the board stays dark.
     void AllOff();
     // On or Off by hand, outside a run: the output and its lamp.
     void SwitchChannel(int channel, bool on);
