@@ -46,5 +46,5 @@ void TMainForm::ShowTimelineTimetable()
 
 void TMainForm::ShowTimelineRun()
 {
-    Timeline->ShowRun(Running, RunSecond, ChannelStates);
+    Timeline->ShowRun(Session.Running(), Session.Second(), ChannelStates);
 }

@@ -115,7 +115,7 @@ TEST_F(TimelineRunTest, ThePlayheadAndTheLampsFollowEveryTickToTheEndOfTheRun)
         {2, Plan},
     };
     play(steps);
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
 }
 
 TEST_F(TimelineRunTest, ACycleRestartSendsThePlayheadBackToTheStart)
@@ -132,7 +132,7 @@ TEST_F(TimelineRunTest, ACycleRestartSendsThePlayheadBackToTheStart)
         {5, {6, {Lamp::Finished, Lamp::On}}},
     };
     play(steps);
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 }
 
 TEST_F(TimelineRunTest, PauseHoldsThePlayheadAndStopReturnsToThePlan)
@@ -164,7 +164,7 @@ TEST_F(TimelineRunTest, AllOffDuringARunShowsTheOnChannelsFinishedAtOnce)
     EXPECT_EQ(shown(), (Shown {3, {Lamp::Finished, Lamp::NotYetOn}}));
     second(6);
     EXPECT_EQ(shown(), (Shown {9, {Lamp::Finished, Lamp::Finished}}));
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 }
 
 } // namespace

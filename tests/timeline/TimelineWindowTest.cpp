@@ -96,7 +96,7 @@ TEST_F(TimelineWindowTest, CtrlDWorksDuringARun)
     QTest::keyClick(&form(), Qt::Key_D, Qt::ControlModifier);
     processEvents();
     EXPECT_TRUE(timeline().isVisible());
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 }
 
 TEST_F(TimelineWindowTest, ItClosesWithTheMainWindowAndGoesWithIt)
