@@ -5,14 +5,19 @@
 #include "platform/widgets/MessageBox.h"
 #include "timetable/TimelineExport.h"
 #include "timetable/TimelineView.h"
+#include "timetable/core/TimelinePlacement.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -121,30 +126,68 @@ void TTimelineWindow::updateZoomActions()
     FitAction->setEnabled(any && !View->Fitted());
 }
 
+namespace {
+
+QRect globalRect(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The decorations the window system gives a window: this one's once it has
+// been shown, its owner's before (they are alike).
+QMargins decorationsOf(const QWidget *window, const QWidget *owner)
+{
+    for (const QWidget *w : {window, owner}) {
+        const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        if (!margins.isNull())
+            return margins;
+    }
+    return {};
+}
+
+} // namespace
+
 void TTimelineWindow::placeBesideOwner()
 {
     const QWidget *owner = parentWidget();
-    if (!owner || m_placed)
+    if (!owner)
         return;
-    m_placed = true;
-    const QRect frame = owner->frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (const QScreen *screen = owner->screen()) {
-        // Beside the owner when there is room, else as far right as the screen lets it.
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height())));
-    }
-    move(at);
+    timeline::PlacementRequest request;
+    for (const QScreen *screen : QGuiApplication::screens())
+        request.screens << screen->availableGeometry();
+    request.owner = owner->frameGeometry();
+    // The commands the user must keep in reach while this window is open.
+    for (const QWidget *child : owner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && (qobject_cast<const QToolBar *>(child) || qobject_cast<const QMenuBar *>(child)))
+            request.controls << globalRect(child);
+    const QMargins decorations = decorationsOf(this, owner);
+    request.size = size().grownBy(decorations);
+    request.lastUserPosition = m_userPosition;
+
+    const QRect frame = timeline::PlaceTimeline(request);
+    if (frame.size() != request.size)
+        resize(frame.size().shrunkBy(decorations));
+    move(frame.topLeft());
+    m_placedAt = frame.topLeft();
 }
 
 void TTimelineWindow::Present()
 {
-    placeBesideOwner();
+    // Where it was left stays while it is open; each opening finds its place anew.
+    if (!isVisible())
+        placeBesideOwner();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void TTimelineWindow::hideEvent(QHideEvent *event)
+{
+    // Moved since it was placed: the user's choice, for the next opening.
+    if (!event->spontaneous() && pos() != m_placedAt)
+        m_userPosition = pos();
+    QMainWindow::hideEvent(event);
 }
 
 bool TTimelineWindow::ExportVisible()

@@ -8,6 +8,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QAction;
 class QLabel;
 class QStackedWidget;
@@ -22,7 +24,8 @@ public:
     void ShowTimetable(timeline::Timetable timetable);
     // Where the run stands: the clock is the second its next tick handles.
     void ShowRun(bool running, std::int32_t runClock, const TChannelStates &states);
-    // Shows the window (beside its owner the first time), or brings it to the front.
+    // Shows the window, placed clear of its owner's menu and tool bars, or
+    // brings it to the front when it is open.
     void Present();
 
     // Ask for a file name through the file dialog and write the picture:
@@ -45,6 +48,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool exportPicture(bool whole);
@@ -52,5 +56,6 @@ private:
     void updateZoomActions();
 
     QStackedWidget *m_pages = nullptr;
-    bool m_placed = false;
+    QPoint m_placedAt; // where it was placed last
+    std::optional<QPoint> m_userPosition; // where the user moved it to
 };

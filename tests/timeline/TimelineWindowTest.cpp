@@ -14,9 +14,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +89,49 @@ TEST_F(TimelineWindowTest, CtrlDOrTheMenuItemOpensOneWindowBesideAndBringsItToTh
     form().ItemTimeline->trigger();
     EXPECT_FALSE(timeline().windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(timeline().isVisible());
+}
+
+// On the test screen (800 x 600) there is no room beside or below the main
+// window: the timeline opens clear of every command all the same, wholly on
+// the screen; closed and opened again it comes back where the user put it.
+TEST_F(TimelineWindowTest, ItOpensClearOfTheMainWindowsCommandsWhollyOnTheScreen)
+{
+    showMainWindow();
+    form().ItemTimeline->trigger();
+    processEvents();
+    ASSERT_TRUE(timeline().isVisible());
+    const QRect screen = form().screen()->availableGeometry();
+    ASSERT_LT(screen.width(), form().frameGeometry().width() + timeline().frameGeometry().width());
+
+    auto coveredCommands = [this] {
+        const QRect frame = timeline().frameGeometry();
+        std::vector<std::string> covered;
+        QList<QWidget *> commands {form().menuBar()};
+        for (QToolButton *button : form().findChildren<QToolButton *>())
+            commands << button;
+        for (const QWidget *command : commands) {
+            if (command->window() != &form() || !command->isVisible())
+                continue;
+            if (frame.intersects(QRect(command->mapToGlobal(QPoint(0, 0)), command->size())))
+                covered.push_back(command->objectName().toStdString());
+        }
+        return covered;
+    };
+    EXPECT_EQ(coveredCommands(), std::vector<std::string>());
+    EXPECT_TRUE(screen.contains(timeline().frameGeometry()));
+    for (QAction *action : {form().ButStop, form().ButAllOff, form().ButOn, form().ButOff}) {
+        const QWidget *button = form().ToolBar2->widgetForAction(action);
+        button = button ? button : form().ToolBar5->widgetForAction(action);
+        ASSERT_TRUE(button && button->isVisible()) << action->objectName().toStdString();
+    }
+
+    const QPoint usersPlace(screen.left(), screen.bottom() + 1 - timeline().frameGeometry().height());
+    timeline().move(usersPlace);
+    timeline().close();
+    form().ItemTimeline->trigger();
+    processEvents();
+    EXPECT_EQ(timeline().pos(), usersPlace);
+    EXPECT_EQ(coveredCommands(), std::vector<std::string>());
 }
 
 TEST_F(TimelineWindowTest, CtrlDWorksDuringARun)
