@@ -1,5 +1,6 @@
 #include "timetable/TimelineExport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,15 @@ namespace timeline {
 QString PictureFilter()
 {
     return u"Рисунок PNG (*.png);;Рисунок SVG (*.svg)"_s;
+}
+
+QString PictureFileName(const QString &projectFileName)
+{
+    const QString extension = u'.' + QString::fromLatin1(DefaultPictureExtension);
+    if (projectFileName.isEmpty())
+        return u"диаграмма"_s + extension;
+    const QFileInfo project(projectFileName);
+    return project.dir().filePath(project.completeBaseName() + extension);
 }
 
 bool IsSvgFileName(const QString &fileName)

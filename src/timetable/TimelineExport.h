@@ -15,6 +15,10 @@ namespace timeline {
 QString PictureFilter();
 inline constexpr const char *DefaultPictureExtension = "png";
 
+// The name the save dialog offers: the project's, in its folder, or
+// "диаграмма" while the project has no file.
+QString PictureFileName(const QString &projectFileName);
+
 bool IsSvgFileName(const QString &fileName);
 // False when the file could not be written.
 bool SavePicture(const QString &fileName, const QSize &size, const std::function<void(QPainter &)> &paint);

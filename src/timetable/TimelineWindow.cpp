@@ -204,8 +204,9 @@ bool TTimelineWindow::exportPicture(bool whole)
 {
     if (View->Timetable().empty())
         return false;
-    const QString fileName = FileDialog::GetSaveFileName(
-        this, timeline::PictureFilter(), QString::fromLatin1(timeline::DefaultPictureExtension), u"диаграмма.png"_s);
+    const QString fileName = FileDialog::GetSaveFileName(this, timeline::PictureFilter(),
+        QString::fromLatin1(timeline::DefaultPictureExtension),
+        timeline::PictureFileName(ProjectFileName ? ProjectFileName() : QString()));
     if (fileName.isEmpty())
         return false;
     const bool written = timeline::SavePicture(

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -33,6 +34,9 @@ public:
     // when the file could not be written (the error has been shown).
     bool ExportVisible();
     bool ExportWhole();
+
+    // The project's file name ("" when it has none): the pictures are named after it.
+    std::function<QString()> ProjectFileName;
 
     TTimelineView *View = nullptr;
     QLabel *Hint = nullptr;

@@ -2,6 +2,8 @@
 // pixel, or of the whole timetable; an SVG that parses, with one bar per row.
 #include "TimelineViewFixture.h"
 
+#include "timetable/TimelineExport.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -89,6 +91,7 @@ TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].defaultExtension, u"png"_s);
+    EXPECT_EQ(requests[0].fileName, u"диаграмма.png"_s) << "a window of no project";
     EXPECT_TRUE(requests[0].filter.contains(u"*.png"_s));
     EXPECT_TRUE(requests[0].filter.contains(u"*.svg"_s));
 
@@ -96,6 +99,25 @@ TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), view().viewport()->size());
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), picture());
+}
+
+// The name offered is the project's, in its folder; "диаграмма" only for a
+// project without a file.
+TEST(TimelinePictureNameTest, ThePictureIsNamedAfterTheProjectFile)
+{
+    const struct {
+        QString project;
+        QString picture;
+    } cases[] = {
+        {QString(), u"диаграмма.png"_s},
+        {u"/home/user/garden.lpt"_s, u"/home/user/garden.png"_s},
+        {u"/home/user/Полив сада.LPT"_s, u"/home/user/Полив сада.png"_s},
+        {u"/srv/show.v2.lpt"_s, u"/srv/show.v2.png"_s},
+        {u"/srv/show"_s, u"/srv/show.png"_s},
+        {u"shows/night.lpt"_s, u"shows/night.png"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(timeline::PictureFileName(c.project), c.picture) << c.project.toStdString();
 }
 
 TEST_F(TimelineViewTest, ThePngOfTheWholeTimetableHoldsEveryRowAtTheWidthOfTheView)

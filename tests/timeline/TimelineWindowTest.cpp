@@ -6,6 +6,7 @@
 
 #include "support/MainFormFixture.h"
 
+#include "platform/widgets/FileDialog.h"
 #include "platform/widgets/TListView.h"
 #include "timetable/TimelineView.h"
 #include "timetable/TimelineWindow.h"
@@ -209,6 +210,27 @@ TEST_F(TimelineWindowTest, ABuildWithNothingAfterChannelZeroANewProjectAndAnOpen
     // Opening a project empties the result list, and the timeline.
     loadRows(rowsOf(timelinecases::TwoRows()));
     EXPECT_TRUE(showsHint());
+}
+
+// The save dialog offers the project's name, as the project is named at that
+// moment: the file opened, then the one saved as.
+TEST_F(TimelineWindowTest, ExportsAreNamedAfterTheProjectFile)
+{
+    createForms();
+    form().LoadProject(writeProjectFile(rowsOf(timelinecases::TwoRows()), u"garden.lpt"_s));
+    form().ButBuildClick();
+    auto offeredName = [this] {
+        FileDialog::setNextFileName(QString()); // the user cancels
+        EXPECT_FALSE(timeline().ExportWhole());
+        const QList<FileDialog::Request> requests = FileDialog::takeRequests();
+        return requests.size() == 1 ? requests[0].fileName : QString();
+    };
+    EXPECT_EQ(offeredName(), tempPath(u"garden.png"_s));
+
+    FileDialog::setNextFileName(tempPath(u"вечер.lpt"_s));
+    form().ButSaveAsClick();
+    FileDialog::takeRequests();
+    EXPECT_EQ(offeredName(), tempPath(u"вечер.png"_s));
 }
 
 TEST_F(TimelineWindowTest, ClickingABarSelectsItsChannelsRowOnTheResultPage)
