@@ -209,8 +209,8 @@ bool TTimelineWindow::exportPicture(bool whole)
         timeline::PictureFileName(ProjectFileName ? ProjectFileName() : QString()));
     if (fileName.isEmpty())
         return false;
-    const bool written = timeline::SavePicture(
-        fileName, View->PictureSize(whole), [this, whole](QPainter &painter) { View->PaintPicture(painter, whole); });
+    const bool written = timeline::SavePicture(fileName, View->PictureSize(whole), View->font(),
+        [this, whole](QPainter &painter) { View->PaintPicture(painter, whole); });
     if (!written)
         MessageBox::ShowError(u"Не удалось записать файл "_s + fileName + u'.');
     return written;
