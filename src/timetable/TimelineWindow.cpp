@@ -4,15 +4,19 @@
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "timetable/TimelineExport.h"
+#include "timetable/TimelinePainter.h"
 #include "timetable/TimelineView.h"
 #include "timetable/core/TimelinePlacement.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -33,6 +37,38 @@ QAction *addTool(QToolBar *bar, const QString &name, const QString &text, const 
         button->setAccessibleName(hint);
     }
     return action;
+}
+
+// What the colours of the bars mean, each beside a bar drawn as the chart draws it.
+QWidget *makeLegend()
+{
+    auto *legend = new QWidget;
+    legend->setObjectName(u"TimelineLegend"_s);
+    auto *row = new QHBoxLayout(legend);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    using timeline::Lamp;
+    for (Lamp lamp : {Lamp::Plan, Lamp::On, Lamp::Finished, Lamp::NotYetOn}) {
+        const QString meaning = lamp == Lamp::Plan ? u"план, без прогона"_s : timeline::LampText(lamp);
+        const qreal ratio = legend->devicePixelRatioF();
+        QPixmap bar((QSizeF(22, 12) * ratio).toSize());
+        bar.setDevicePixelRatio(ratio);
+        bar.fill(Qt::transparent);
+        {
+            QPainter painter(&bar);
+            timeline::PaintSwatch(painter, QRect(0, 0, 22, 12), lamp);
+        }
+        auto *swatch = new QLabel;
+        swatch->setPixmap(bar);
+        swatch->setAccessibleName(meaning);
+        auto *text = new QLabel(meaning);
+        text->setBuddy(swatch);
+        row->addWidget(swatch);
+        row->addWidget(text);
+        row->addSpacing(8);
+    }
+    row->addStretch(1);
+    return legend;
 }
 
 } // namespace
@@ -71,6 +107,7 @@ TTimelineWindow::TTimelineWindow(QWidget *owner) : QMainWindow(owner)
     m_pages = new QStackedWidget;
     m_pages->addWidget(Hint);
     m_pages->addWidget(View);
+    Legend = makeLegend();
     Footer = new QLabel;
     Footer->setObjectName(u"TimelineFooter"_s);
     Footer->setMargin(4);
@@ -80,6 +117,7 @@ TTimelineWindow::TTimelineWindow(QWidget *owner) : QMainWindow(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_pages, 1);
+    layout->addWidget(Legend);
     layout->addWidget(Footer);
     setCentralWidget(work);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -105,6 +143,7 @@ void TTimelineWindow::ShowTimetable(timeline::Timetable timetable)
     const bool empty = timetable.empty();
     Footer->setText(empty ? QString() : timeline::NotInTimetableText(timetable.notInTimetable));
     Footer->setVisible(!empty);
+    Legend->setVisible(!empty);
     View->SetTimetable(std::move(timetable));
     m_pages->setCurrentWidget(empty ? static_cast<QWidget *>(Hint) : View);
     for (QAction *action : {ExportVisibleAction, ExportWholeAction})

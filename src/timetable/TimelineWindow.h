@@ -1,9 +1,10 @@
 #pragma once
 // The window "Временная диаграмма": the timeline of the last Build beside the
 // main window, following a run. A tool bar zooms (also + and − and Ctrl+0)
-// and exports; a line under the chart counts the channels of the table that
-// are not in the timetable. With no timetable it shows a short hint. The
-// window belongs to its owner: it closes when the owner closes and goes with it.
+// and exports; under the chart a legend tells what the bars' colours mean,
+// and a line counts the channels of the table that are not in the
+// timetable. With no timetable it shows a short hint. The window belongs to
+// its owner: it closes when the owner closes and goes with it.
 #include "timetable/core/TimelineModel.h"
 
 #include <QMainWindow>
@@ -40,6 +41,7 @@ public:
 
     TTimelineView *View = nullptr;
     QLabel *Hint = nullptr;
+    QWidget *Legend = nullptr; // what the bars' colours mean
     QLabel *Footer = nullptr;
     QToolBar *Tools = nullptr;
     QAction *ZoomOutAction = nullptr, *ZoomInAction = nullptr, *FitAction = nullptr;
