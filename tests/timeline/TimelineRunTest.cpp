@@ -4,6 +4,8 @@
 // the end of the run. Checked on the view's state and on its pixels.
 #include "mainform/RunFixture.h"
 
+#include "app/Artwork.h"
+
 #include "timetable/TimelinePainter.h"
 #include "timetable/TimelineView.h"
 #include "timetable/TimelineWindow.h"
@@ -116,6 +118,32 @@ TEST_F(TimelineRunTest, ThePlayheadAndTheLampsFollowEveryTickToTheEndOfTheRun)
     };
     play(steps);
     EXPECT_FALSE(form().Session.Running());
+}
+
+// Each bar says in its colours what its channel's lamp in the state grid says
+// at that second: the lamp's colour is the bar's fill or its edge, and no bar
+// of an active channel wears the grey of an inactive lamp.
+TEST_F(TimelineRunTest, EachBarSaysWhatItsChannelsLampSays)
+{
+    form().ItemRunClick();
+    for (int elapsed = 0; elapsed < 8; ++elapsed) {
+        const QImage image = view().viewport()->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            const int channel = view().Timetable().rows[static_cast<std::size_t>(row)].channel;
+            const std::int32_t state = form().ChannelStates[static_cast<std::size_t>(channel)];
+            ASSERT_NE(state, csInactive);
+            const QColor lamp = LampColor(state == csOn ? LampLook::Lit : LampLook::Dark);
+            const QRect bar = view().BarRectInViewport(row).toRect();
+            const QColor fill = image.pixelColor(bar.center());
+            const QColor edge = image.pixelColor(bar.left(), bar.center().y());
+            SCOPED_TRACE(testing::Message() << "second " << elapsed << ", channel " << channel);
+            EXPECT_TRUE(fill == lamp || edge == lamp) << fill.name().toStdString() << ' ' << edge.name().toStdString();
+            const std::string grey = LampColor(LampLook::Unlit).name().toStdString();
+            EXPECT_NE(fill.name().toStdString(), grey);
+            EXPECT_NE(edge.name().toStdString(), grey);
+        }
+        second(1);
+    }
 }
 
 TEST_F(TimelineRunTest, ACycleRestartSendsThePlayheadBackToTheStart)
