@@ -75,6 +75,8 @@ QString SignalName(int signalNumber)
         return u"SIGINT"_s;
     case SIGTERM:
         return u"SIGTERM"_s;
+    case SIGQUIT:
+        return u"SIGQUIT"_s;
     default:
         return QString::number(signalNumber);
     }

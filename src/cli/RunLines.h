@@ -27,7 +27,7 @@ struct TRunLineOptions {
     bool Quiet = false;
 };
 
-// "SIGHUP", "SIGINT", "SIGTERM", else the number.
+// "SIGHUP", "SIGINT", "SIGTERM", "SIGQUIT", else the number.
 QString SignalName(int signalNumber);
 
 // The line of a played second; none when quiet and nothing changed.
