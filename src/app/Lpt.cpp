@@ -1,4 +1,6 @@
 #include "app/Lpt.h"
+#include "BuildSettings.h"
+#include "platform/HelpViewer.h"
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
@@ -54,7 +56,7 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
 
     // 7.
     AppDir = QCoreApplication::applicationDirPath() + u'/';
-    HelpCommandLine = u' ' + AppDir + u"help.chm"_s;
+    HelpCommandLine = u' ' + HelpFilePath(AppDir, QString::fromUtf8(LPT_HELP_DIR_FROM_PROGRAM));
 
     // 8. The grid, the list and the status bar paint through Qt's backing
     // store, which is double-buffered already.
