@@ -65,8 +65,8 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
 
     // 10.
     ChannelCount = 0;
-    DefaultDuration = 1;
-    DefaultDelay = 0;
+    DefaultDuration = project::StartupDefaultDuration;
+    DefaultDelay = project::StartupDefaultDelay;
 
     // 12.
     PageControl1->setCurrentWidget(TabSheet1);

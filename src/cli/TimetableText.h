@@ -6,8 +6,8 @@
 //   json  an array with one object per row: {"channel": N, "start": N,
 //         "finish": N, "duration": N}, every value a number.
 // Every line ends with a line feed.
+#include "channels/core/ResultRow.h"
 #include "cli/CommandLine.h"
-#include "timetable/core/ResultRow.h"
 
 #include <QString>
 

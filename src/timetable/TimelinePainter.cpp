@@ -1,6 +1,6 @@
 #include "timetable/TimelinePainter.h"
 
-#include "platform/PainterStateGuard.h"
+#include "platform/widgets/PainterStateGuard.h"
 
 #include <QFont>
 #include <QPainter>

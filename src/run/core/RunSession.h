@@ -11,11 +11,11 @@
 // the same way, hardware first: the clock stops, the outputs stop following
 // the run, every output is switched off, then the lamps that were on go off;
 // only then are the signals sent.
+#include "channels/core/ChannelStates.h"
+#include "channels/core/ResultRow.h"
 #include "run/core/ChannelOutputs.h"
-#include "run/core/ChannelStates.h"
 #include "run/core/RunClock.h"
 #include "run/core/RunEngine.h"
-#include "timetable/core/ResultRow.h"
 
 #include <QObject>
 #include <QString>
