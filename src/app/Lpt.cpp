@@ -1,6 +1,5 @@
 #include "app/Lpt.h"
 
-#include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"

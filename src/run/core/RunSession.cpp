@@ -132,7 +132,7 @@ void TRunSession::Stop()
     // Pause ended the clock's period already.
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End({TRunEndReason::Stopped, 0, {}, {}});
+    End(TRunEndReason::Stopped);
 }
 
 void TRunSession::StopBySignal(int signalNumber)
@@ -141,7 +141,7 @@ void TRunSession::StopBySignal(int signalNumber)
         return;
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End({TRunEndReason::Signal, signalNumber, {}, {}});
+    End(TRunEndReason::Signal, signalNumber);
 }
 
 void TRunSession::AllOff()
@@ -149,7 +149,7 @@ void TRunSession::AllOff()
     if (m_live && m_state != TRunState::Stopped) {
         if (m_state == TRunState::Running)
             m_clock.KillAndEndPeriod();
-        End({TRunEndReason::AllOff, 0, {}, {}});
+        End(TRunEndReason::AllOff);
         return;
     }
     m_outputs.AllOff();
@@ -191,7 +191,7 @@ void TRunSession::OnClock() noexcept
         try {
             if (m_state == TRunState::Running)
                 m_clock.KillAndEndPeriod();
-            End({TRunEndReason::Failed, 0, QString::fromUtf8(error.what()), {}});
+            End(TRunEndReason::Failed, 0, QString::fromUtf8(error.what()));
         } catch (...) { }
     }
 }
@@ -214,7 +214,7 @@ void TRunSession::PlaySecond()
             end.Reason = TRunEndReason::Failed;
             end.Message = QString::fromUtf8(error.what());
         }
-        Announce(std::move(end));
+        Announce(end);
         return;
     }
     if (m_live)
@@ -228,7 +228,7 @@ void TRunSession::OnOutputsFailed(const QString &message)
         return;
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End({TRunEndReason::OutputsFailed, 0, message, {}});
+    End(TRunEndReason::OutputsFailed, 0, message);
 }
 
 TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
@@ -250,21 +250,21 @@ TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
     return end;
 }
 
-void TRunSession::Announce(TRunEnd end)
+void TRunSession::Announce(const TRunEnd &end)
 {
     emit StateChanged(m_state, m_live);
     emit RunEnded(end);
 }
 
-void TRunSession::End(TRunEnd end)
+void TRunSession::End(TRunEndReason reason, int signalNumber, const QString &message)
 {
     if (m_state == TRunState::Stopped)
         return;
-    TRunEnd ended = SwitchOffAll(end.Reason);
-    ended.SignalNumber = end.SignalNumber;
-    if (!end.Message.isEmpty())
-        ended.Message = end.Message;
-    Announce(std::move(ended));
+    TRunEnd end = SwitchOffAll(reason);
+    end.SignalNumber = signalNumber;
+    if (!message.isEmpty())
+        end.Message = message;
+    Announce(end);
 }
 
 TRunInterruption TRunSession::Interrupt() noexcept

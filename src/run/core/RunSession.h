@@ -11,6 +11,10 @@
 // the same way, hardware first: the clock stops, the outputs stop following
 // the run, every output is switched off, then the lamps that were on go off;
 // only then are the signals sent.
+//
+// The session belongs to the thread that made it (its clock delivers there).
+// A front end on another thread (a web server) subscribes with queued
+// connections and gives its commands as queued calls to that thread.
 #include "channels/core/ChannelStates.h"
 #include "channels/core/ResultRow.h"
 #include "run/core/ChannelOutputs.h"
@@ -143,9 +147,9 @@ private:
     void StartClock();
     // Every ending, the clock stopped already: the outputs and the lamps
     // first (SwitchOffAll), then the signals (Announce).
-    void End(TRunEnd end);
+    void End(TRunEndReason reason, int signalNumber = 0, const QString &message = {});
     TRunEnd SwitchOffAll(TRunEndReason reason);
-    void Announce(TRunEnd end);
+    void Announce(const TRunEnd &end);
     TOutputImage Image() const { return OutputImageOfLamps(m_lamps, m_channelCount); }
 
     TChannelOutputs &m_outputs;
