@@ -81,12 +81,13 @@ int main(int argc, char **argv)
     std::thread tightThread(&BareLoop::run, &tight);
     std::thread looseThread(&BareLoop::run, &loose);
 
-    // The menu's Start: it puts the button down, then Start, whose last step
-    // creates the timer; nothing else runs between that and the return.
+    // The menu's Start: it puts the button down, then the run session's
+    // Start, which creates the timer and says so; the window then switches
+    // its controls.
     const std::int64_t pressed = monotonicNs();
     form.ItemRunClick();
     const std::int64_t returned = monotonicNs();
-    clock.startNs = returned - setEventNs;
+    clock.startNs = clock.runningAtNs() - setEventNs;
     QApplication::exec();
     form.ButStop->trigger();
     tightThread.join();
