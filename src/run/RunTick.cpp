@@ -18,6 +18,11 @@ void TMainForm::ConnectRunSession()
         });
     connect(&Session, &TRunSession::RunEnded, this,
         [this](const TRunEnd &end) { Application::Guarded([&] { RunEnded(end); }); });
+    // Outside a run the grid's lamps are the lamps.
+    Session.SetLampSource([this](TChannelStates &lamps, int &channelCount) {
+        lamps = ChannelStates;
+        channelCount = ChannelCount;
+    });
     // The Cycle button is read at each second: switched on during the last
     // pass, it starts the pass again at its end.
     connect(ButCycle, &QAction::toggled, &Session, &TRunSession::SetCycle);

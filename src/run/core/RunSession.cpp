@@ -65,11 +65,27 @@ QString TRunSession::WhyNotSwitchChannel(int channel) const
 {
     if (m_state != TRunState::Stopped)
         return u"Во время прогона каналы вручную не переключаются."_s;
-    if (!IsChannelNumber(channel) || channel > m_channelCount)
+    TChannelStates lamps {};
+    int channelCount = 0;
+    LampsNow(lamps, channelCount);
+    if (!IsChannelNumber(channel) || channel > channelCount)
         return u"Нет канала %1."_s.arg(channel);
-    if (m_lamps[static_cast<std::size_t>(channel)] == csInactive)
+    if (lamps[static_cast<std::size_t>(channel)] == csInactive)
         return u"Канал %1 неактивен."_s.arg(channel);
     return {};
+}
+
+void TRunSession::LampsNow(TChannelStates &lamps, int &channelCount) const
+{
+    lamps = m_lamps;
+    channelCount = m_channelCount;
+    if (m_state == TRunState::Stopped && m_lampSource)
+        m_lampSource(lamps, channelCount);
+}
+
+void TRunSession::TakeLampsFromSource()
+{
+    LampsNow(m_lamps, m_channelCount);
 }
 
 QString TRunSession::WhyNotSetLive() const
@@ -152,6 +168,7 @@ void TRunSession::AllOff()
         End(TRunEndReason::AllOff);
         return;
     }
+    TakeLampsFromSource();
     m_outputs.AllOff();
     // Not counted: the finished counter stays as it is.
     for (int n = 1; n <= m_channelCount; ++n)
@@ -164,6 +181,7 @@ void TRunSession::SwitchChannel(int channel, bool on)
 {
     if (m_state != TRunState::Stopped)
         return;
+    TakeLampsFromSource();
     m_outputs.SwitchChannel(channel, on);
     if (IsChannelNumber(channel)) {
         m_lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
@@ -296,5 +314,7 @@ void TRunSession::Continue(const TRunInterruption &interruption)
 
 TRunSnapshot TRunSession::Snapshot() const
 {
-    return {m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows};
+    TRunSnapshot snapshot {m_state, m_live, m_liveSetting, m_cycle, m_second, 0, {}, m_rows};
+    LampsNow(snapshot.Lamps, snapshot.ChannelCount);
+    return snapshot;
 }
