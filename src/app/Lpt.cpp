@@ -2,7 +2,6 @@
 #include "BuildSettings.h"
 #include "platform/HelpViewer.h"
 
-#include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
@@ -67,8 +66,8 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
 
     // 10.
     ChannelCount = 0;
-    DefaultDuration = 1;
-    DefaultDelay = 0;
+    DefaultDuration = project::StartupDefaultDuration;
+    DefaultDelay = project::StartupDefaultDelay;
 
     // 12.
     PageControl1->setCurrentWidget(TabSheet1);

@@ -18,10 +18,6 @@ namespace cli {
 
 namespace {
 
-// A window just started holds these until a New project dialog changes them.
-constexpr std::int32_t StartupDefaultDuration = 1;
-constexpr std::int32_t StartupDefaultDelay = 0;
-
 QString unreadableMessage(const QString &fileName, lpt::profile::FileState state)
 {
     const QFileInfo info(fileName);
@@ -101,27 +97,6 @@ private:
     const std::vector<TChannelRecord> &m_channels;
 };
 
-class RowSink : public TResultSink {
-public:
-    explicit RowSink(std::vector<TResultRow> &rows) : m_rows(rows) { }
-    void Clear() override { m_rows.clear(); }
-    void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
-    {
-        m_rows.push_back(TResultRow {channel, start, finish, duration});
-    }
-    std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
-    {
-        for (const TResultRow &row : m_rows)
-            if (QString::number(row.Channel) == caption)
-                return row.Finish;
-        return std::nullopt;
-    }
-    void Repaint() override { }
-
-private:
-    std::vector<TResultRow> &m_rows;
-};
-
 } // namespace
 
 TProjectInput ReadProjectFile(const QString &fileName)
@@ -150,7 +125,7 @@ TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileCon
 {
     TProjectInput input;
     const TIniFile ini(fileName, std::move(contents));
-    TProjectRead read = project::ReadProject(ini, StartupDefaultDuration, StartupDefaultDelay);
+    TProjectRead read = project::ReadProject(ini, project::StartupDefaultDuration, project::StartupDefaultDelay);
     input.Status = statusOf(read.Outcome);
     input.Message = project::ReadOutcomeMessage(read.Outcome);
     if (read.Outcome == TProjectReadOutcome::Loaded)
@@ -162,8 +137,9 @@ TTimetable BuildTimetableOf(const std::vector<TChannelRecord> &channels)
 {
     TTimetable timetable;
     const RecordSource source(channels);
-    RowSink sink(timetable.Rows);
-    const int result = timetable::BuildTimetable(source, sink);
+    timetable::TBuilt built = timetable::BuildTimetable(source);
+    const int result = built.Result;
+    timetable.Rows = std::move(built.Rows);
     if (result == timetable::NoActiveChannel)
         timetable.Status = status::AllInactive;
     else if (result == timetable::NothingAfterZero)

@@ -4,9 +4,9 @@
 // window shows for it and an exit status of its own. Unlike the window, which
 // takes a file it cannot read for one without "General", the runner says
 // which file it could not read and why.
+#include "channels/core/ResultRow.h"
 #include "platform/PrivateProfileFile.h"
 #include "project/core/ProjectFormat.h"
-#include "timetable/core/ResultRow.h"
 
 #include <QString>
 

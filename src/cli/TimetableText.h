@@ -8,9 +8,9 @@
 //         that got no row, each {"channel": N, "reason": "inactive" or
 //         "unreachable"}; "length", the largest finish (0 without rows).
 // Every line ends with a line feed.
+#include "channels/core/ResultRow.h"
 #include "cli/CommandLine.h"
 #include "project/core/ProjectFormat.h"
-#include "timetable/core/ResultRow.h"
 
 #include <QString>
 
