@@ -109,7 +109,7 @@ std::vector<std::int64_t> runnerLateness(const QString &project, std::int64_t ti
     TRunSession session(port.Outputs());
     std::int64_t lines = 0;
     cli::TRunPlayer player(
-        session, [&](const QString &line) { lines += line.size(); }, [](int, const QString &) {});
+        session, {}, [&](const QString &line) { lines += line.size(); }, [](int, const QString &) {});
     SessionTicks clock(session, ticks);
     session.Start(
         std::move(timetable.Rows), cli::LampsOfChannels(input.Channels), static_cast<int>(input.Channels.size()));
