@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
   qt6-svg-dev libqt6svg6
+  qt6-serialbus-dev libqt6serialbus6
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   fp-utils libchm-bin xchm
@@ -18,6 +19,8 @@ packages=(
   python3-xlib
   qemu-system-x86 busybox-static cpio xz-utils
   man-db groff-base systemd
+  # only the tests: real Modbus TCP servers and an independent client to read coils back
+  python3-pymodbus python3-serial python3-serial-asyncio mbpoll
 )
 
 missing=()

@@ -6,8 +6,6 @@
 #include "platform/PrivateProfileFile.h"
 #include "timetable/core/TimetableBuilder.h"
 
-#include <QFileInfo>
-
 using namespace Qt::StringLiterals;
 
 namespace cli {
@@ -17,25 +15,6 @@ namespace {
 // A window just started holds these until a New project dialog changes them.
 constexpr std::int32_t StartupDefaultDuration = 1;
 constexpr std::int32_t StartupDefaultDelay = 0;
-
-QString unreadableMessage(const QString &fileName, lpt::profile::FileState state)
-{
-    const QFileInfo info(fileName);
-    QString reason;
-    if (state == lpt::profile::FileState::Missing || !info.exists())
-        reason = u"нет такого файла"_s;
-    else if (info.isDir())
-        reason = u"это каталог"_s;
-    else if (!info.isFile())
-        reason = u"это не обычный файл"_s;
-    else if (info.size() > lpt::profile::PrivateProfile::MaxBytes)
-        reason = u"файл слишком велик"_s;
-    else if (!info.isReadable())
-        reason = u"нет доступа"_s;
-    else
-        reason = u"ошибка чтения"_s;
-    return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
-}
 
 int statusOf(TProjectReadOutcome outcome)
 {
@@ -98,7 +77,7 @@ TProjectInput ReadProjectFile(const QString &fileName)
     lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     if (contents.state != lpt::profile::FileState::Loaded) {
         input.Status = status::Unreadable;
-        input.Message = unreadableMessage(fileName, contents.state);
+        input.Message = lpt::profile::unreadableFileMessage(fileName, contents.state);
         return input;
     }
     const TIniFile ini(fileName, std::move(contents));

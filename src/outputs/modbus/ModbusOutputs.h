@@ -1,0 +1,59 @@
+#pragma once
+// Relay modules on the network that speak Modbus TCP, as the run's outputs.
+// Each module drives a range of channels through a range of its coils (the
+// outputs file's modbus-tcp sections).
+//
+// The modules live on a thread of their own with its own event loop: the
+// caller's thread (the window's, the runner's) only hands over what the
+// outputs should be and never waits for the network, except in Reach and
+// SwitchOffAndWait, which are bounded. Every Follow writes every module's
+// whole bank, changed or not, so that a module that restarted is brought
+// back within one second of the run; all modules are written in parallel.
+#include "outputs/OutputsFile.h"
+#include "outputs/modbus/ModbusShared.h"
+#include "outputs/modbus/ModbusTimings.h"
+#include "run/core/ChannelOutputs.h"
+
+#include <QThread>
+
+#include <vector>
+
+class TModbusModule;
+
+class TModbusOutputs final : public TChannelOutputs {
+    Q_OBJECT
+public:
+    // `modules` are modbus-tcp modules only.
+    explicit TModbusOutputs(
+        std::vector<outputs::TOutputModule> modules, const TModbusTimings &timings = {}, QObject *parent = nullptr);
+    ~TModbusOutputs() override;
+    TModbusOutputs(const TModbusOutputs &) = delete;
+    TModbusOutputs &operator=(const TModbusOutputs &) = delete;
+
+    TOutputsDescription Description() const override;
+    QString Reach() override;
+    // The faults of the modules whose latest write failed, each named.
+    QString NoBoardMessage() override;
+    void SwitchChannel(int channel, bool on) override;
+    void AllOff() override;
+    void BeginFollowing(const TOutputImage &image) override;
+    void Follow(const TOutputImage &image) override;
+    void EndFollowing() override;
+    bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
+
+    // Reach, module by module in file order: empty when it answered, else why not.
+    std::vector<QString> ReachEach();
+    const std::vector<outputs::TOutputModule> &Modules() const { return m_config; }
+
+private:
+    // Runs `action` on every module, on the modules' thread; returns at once.
+    template<typename Action> void ForEachModule(Action action);
+    void KickAll();
+
+    const std::vector<outputs::TOutputModule> m_config;
+    const TModbusTimings m_timings;
+    TModbusWishes m_wishes;
+    QThread m_thread;
+    QObject *m_home; // lives on m_thread: the parent of the modules
+    std::vector<TModbusModule *> m_modules; // used on m_thread only
+};
