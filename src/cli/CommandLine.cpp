@@ -19,11 +19,12 @@ struct CommandOption {
     bool TakesFile;
 };
 
-const std::array<CommandOption, 6> Commands {{
+const std::array<CommandOption, 7> Commands {{
     {u"check"_s, TCommandKind::Check, true},
     {u"build"_s, TCommandKind::Build, true},
     {u"run"_s, TCommandKind::Run, true},
     {u"all-off"_s, TCommandKind::AllOff, false},
+    {u"check-outputs"_s, TCommandKind::CheckOutputs, true},
     {u"help"_s, TCommandKind::Help, false},
     {u"version"_s, TCommandKind::Version, false},
 }};
@@ -237,6 +238,7 @@ QString UsageText(const QString &error)
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
           u"  lpt-channels --all-off\n"
+          u"  lpt-channels --check-outputs ФАЙЛ\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
 
@@ -248,6 +250,7 @@ QString HelpText()
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
            u"  lpt-channels --all-off\n"
+           u"  lpt-channels --check-outputs ФАЙЛ\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
@@ -259,6 +262,10 @@ QString HelpText()
            u"                  Длительность, в порядке построения\n"
            u"  --run ФАЙЛ      построить расписание и проиграть его по секундам\n"
            u"  --all-off       выключить все выходы платы\n"
+           u"  --check-outputs ФАЙЛ\n"
+           u"                  прочитать файл выходов и связаться с каждым модулем в нём,\n"
+           u"                  ничего не записывая: по строке на модуль (вид, адрес,\n"
+           u"                  каналы, доступен или почему нет)\n"
            u"  --help          показать эту справку\n"
            u"  --version       показать версию\n"
            u"\n"
@@ -284,14 +291,14 @@ QString HelpText()
            u"  3      файл не читается (нет файла, это каталог, нет доступа)\n"
            u"  4      нет сведений о количестве каналов\n"
            u"  5      отсутствуют каналы\n"
-           u"  6      файл повреждён\n"
+           u"  6      файл повреждён; для --check-outputs: ошибка в файле выходов\n"
            u"  7      все каналы выключены\n"
            u"  8      ни один канал не запускается после 0 канала\n"
            u"  9      не загружается библиотека порта\n"
            u"  10     в библиотеке порта нет функции записи\n"
            u"  11     --all-off или --run --live без платы: порт не найден или занят, выходы\n"
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
-           u"         или порт не принял записи\n"
+           u"         или порт не принял записи; для --check-outputs: модуль недоступен\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
            u"\n"
            u"Подробнее: man lpt-channels\n"_s;

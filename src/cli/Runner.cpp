@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CheckOutputs.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
 #include "cli/ProjectInput.h"
@@ -266,6 +267,8 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
             return run(command, out, err, runLines);
         case TCommandKind::AllOff:
             return allOff(err);
+        case TCommandKind::CheckOutputs:
+            return printed(CheckOutputs(command.File, out, err), out, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;

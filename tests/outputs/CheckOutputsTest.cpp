@@ -1,0 +1,139 @@
+// --check-outputs: the outputs file read and every module reached, nothing
+// written, one line per module; in-process on captured streams and through
+// the real program. The modules are pymodbus servers on 127.0.0.1.
+#include "cli/ExitStatus.h"
+#include "cli/Runner.h"
+#include "outputs/ModbusServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using modbustest::TModbusServer;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+namespace status = cli::status;
+
+struct Outcome {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+Outcome checkOutputs(const QString &file)
+{
+    Outcome outcome;
+    QTextStream out(&outcome.Out);
+    QTextStream err(&outcome.Err);
+    outcome.Status = cli::Run({u"lpt-channels"_s, u"--check-outputs"_s, file}, out, err);
+    out.flush();
+    err.flush();
+    return outcome;
+}
+
+class ModulesFile {
+public:
+    QString Write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(u"modules.ini"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QString Dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray module(const char *name, int port, const char *channels)
+{
+    return QByteArray("[") + name + "]\nKind=modbus-tcp\nHost=127.0.0.1\nPort=" + QByteArray::number(port)
+        + "\nChannels=" + channels + "\n";
+}
+
+TEST(CheckOutputs, ReachesEveryModuleAndWritesNothing)
+{
+    TModbusServer a, b;
+    ASSERT_TRUE(a.Ready() && b.Ready());
+    ModulesFile file;
+    const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", b.Port(), "9-16"));
+    const Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.Status, status::Ok) << outcome.Err.toStdString();
+    EXPECT_EQ(outcome.Out,
+        u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\nRight: modbus-tcp 127.0.0.1:%2, каналы 9-16: доступен\n"_s
+            .arg(a.Port())
+            .arg(b.Port()));
+    EXPECT_EQ(outcome.Err, QString());
+    EXPECT_EQ(a.Writes(), std::make_pair(0, 0));
+    EXPECT_EQ(b.Writes(), std::make_pair(0, 0));
+}
+
+TEST(CheckOutputs, TellsTheFileAndTheModulesApart)
+{
+    TModbusServer a;
+    int closed = 0;
+    {
+        TModbusServer gone;
+        closed = gone.Port();
+    }
+    ASSERT_TRUE(a.Ready());
+    ModulesFile file;
+
+    const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", closed, "9-16"));
+    Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.Status, status::NoBoard);
+    const QStringList lines = outcome.Out.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << outcome.Out.toStdString();
+    EXPECT_EQ(lines[0], u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен"_s.arg(a.Port()));
+    EXPECT_TRUE(
+        lines[1].startsWith(u"Right: modbus-tcp 127.0.0.1:%1, каналы 9-16: недоступен: нет соединения"_s.arg(closed)))
+        << lines[1].toStdString();
+
+    file.Write(module("Left", a.Port(), "1-8") + module("Right", a.Port(), "8-16"));
+    outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.Status, status::Damaged);
+    EXPECT_EQ(outcome.Out, QString());
+    EXPECT_EQ(outcome.Err,
+        u"Файл «"_s + path
+            + u"», раздел «Right», ключ «Channels»: каналы 8-16 пересекаются с каналами 1-8 раздела «Left».\n"_s);
+
+    const QString missing = file.Dir() + u"/none.ini"_s;
+    outcome = checkOutputs(missing);
+    EXPECT_EQ(outcome.Status, status::Unreadable);
+    EXPECT_EQ(outcome.Err, u"Не могу прочитать файл «"_s + missing + u"»: нет такого файла.\n"_s);
+}
+
+// The real program, as a script at boot would call it.
+TEST(CheckOutputs, TheProgramSaysTheSameWithNoDisplay)
+{
+    TModbusServer a;
+    ASSERT_TRUE(a.Ready());
+    ModulesFile file;
+    const QString path = file.Write(module("Module 1", a.Port(), "1-8"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DISPLAY"_s);
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, {u"--check-outputs"_s, path});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), status::Ok) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
+        u"Module 1: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\n"_s.arg(a.Port()));
+}
+
+} // namespace
