@@ -137,6 +137,16 @@ bool TModbusOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
     const auto deadline = std::chrono::steady_clock::now() + bound;
     m_wishes.SetFollowing(false);
     m_wishes.Set({});
+    return WaitWrittenUntil(deadline);
+}
+
+bool TModbusOutputs::WaitWritten(std::chrono::milliseconds bound)
+{
+    return WaitWrittenUntil(std::chrono::steady_clock::now() + bound);
+}
+
+bool TModbusOutputs::WaitWrittenUntil(std::chrono::steady_clock::time_point deadline)
+{
     const std::uint64_t serial = m_wishes.Newest();
     auto waiter = std::make_shared<TModbusWaiter>(m_config.size());
     ForEachModule([waiter, serial](TModbusModule &module) { module.ConfirmWhenWritten(serial, waiter); });

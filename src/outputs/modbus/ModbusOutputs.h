@@ -44,11 +44,15 @@ public:
     // Reach, module by module in file order: empty when it answered, else why not.
     std::vector<QString> ReachEach();
     const std::vector<outputs::TOutputModule> &Modules() const { return m_config; }
+    // Waits at most `bound` until every module has written the newest wish
+    // (tests, benchmarks); true when all did.
+    bool WaitWritten(std::chrono::milliseconds bound);
 
 private:
     // Runs `action` on every module, on the modules' thread; returns at once.
     template<typename Action> void ForEachModule(Action action);
     void KickAll();
+    bool WaitWrittenUntil(std::chrono::steady_clock::time_point deadline);
 
     const std::vector<outputs::TOutputModule> m_config;
     const TModbusTimings m_timings;
