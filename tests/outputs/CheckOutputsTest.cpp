@@ -6,7 +6,6 @@
 #include "outputs/ModbusServer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -124,16 +123,13 @@ TEST(CheckOutputs, TheProgramSaysTheSameWithNoDisplay)
     ASSERT_TRUE(a.Ready());
     ModulesFile file;
     const QString path = file.Write(module("Module 1", a.Port(), "1-8"));
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"QT_QPA_PLATFORM"_s);
-    program.setProcessEnvironment(environment);
-    program.start(qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, {u"--check-outputs"_s, path});
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitCode(), status::Ok) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
-        u"Module 1: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\n"_s.arg(a.Port()));
+    const modbustest::TProgramOutcome program = modbustest::RunProgram(u"/usr/bin/env"_s,
+        {u"-u"_s, u"DISPLAY"_s, u"-u"_s, u"QT_QPA_PLATFORM"_s,
+            qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, u"--check-outputs"_s, path},
+        10000);
+    EXPECT_EQ(program.Status, status::Ok);
+    EXPECT_EQ(
+        QString::fromUtf8(program.Out), u"Module 1: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\n"_s.arg(a.Port()));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "outputs/ModbusServer.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -240,8 +241,7 @@ TEST_P(ModuleFaults, AreToldAndEndTheRun)
     QThread::msleep(static_cast<unsigned long>(2 * timings.FailureSpan.count()));
     const QStringList messages = failures.Messages();
     ASSERT_EQ(messages.size(), 1) << "once, not every second";
-    EXPECT_EQ(messages.front(),
-        module + u" не принимает записи уже 0.6 с: "_s + c.Reason + u". Прогон на плате остановлен."_s);
+    EXPECT_EQ(messages.front(), module + u" не принимает записи уже 0.6 с: "_s + c.Reason + u"."_s);
     EXPECT_EQ(outputs.NoBoardMessage(), module + u": "_s + c.Reason);
     outputs.EndFollowing();
     EXPECT_FALSE(outputs.SwitchOffAndWait(500ms));

@@ -1,10 +1,10 @@
 #pragma once
-// A real Modbus TCP server on 127.0.0.1 for the tests: Debian's pymodbus,
-// run by modbus_server.py as a child process on a free port (or a port
+// A real Modbus TCP server on 127.0.0.1 for the tests and benchmarks:
+// Debian's pymodbus, run by modbus_server.py as a child process on a free port (or a port
 // given, to restart a server where it was). Its coils are read back from the
 // server's own store, and, as an independent client, through mbpoll. Every
 // wait here is bounded.
-#include <QProcess>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +14,8 @@
 #include <optional>
 
 namespace modbustest {
+
+class TChild;
 
 struct TServerOptions {
     int Port = 0; // 0: a free one
@@ -47,9 +49,17 @@ private:
     QString Ask(const QString &command);
 
     TServerOptions m_options;
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<TChild> m_process;
     int m_port = 0;
 };
+
+struct TProgramOutcome {
+    int Status = -1; // the exit status; -1 when it did not end in time
+    QByteArray Out;
+};
+// Runs a program to its end (bounded), its standard output captured, its
+// standard error dropped.
+TProgramOutcome RunProgram(const QString &program, const QStringList &arguments, int boundMs);
 
 // Waits (bounded) until `condition` holds; true when it did.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound);

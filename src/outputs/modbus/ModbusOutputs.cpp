@@ -3,58 +3,53 @@
 #include "outputs/modbus/ModbusModule.h"
 #include "outputs/modbus/ModbusTexts.h"
 
-#include <QMetaObject>
+#include <QEventLoop>
 
 using namespace Qt::StringLiterals;
 
 TModbusOutputs::TModbusOutputs(
     std::vector<outputs::TOutputModule> modules, const TModbusTimings &timings, QObject *parent)
-    : TChannelOutputs(parent),
-      m_config(std::move(modules)),
-      m_timings(timings),
-      m_wishes(m_config.size()),
-      m_home(new QObject)
+    : TChannelOutputs(parent), m_config(std::move(modules)), m_timings(timings), m_wishes(m_config.size())
 {
-    m_thread.setObjectName(u"modbus"_s);
-    m_home->moveToThread(&m_thread);
-    m_thread.start();
-    // The clients and their sockets belong to the thread that drives them.
-    QMetaObject::invokeMethod(
-        m_home,
-        [this] {
-            for (std::size_t i = 0; i < m_config.size(); ++i) {
-                auto *module = new TModbusModule(m_config[i], i, m_wishes, m_timings, m_home);
-                connect(module, &TModbusModule::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
-                m_modules.push_back(module);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    std::promise<void> ready;
+    m_thread = std::thread([this, &ready] { RunThread(ready); });
+    ready.get_future().wait();
 }
 
 TModbusOutputs::~TModbusOutputs()
 {
     // The thread never waits for the network, so this returns promptly;
     // closing a client only closes its socket.
-    QMetaObject::invokeMethod(
-        m_home,
-        [this] {
-            m_modules.clear();
-            delete m_home;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_mailbox.Post([this] { m_loop->quit(); });
+    m_thread.join();
+}
+
+// A std::thread rather than a QThread: the thread checker sees its start
+// and end, which for a thread started inside Qt it cannot. An event loop on
+// it is all that Qt's sockets and timers need.
+void TModbusOutputs::RunThread(std::promise<void> &ready) noexcept
+{
+    QEventLoop loop;
+    QObject home; // the modules' parent: they and their clients end with the thread
+    connect(
+        &m_mailbox, &TModbusMailbox::Posted, &home, [this] { m_mailbox.RunPosted(); }, Qt::QueuedConnection);
+    for (std::size_t i = 0; i < m_config.size(); ++i) {
+        auto *module = new TModbusModule(m_config[i], i, m_wishes, m_timings, &home);
+        connect(module, &TModbusModule::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
+        m_modules.push_back(module);
+    }
+    m_loop = &loop;
+    ready.set_value();
+    loop.exec();
+    m_modules.clear();
 }
 
 template<typename Action> void TModbusOutputs::ForEachModule(Action action)
 {
-    QMetaObject::invokeMethod(
-        m_home,
-        [this, action] {
-            for (TModbusModule *module : m_modules)
-                action(*module);
-        },
-        Qt::QueuedConnection);
+    m_mailbox.Post([this, action] {
+        for (TModbusModule *module : m_modules)
+            action(*module);
+    });
 }
 
 void TModbusOutputs::KickAll()

@@ -14,10 +14,12 @@
 #include "outputs/modbus/ModbusTimings.h"
 #include "run/core/ChannelOutputs.h"
 
-#include <QThread>
+#include <future>
+#include <thread>
 
 #include <vector>
 
+class QEventLoop;
 class TModbusModule;
 
 class TModbusOutputs final : public TChannelOutputs {
@@ -51,13 +53,15 @@ public:
 private:
     // Runs `action` on every module, on the modules' thread; returns at once.
     template<typename Action> void ForEachModule(Action action);
+    void RunThread(std::promise<void> &ready) noexcept;
     void KickAll();
     bool WaitWrittenUntil(std::chrono::steady_clock::time_point deadline);
 
     const std::vector<outputs::TOutputModule> m_config;
     const TModbusTimings m_timings;
     TModbusWishes m_wishes;
-    QThread m_thread;
-    QObject *m_home; // lives on m_thread: the parent of the modules
+    TModbusMailbox m_mailbox;
+    std::thread m_thread; // the modules' thread
+    QEventLoop *m_loop = nullptr; // its loop, ended by the destructor
     std::vector<TModbusModule *> m_modules; // used on m_thread only
 };

@@ -5,11 +5,13 @@
 // calls out while holding it except the one send that SendNewest makes.
 #include "run/core/ChannelOutputs.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -74,4 +76,23 @@ private:
     std::condition_variable m_answered;
     std::vector<std::optional<QString>> m_answers;
     std::size_t m_count = 0;
+};
+
+// Work handed to the modules' thread: queued under a lock of our own, so
+// that what the work carries is handed over where the thread checker sees
+// it, and a queued signal that wakes the thread to take it. The signal is
+// connected before the thread starts.
+class TModbusMailbox : public QObject {
+    Q_OBJECT
+public:
+    void Post(std::function<void()> work);
+    // On the modules' thread: everything posted so far, in order.
+    void RunPosted();
+
+signals:
+    void Posted();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_work;
 };

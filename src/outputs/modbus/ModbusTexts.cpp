@@ -89,8 +89,7 @@ QString WrongAnswer()
 
 QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason)
 {
-    return leadingName(module) + u" не принимает записи уже "_s + seconds(span) + u": "_s + reason
-        + u". Прогон на плате остановлен."_s;
+    return leadingName(module) + u" не принимает записи уже "_s + seconds(span) + u": "_s + reason + u'.';
 }
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)

@@ -22,7 +22,7 @@ QString ConnectionFailure(const QString &systemText);
 QString ConnectTimeout(std::chrono::milliseconds timeout);
 // An answer that is no answer to the request made.
 QString WrongAnswer();
-// The module has not been written for `span`: the live run ends with this.
+// The module has not been written for `span` (a live run ends with this).
 QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason);
 // "Модуль «Module 1» (192.168.1.50:502): reason"
 QString ModuleFault(const outputs::TOutputModule &module, const QString &reason);
