@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -29,20 +30,22 @@ const std::array<CommandOption, 7> Commands {{
     {u"version"_s, TCommandKind::Version, false},
 }};
 
-// The modifiers, each with the one command it belongs to.
+// The modifiers, each with the commands it belongs to.
 struct Modifier {
     QString Name;
-    TCommandKind Owner;
+    std::vector<TCommandKind> Owners;
     bool TakesValue;
 };
 
 const QString Format = u"format"_s;
 const QString Cycle = u"cycle"_s;
 const QString Live = u"live"_s;
-const std::array<Modifier, 3> Modifiers {{
-    {Format, TCommandKind::Build, true},
-    {Cycle, TCommandKind::Run, false},
-    {Live, TCommandKind::Run, false},
+const QString Outputs = u"outputs"_s;
+const std::array<Modifier, 4> Modifiers {{
+    {Format, {TCommandKind::Build}, true},
+    {Cycle, {TCommandKind::Run}, false},
+    {Live, {TCommandKind::Run}, false},
+    {Outputs, {TCommandKind::Run, TCommandKind::AllOff}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -131,11 +134,20 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     }
 
     for (const Modifier &modifier : Modifiers) {
-        if (parser.isSet(modifier.Name) && modifier.Owner != command.Kind) {
-            error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s
-                + quoted(u"--"_s + commandOf(modifier.Owner).Name);
+        const auto &owners = modifier.Owners;
+        if (parser.isSet(modifier.Name) && std::find(owners.begin(), owners.end(), command.Kind) == owners.end()) {
+            QStringList names;
+            for (const TCommandKind owner : owners)
+                names.append(quoted(u"--"_s + commandOf(owner).Name));
+            error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s + names.join(u" или "_s);
             return std::nullopt;
         }
+    }
+    if (parser.isSet(Outputs)) {
+        const std::optional<QString> file = singleValue(parser, Outputs, error);
+        if (!file)
+            return std::nullopt;
+        command.OutputsFile = *file;
     }
     if (parser.isSet(Format)) {
         const std::optional<QString> format = singleValue(parser, Format, error);
@@ -233,11 +245,11 @@ QString UsageText(const QString &error)
     return u"lpt-channels: "_s + error
         + u"\n"
           u"Использование:\n"
-          u"  lpt-channels [--live] [ФАЙЛ]\n"
+          u"  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-          u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
-          u"  lpt-channels --all-off\n"
+          u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--outputs ФАЙЛ]\n"
+          u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
           u"  lpt-channels --check-outputs ФАЙЛ\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
@@ -245,11 +257,11 @@ QString UsageText(const QString &error)
 QString HelpText()
 {
     return u"Использование:\n"
-           u"  lpt-channels [--live] [ФАЙЛ]\n"
+           u"  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-           u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
-           u"  lpt-channels --all-off\n"
+           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--outputs ФАЙЛ]\n"
+           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
            u"  lpt-channels --check-outputs ФАЙЛ\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
@@ -275,6 +287,8 @@ QString HelpText()
            u"                  (массив объектов с числами channel, start, finish, duration)\n"
            u"  --cycle         для --run: повторять проход, пока прогон не остановят\n"
            u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
+           u"  --outputs ФАЙЛ  для --run и --all-off (и для окна): выходы не на плате порта,\n"
+           u"                  а на релейных модулях из файла выходов (Modbus TCP)\n"
            u"\n"
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"

@@ -19,6 +19,7 @@ struct TCommand {
     TTableFormat Format = TTableFormat::Text; // Build
     bool Cycle = false; // Run
     bool Live = false; // Run
+    QString OutputsFile; // Run, AllOff: the relay modules that stand for the board
 };
 
 struct TParsedCommandLine {

@@ -129,7 +129,7 @@ void TModbusOutputs::EndFollowing()
 
 bool TModbusOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + std::min(bound, m_timings.SwitchOffBound);
     m_wishes.SetFollowing(false);
     m_wishes.Set({});
     return WaitWrittenUntil(deadline);

@@ -14,4 +14,7 @@ struct TModbusTimings {
     std::chrono::milliseconds RetryInterval {200};
     // Reach waits at most this long for all modules together.
     std::chrono::milliseconds ReachBound {2000};
+    // Every ending waits at most this long for all modules to be off,
+    // whatever longer bound it is given.
+    std::chrono::milliseconds SwitchOffBound {2000};
 };
