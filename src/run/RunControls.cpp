@@ -4,6 +4,7 @@
 #include "app/Lpt.h"
 
 #include "platform/SignalWatcher.h"
+#include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
@@ -23,8 +24,16 @@ void TMainForm::ButRunClick()
         // window as it was. A run is live or not from its Start to its end.
         Session.SetLive(ItemLive->isChecked());
         Session.SetCycle(ButCycle->isChecked());
-        if (Session.LiveSetting())
+        if (Session.LiveSetting()) {
+            // A live run starts only when every device answers (modules on
+            // the network); else it says which did not, and nothing starts.
+            if (const QString fault = Session.Outputs().Reach(); !fault.isEmpty()) {
+                ButStop->setChecked(true);
+                MessageBox::ShowPlain(outputs::NotReachedMessage(fault));
+                return;
+            }
             PrepareLiveRun();
+        }
         try {
             Session.Start(ReadResultRows(*ListView2), ChannelStates, ChannelCount);
         } catch (...) {
@@ -43,7 +52,7 @@ void TMainForm::ButRunClick()
         SetCommand(ButStop, ItemStop, true);
         SetCommand(ButRun, ItemRun, false);
         SetStatus(1, RunModeText(false));
-        SetStatus(2, Outputs().Description().RunPanelText);
+        SetStatus(2, Session.Outputs().Description().RunPanelText);
         SetStatus(3, u"0"_s);
         StatusBar1->Repaint();
         DrawGrid1->Repaint();
