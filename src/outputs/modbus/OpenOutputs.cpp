@@ -6,6 +6,17 @@ using namespace Qt::StringLiterals;
 
 namespace outputs {
 
+namespace {
+
+TModbusTimings g_timings;
+
+} // namespace
+
+void UseModbusTimings(const TModbusTimings &timings)
+{
+    g_timings = timings;
+}
+
 TOpenedOutputs OpenOutputsFile(const QString &fileName)
 {
     TOutputsFile file = ReadOutputsFile(fileName);
@@ -24,7 +35,7 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
             return opened;
         }
     }
-    opened.Outputs = std::make_unique<TModbusOutputs>(std::move(file.Modules));
+    opened.Outputs = std::make_unique<TModbusOutputs>(std::move(file.Modules), g_timings);
     return opened;
 }
 
