@@ -12,8 +12,15 @@ TModbusOutputs::TModbusOutputs(
     : TChannelOutputs(parent), m_config(std::move(modules)), m_timings(timings), m_wishes(m_config.size())
 {
     std::promise<void> ready;
+    std::future<void> started = ready.get_future();
     m_thread = std::thread([this, &ready] { RunThread(ready); });
-    ready.get_future().wait();
+    try {
+        started.get();
+    } catch (...) {
+        // The thread has ended already: nothing of it outlives the throw.
+        m_thread.join();
+        throw;
+    }
 }
 
 TModbusOutputs::~TModbusOutputs()
@@ -31,12 +38,20 @@ void TModbusOutputs::RunThread(std::promise<void> &ready) noexcept
 {
     QEventLoop loop;
     QObject home; // the modules' parent: they and their clients end with the thread
-    connect(
-        &m_mailbox, &TModbusMailbox::Posted, &home, [this] { m_mailbox.RunPosted(); }, Qt::QueuedConnection);
-    for (std::size_t i = 0; i < m_config.size(); ++i) {
-        auto *module = new TModbusModule(m_config[i], i, m_wishes, m_timings, &home);
-        connect(module, &TModbusModule::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
-        m_modules.push_back(module);
+    try {
+        connect(
+            &m_mailbox, &TModbusMailbox::Posted, &home, [this] { m_mailbox.RunPosted(); }, Qt::QueuedConnection);
+        m_modules.reserve(m_config.size());
+        for (std::size_t i = 0; i < m_config.size(); ++i) {
+            auto *module = new TModbusModule(m_config[i], i, m_wishes, m_timings, &home);
+            connect(module, &TModbusModule::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
+            m_modules.push_back(module);
+        }
+    } catch (...) {
+        // No memory for the modules: the constructor throws it on.
+        m_modules.clear();
+        ready.set_exception(std::current_exception());
+        return;
     }
     m_loop = &loop;
     ready.set_value();
@@ -70,6 +85,7 @@ std::vector<QString> TModbusOutputs::ReachEach()
     waiter->WaitUntil(deadline);
     std::vector<QString> reasons;
     const auto answers = waiter->Answers();
+    reasons.reserve(answers.size());
     const QString late = u"не ответил за "_s + QString::number(m_timings.ReachBound.count()) + u" мс"_s;
     for (const auto &answer : answers)
         reasons.push_back(answer ? *answer : late);
