@@ -1,8 +1,8 @@
 // --check-outputs: the outputs file read and every module reached, nothing
 // written, one line per module; in-process on captured streams and through
 // the real program. The modules are pymodbus servers on 127.0.0.1.
+#include "cli/CliTestSupport.h"
 #include "cli/ExitStatus.h"
-#include "cli/Runner.h"
 #include "outputs/ModbusServer.h"
 
 #include <QFile>
@@ -16,30 +16,13 @@
 using namespace Qt::StringLiterals;
 using modbustest::TModbusServer;
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 namespace status = cli::status;
 
-struct Outcome {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-Outcome checkOutputs(const QString &file)
+clitest::Outcome checkOutputs(const QString &file)
 {
-    Outcome outcome;
-    QTextStream out(&outcome.Out);
-    QTextStream err(&outcome.Err);
-    outcome.Status = cli::Run({u"lpt-channels"_s, u"--check-outputs"_s, file}, out, err);
-    out.flush();
-    err.flush();
-    return outcome;
+    return clitest::RunCli({u"--check-outputs"_s, file});
 }
 
 class ModulesFile {
@@ -70,13 +53,13 @@ TEST(CheckOutputs, ReachesEveryModuleAndWritesNothing)
     ASSERT_TRUE(a.Ready() && b.Ready());
     ModulesFile file;
     const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", b.Port(), "9-16"));
-    const Outcome outcome = checkOutputs(path);
-    EXPECT_EQ(outcome.Status, status::Ok) << outcome.Err.toStdString();
-    EXPECT_EQ(outcome.Out,
+    const clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::Ok) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out,
         u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\nRight: modbus-tcp 127.0.0.1:%2, каналы 9-16: доступен\n"_s
             .arg(a.Port())
             .arg(b.Port()));
-    EXPECT_EQ(outcome.Err, QString());
+    EXPECT_EQ(outcome.err, QString());
     EXPECT_EQ(a.Writes(), std::make_pair(0, 0));
     EXPECT_EQ(b.Writes(), std::make_pair(0, 0));
 }
@@ -93,10 +76,10 @@ TEST(CheckOutputs, TellsTheFileAndTheModulesApart)
     ModulesFile file;
 
     const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", closed, "9-16"));
-    Outcome outcome = checkOutputs(path);
-    EXPECT_EQ(outcome.Status, status::NoBoard);
-    const QStringList lines = outcome.Out.split(u'\n');
-    ASSERT_EQ(lines.size(), 3) << outcome.Out.toStdString();
+    clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard);
+    const QStringList lines = outcome.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << outcome.out.toStdString();
     EXPECT_EQ(lines[0], u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен"_s.arg(a.Port()));
     EXPECT_TRUE(
         lines[1].startsWith(u"Right: modbus-tcp 127.0.0.1:%1, каналы 9-16: недоступен: нет соединения"_s.arg(closed)))
@@ -104,16 +87,16 @@ TEST(CheckOutputs, TellsTheFileAndTheModulesApart)
 
     file.Write(module("Left", a.Port(), "1-8") + module("Right", a.Port(), "8-16"));
     outcome = checkOutputs(path);
-    EXPECT_EQ(outcome.Status, status::Damaged);
-    EXPECT_EQ(outcome.Out, QString());
-    EXPECT_EQ(outcome.Err,
+    EXPECT_EQ(outcome.status, status::Damaged);
+    EXPECT_EQ(outcome.out, QString());
+    EXPECT_EQ(outcome.err,
         u"Файл «"_s + path
             + u"», раздел «Right», ключ «Channels»: каналы 8-16 пересекаются с каналами 1-8 раздела «Left».\n"_s);
 
     const QString missing = file.Dir() + u"/none.ini"_s;
     outcome = checkOutputs(missing);
-    EXPECT_EQ(outcome.Status, status::Unreadable);
-    EXPECT_EQ(outcome.Err, u"Не могу прочитать файл «"_s + missing + u"»: нет такого файла.\n"_s);
+    EXPECT_EQ(outcome.status, status::Unreadable);
+    EXPECT_EQ(outcome.err, u"Не могу прочитать файл «"_s + missing + u"»: нет такого файла.\n"_s);
 }
 
 // The real program, as a script at boot would call it.

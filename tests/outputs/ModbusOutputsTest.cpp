@@ -29,18 +29,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// Short enough that a fault shows within a second, long enough for loopback.
-TModbusTimings shortTimings()
-{
-    TModbusTimings timings;
-    timings.RequestTimeout = 200ms;
-    timings.ConnectTimeout = 500ms;
-    timings.FailureSpan = 600ms;
-    timings.RetryInterval = 50ms;
-    timings.ReachBound = 1000ms;
-    return timings;
-}
-
 struct ModuleAt {
     int Port;
     int FirstCoil;
@@ -102,8 +90,8 @@ TEST(ModbusOutputs, EveryFollowWritesEveryModulesWholeBankInOneRequest)
     TModbusServer a, b, c;
     ASSERT_TRUE(a.Ready() && b.Ready() && c.Ready());
     // A bank of one coil too: it must still go as Write Multiple Coils.
-    TModbusOutputs outputs(
-        modulesAt({{a.Port(), 0, u"1-8"_s}, {b.Port(), 4, u"9-16"_s}, {c.Port(), 10, u"17"_s}}), shortTimings());
+    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {b.Port(), 4, u"9-16"_s}, {c.Port(), 10, u"17"_s}}),
+        modbustest::ShortTimings());
     FailureLog failures(outputs);
     EXPECT_EQ(outputs.Reach(), QString());
 
@@ -139,7 +127,7 @@ TEST(ModbusOutputs, SwitchingByHandWritesAtOnceAndDescribesTheModules)
 {
     TModbusServer a, b;
     ASSERT_TRUE(a.Ready() && b.Ready());
-    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-4"_s}, {b.Port(), 0, u"5-8"_s}}), shortTimings());
+    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-4"_s}, {b.Port(), 0, u"5-8"_s}}), modbustest::ShortTimings());
     outputs.SwitchChannel(2, true);
     outputs.SwitchChannel(6, true);
     EXPECT_TRUE(coilsBecome(a, 0, Bits(4, {1})));
@@ -171,7 +159,8 @@ TEST(ModbusOutputs, AModuleThatRefusesTheConnectionIsNamedByReach)
         closedPort = gone.Port();
     }
     ASSERT_TRUE(a.Ready() && closedPort > 0);
-    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {closedPort, 0, u"9-16"_s}}), shortTimings());
+    TModbusOutputs outputs(
+        modulesAt({{a.Port(), 0, u"1-8"_s}, {closedPort, 0, u"9-16"_s}}), modbustest::ShortTimings());
     const std::vector<QString> reasons = outputs.ReachEach();
     ASSERT_EQ(reasons.size(), 2U);
     EXPECT_EQ(reasons[0], QString());
@@ -186,7 +175,7 @@ TEST(ModbusOutputs, AServerKilledAndRestartedIsWrittenAgainAtOnce)
 {
     TModbusServer a, b;
     ASSERT_TRUE(a.Ready() && b.Ready());
-    TModbusTimings timings = shortTimings();
+    TModbusTimings timings = modbustest::ShortTimings();
     timings.FailureSpan = 3000ms; // the program's own: a restart within it is no failure
     TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {b.Port(), 0, u"9-16"_s}}), timings);
     FailureLog failures(outputs);
@@ -228,7 +217,7 @@ TEST_P(ModuleFaults, AreToldAndEndTheRun)
     TModbusServer good;
     TModbusServer bad(c.Server);
     ASSERT_TRUE(good.Ready() && bad.Ready());
-    const TModbusTimings timings = shortTimings();
+    const TModbusTimings timings = modbustest::ShortTimings();
     TModbusOutputs outputs(modulesAt({{good.Port(), 0, u"1-8"_s}, {bad.Port(), c.FirstCoil, u"9-16"_s}}), timings);
     FailureLog failures(outputs);
     const QString module = u"Модуль «Module 2» (127.0.0.1:%1)"_s.arg(bad.Port());
@@ -260,8 +249,8 @@ TEST(ModbusOutputs, AModuleThatNeverAnswersDoesNotHoldUpTheSwitchOff)
     TModbusServer a, b;
     TModbusServer hung(TServerOptions {0, 64, 0, true});
     ASSERT_TRUE(a.Ready() && b.Ready() && hung.Ready());
-    TModbusOutputs outputs(
-        modulesAt({{a.Port(), 0, u"1-8"_s}, {hung.Port(), 0, u"9-16"_s}, {b.Port(), 0, u"17-24"_s}}), shortTimings());
+    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {hung.Port(), 0, u"9-16"_s}, {b.Port(), 0, u"17-24"_s}}),
+        modbustest::ShortTimings());
     outputs.BeginFollowing(imageOf({1, 2, 9, 17, 24}));
     ASSERT_TRUE(coilsBecome(a, 0, Bits(8, {0, 1})));
     ASSERT_TRUE(coilsBecome(b, 0, Bits(8, {0, 7})));

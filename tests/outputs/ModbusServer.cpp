@@ -243,6 +243,19 @@ bool TModbusServer::Restart()
     return false;
 }
 
+TModbusTimings ShortTimings()
+{
+    using namespace std::chrono_literals;
+    TModbusTimings timings;
+    timings.RequestTimeout = 200ms;
+    timings.ConnectTimeout = 500ms;
+    timings.FailureSpan = 600ms;
+    timings.RetryInterval = 50ms;
+    timings.ReachBound = 1000ms;
+    timings.SwitchOffBound = 500ms;
+    return timings;
+}
+
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound)
 {
     QElapsedTimer timer;

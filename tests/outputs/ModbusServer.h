@@ -4,6 +4,8 @@
 // given, to restart a server where it was). Its coils are read back from the
 // server's own store, and, as an independent client, through mbpoll. Every
 // wait here is bounded.
+#include "outputs/modbus/ModbusTimings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,11 @@ struct TProgramOutcome {
 // Runs a program to its end (bounded), its standard output captured, its
 // standard error dropped.
 TProgramOutcome RunProgram(const QString &program, const QStringList &arguments, int boundMs);
+
+// Timings short enough that a fault shows within a second, long enough for
+// loopback: requests 200 ms, connect 500 ms, failure after 600 ms, tries
+// 50 ms apart, Reach 1 s, an ending's switch-off 500 ms.
+TModbusTimings ShortTimings();
 
 // Waits (bounded) until `condition` holds; true when it did.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound);

@@ -53,11 +53,7 @@ protected:
     void SetUp() override
     {
         mmtimer::useManualClock();
-        TModbusTimings timings;
-        timings.FailureSpan = 600ms;
-        timings.RetryInterval = 50ms;
-        timings.SwitchOffBound = 500ms; // a module gone holds an ending up this long
-        outputs::UseModbusTimings(timings);
+        outputs::UseModbusTimings(modbustest::ShortTimings());
         ASSERT_TRUE(m_servers[0].Ready() && m_servers[1].Ready() && m_servers[2].Ready());
     }
     void TearDown() override

@@ -28,11 +28,7 @@ protected:
     void SetUp() override
     {
         RunTest::SetUp();
-        TModbusTimings timings;
-        timings.FailureSpan = 600ms;
-        timings.RetryInterval = 50ms;
-        timings.SwitchOffBound = 500ms;
-        outputs::UseModbusTimings(timings);
+        outputs::UseModbusTimings(modbustest::ShortTimings());
         ASSERT_TRUE(m_a.Ready() && m_b.Ready());
     }
     void TearDown() override
