@@ -8,7 +8,7 @@ namespace modbustext {
 
 namespace {
 
-QString exceptionText(QModbusPdu::ExceptionCode code)
+QString exceptionText(int code)
 {
     switch (code) {
     case QModbusPdu::IllegalFunction:
@@ -61,8 +61,12 @@ QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeou
     case QModbusDevice::TimeoutError:
         return u"не ответил за %1 мс"_s.arg(timeout.count());
     case QModbusDevice::ProtocolError: {
-        const QModbusPdu::ExceptionCode code = reply.rawResult().exceptionCode();
-        return u"ответил ошибкой %1: "_s.arg(static_cast<int>(code)) + exceptionText(code);
+        // The exception code is the answer's one byte of data. Read as bytes:
+        // the PDU's own accessors load its function code, exception bit and
+        // all, as an enumeration value it has no member for.
+        const QByteArray data = reply.rawResult().data();
+        const int code = data.isEmpty() ? 0 : static_cast<quint8>(data.at(0));
+        return u"ответил ошибкой %1: "_s.arg(code) + exceptionText(code);
     }
     case QModbusDevice::ReplyAbortedError:
     case QModbusDevice::ConnectionError:
