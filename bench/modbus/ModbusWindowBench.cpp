@@ -56,7 +56,7 @@ bool play(const QString &project, const QString &modules, bool live, std::int64_
         std::fprintf(stderr, "the live run did not start\n");
         return false;
     }
-    clock.startNs = monotonicNs() - setEventNs;
+    clock.startNs = clock.runningAtNs() - setEventNs;
     QApplication::exec();
     probe.Stop();
     form.ButStop->trigger();

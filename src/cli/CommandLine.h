@@ -3,6 +3,8 @@
 // --check-outputs, --help, --version) with the modifiers that belong to it. Anything else on
 // the program's command line (a project file, nothing, the window's own
 // options) belongs to the window.
+#include "cli/RunLines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,7 @@ struct TCommand {
     bool Cycle = false; // Run
     bool Live = false; // Run
     QString OutputsFile; // Run, AllOff: the relay modules that stand for the board
+    TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
 };
 
 struct TParsedCommandLine {

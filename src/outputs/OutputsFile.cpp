@@ -3,7 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/PrivateProfileFile.h"
-#include "run/core/ChannelStates.h"
+#include "channels/core/Channels.h"
 
 #include <QRegularExpression>
 

@@ -22,8 +22,6 @@ void TMainForm::ButRunClick()
     if (!Session.Paused()) {
         // Before anything else changes: a run that cannot start leaves the
         // window as it was. A run is live or not from its Start to its end.
-        Session.SetLive(ItemLive->isChecked());
-        Session.SetCycle(ButCycle->isChecked());
         if (Session.LiveSetting()) {
             // A live run starts only when every device answers (modules on
             // the network); else it says which did not, and nothing starts.

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
             "  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-            "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--outputs ФАЙЛ]\n"
+            "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
             "  lpt-channels --all-off [--outputs ФАЙЛ]\n"
             "  lpt-channels --check-outputs ФАЙЛ\n"
             "Подробнее: lpt-channels --help\n"}),
