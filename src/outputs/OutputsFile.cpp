@@ -1,9 +1,9 @@
 #include "outputs/OutputsFile.h"
 
+#include "channels/core/Channels.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/PrivateProfileFile.h"
-#include "channels/core/Channels.h"
 
 #include <QRegularExpression>
 
