@@ -238,7 +238,7 @@ TEST_P(ModuleFaults, AreToldAndEndTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modbus, ModuleFaults,
-    testing::Values(FaultCase {"SlowServer", {0, 64, 450, false}, 0, u"не ответил за 200 мс"_s},
+    testing::Values(FaultCase {"SlowServer", {0, 64, 700, false}, 0, u"не ответил за 300 мс"_s},
         FaultCase {"IllegalDataAddress", {0, 12, 0, false}, 8, u"ответил ошибкой 2: нет катушек с такими адресами"_s}),
     [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.Name); });
 

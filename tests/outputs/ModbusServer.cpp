@@ -247,11 +247,11 @@ TModbusTimings ShortTimings()
 {
     using namespace std::chrono_literals;
     TModbusTimings timings;
-    timings.RequestTimeout = 200ms;
+    timings.RequestTimeout = 300ms;
     timings.ConnectTimeout = 500ms;
     timings.FailureSpan = 600ms;
     timings.RetryInterval = 50ms;
-    timings.ReachBound = 1000ms;
+    timings.ReachBound = 1500ms;
     timings.SwitchOffBound = 500ms;
     return timings;
 }

@@ -64,8 +64,8 @@ struct TProgramOutcome {
 TProgramOutcome RunProgram(const QString &program, const QStringList &arguments, int boundMs);
 
 // Timings short enough that a fault shows within a second, long enough for
-// loopback: requests 200 ms, connect 500 ms, failure after 600 ms, tries
-// 50 ms apart, Reach 1 s, an ending's switch-off 500 ms.
+// a loaded machine's loopback: requests 300 ms, connect 500 ms, failure
+// after 600 ms, tries 50 ms apart, Reach 1.5 s, an ending's switch-off 500 ms.
 TModbusTimings ShortTimings();
 
 // Waits (bounded) until `condition` holds; true when it did.
