@@ -14,12 +14,13 @@ case "$what" in
   *) echo "usage: $0 [run]" >&2; exit 2 ;;
 esac
 
-# Building and running: the compiler, Qt, libsystemd for the runner's
+# Building and running: the compiler, Qt (Serial Bus for the relay modules), libsystemd for the runner's
 # sd_notify, the help compiler and its viewer, fonts.
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
   qt6-svg-dev libqt6svg6
+  qt6-serialbus-dev libqt6serialbus6
   libsystemd-dev
   fonts-dejavu-core fonts-liberation2
   fp-utils xchm
@@ -39,6 +40,8 @@ test_packages=(
   qemu-system-x86 busybox-static cpio xz-utils
   man-db groff-base systemd
   dpkg-dev lintian
+  # real Modbus TCP servers for the relay modules, and an independent client to read their coils back
+  python3-pymodbus python3-serial python3-serial-asyncio mbpoll
 )
 
 packages=("${run_packages[@]}")

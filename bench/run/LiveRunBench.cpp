@@ -59,31 +59,6 @@ QByteArray everyLatchProject()
     return text;
 }
 
-// The UI thread's longest stall: the largest gap between two expiries of a
-// 1 ms timer on it.
-class StallProbe : public QObject {
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const std::int64_t now = monotonicNs();
-            if (m_lastNs != 0)
-                m_longestNs = std::max(m_longestNs, now - m_lastNs);
-            m_lastNs = now;
-        });
-    }
-    void Start() { m_timer.start(); }
-    void Stop() { m_timer.stop(); }
-    double LongestMs() const { return static_cast<double>(m_longestNs) / 1e6; }
-
-private:
-    QTimer m_timer;
-    std::int64_t m_lastNs = 0;
-    std::int64_t m_longestNs = 0;
-};
-
 struct Outcome {
     std::vector<std::int64_t> latenessNs;
     std::vector<std::int64_t> handledAtNs;
@@ -109,7 +84,7 @@ bool play(const QString &project, bool live, std::int64_t ticks, Outcome &outcom
 
     const std::int64_t setEventNs = runbench::TimeSetEventNs();
     runbench::TickClock clock(form, ticks);
-    StallProbe probe;
+    runbench::StallProbe probe;
     probe.Start();
     form.ItemRunClick();
     clock.startNs = clock.runningAtNs() - setEventNs;

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -136,11 +137,11 @@ inline bool WriteProject(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-// The windows as the program makes them, shown, with the project loaded and
+// The windows as the program makes them (with the program's `arguments`), shown, with the project loaded and
 // built; nullptr (with a message) when it did not build.
-inline TMainForm *OpenBuilt(TProgramForms &forms, const QString &project)
+inline TMainForm *OpenBuilt(TProgramForms &forms, const QString &project, const QStringList &arguments = {})
 {
-    forms = CreateForms({});
+    forms = CreateForms(arguments);
     if (Application::Terminated())
         return nullptr;
     TMainForm &form = *forms.MainForm;
@@ -154,6 +155,31 @@ inline TMainForm *OpenBuilt(TProgramForms &forms, const QString &project)
     QApplication::processEvents();
     return &form;
 }
+
+// The UI thread's longest stall: the largest gap between two expiries of a
+// 1 ms timer on it.
+class StallProbe : public QObject {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const std::int64_t now = monotonicNs();
+            if (m_lastNs != 0)
+                m_longestNs = std::max(m_longestNs, now - m_lastNs);
+            m_lastNs = now;
+        });
+    }
+    void Start() { m_timer.start(); }
+    void Stop() { m_timer.stop(); }
+    double LongestMs() const { return static_cast<double>(m_longestNs) / 1e6; }
+
+private:
+    QTimer m_timer;
+    std::int64_t m_lastNs = 0;
+    std::int64_t m_longestNs = 0;
+};
 
 inline void noTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { }
 

@@ -22,8 +22,11 @@
 
 using namespace Qt::StringLiterals;
 
-TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
-    : QMainWindow(parent), m_helpProcess(std::make_unique<PROCESS_INFORMATION>()), m_parameters(parameters)
+TMainForm::TMainForm(const QStringList &parameters, QWidget *parent, const QString &outputsFile)
+    : QMainWindow(parent),
+      ModuleOutputs(outputsFile.isEmpty() ? outputs::TOpenedOutputs {} : outputs::OpenOutputsFile(outputsFile)),
+      m_helpProcess(std::make_unique<PROCESS_INFORMATION>()),
+      m_parameters(parameters)
 {
     // 1. The window and its controls.
     CreateControls();
@@ -35,16 +38,26 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
     ConnectRunSession();
 
     // 3., 4. Without the port library the program cannot do its work. Every
-    // output goes off as soon as the port is there (11.).
+    // output goes off as soon as the port is there (11.). Relay modules
+    // named on the command line whose file cannot be used are no outputs at
+    // all: the program does not go on without them.
+    if (!outputsFile.isEmpty() && !OnModules()) {
+        MessageBox::ShowPlain(ModuleOutputs.Message);
+        m_startupFailed = true;
+        Application::Terminate();
+        return;
+    }
     if (PortSession.Open([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound) {
         m_startupFailed = true;
         Application::Terminate();
         return;
     }
-    setWindowTitle(Outputs().PortInfo().Caption());
+    if (OnModules())
+        Session.Outputs().AllOff();
+    setWindowTitle(Session.Outputs().Description().Caption);
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.
-    if (const QString why = Outputs().PortInfo().StartupMessage(); !why.isEmpty())
+    if (const QString why = Outputs().PortInfo().StartupMessage(); !OnModules() && !why.isEmpty())
         MessageBox::ShowInformation(why);
 
     // 5. No cell of the state grid is selected.
@@ -84,6 +97,9 @@ TMainForm::~TMainForm()
     // leave a timer calling into it, nor a live run's outputs on: the
     // program ends here after Exit or a signal.
     Session.Interrupt();
+    // Relay modules are not left switched by hand either: the program is gone.
+    if (OnModules())
+        Session.Outputs().SwitchOffAndWait(TRunSession::SwitchOffBound);
     ForgetLiveRunAtExit();
     // Nor hold on to a viewer that Exit leaves running.
     CloseProcessHandles(m_helpProcess.get());
@@ -93,7 +109,7 @@ bool TMainForm::BindPortLibrary()
 {
     if (PortSession.Bind([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound)
         return false;
-    setWindowTitle(Outputs().PortInfo().Caption());
+    setWindowTitle(Session.Outputs().Description().Caption);
     return true;
 }
 

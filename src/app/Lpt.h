@@ -6,6 +6,7 @@
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
 #include "channels/core/ChannelStates.h"
+#include "outputs/modbus/OpenOutputs.h"
 #include "project/core/ProjectFormat.h"
 #include "project/core/UndoJournal.h"
 #include "run/core/PortSession.h"
@@ -47,7 +48,8 @@ public:
     static constexpr int WM_OPENPARAMFILE = 0x8000 + 1000;
     static constexpr int DefaultGridCellSize = 24;
 
-    explicit TMainForm(const QStringList &parameters = {}, QWidget *parent = nullptr);
+    // `outputsFile`: relay modules that stand for the board (--outputs).
+    explicit TMainForm(const QStringList &parameters = {}, QWidget *parent = nullptr, const QString &outputsFile = {});
     ~TMainForm() override;
 
     // --- controls ---------------------------------------------------------
@@ -110,10 +112,16 @@ public:
     TPortSession PortSession;
     TLatchOutputs &Outputs() { return PortSession.Outputs(); }
 
+    // Relay modules from an outputs file (--outputs), when they stand for
+    // the board: the run and the manual switches drive them instead.
+    outputs::TOpenedOutputs ModuleOutputs;
+    bool OnModules() const { return ModuleOutputs.Outputs != nullptr; }
+
     // --- run --------------------------------------------------------------
     // The run: its timetable, lamps, clock and second, Pause, Cycle and the
     // live mode. The window mirrors its lamps into ChannelStates.
-    TRunSession Session {PortSession.Outputs()};
+    TRunSession Session {
+        ModuleOutputs.Outputs ? *ModuleOutputs.Outputs : static_cast<TChannelOutputs &>(PortSession.Outputs())};
     bool LiveRun() const { return Session.Live(); }
 
     // --- help -------------------------------------------------------------

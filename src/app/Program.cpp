@@ -23,6 +23,18 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
     TWindowArguments window;
     window.Parameters = arguments;
     window.Live = window.Parameters.removeAll(u"--live"_s) > 0;
+    for (qsizetype i = 0; i < window.Parameters.size(); ++i) {
+        const QString &argument = window.Parameters[i];
+        if (argument == u"--outputs"_s && i + 1 < window.Parameters.size()) {
+            window.OutputsFile = window.Parameters[i + 1];
+            window.Parameters.remove(i, 2);
+            --i;
+        } else if (argument.startsWith(u"--outputs="_s)) {
+            window.OutputsFile = argument.mid(10);
+            window.Parameters.remove(i);
+            --i;
+        }
+    }
     return window;
 }
 
@@ -31,7 +43,7 @@ TProgramForms CreateForms(const QStringList &arguments)
     const TWindowArguments window = ParseWindowArguments(arguments);
     Application::SetTitle(u"Каналы"_s);
     TProgramForms forms;
-    forms.MainForm = std::make_unique<TMainForm>(window.Parameters);
+    forms.MainForm = std::make_unique<TMainForm>(window.Parameters, nullptr, window.OutputsFile);
     if (window.Live)
         forms.MainForm->ItemLive->trigger();
     forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());

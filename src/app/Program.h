@@ -21,11 +21,14 @@ struct TProgramForms {
 };
 
 // What the command line asks of the window. "--live", wherever it stands,
-// checks "Прогон на плате" at start-up; the other arguments are the
-// parameters, the first of them the project file.
+// checks "Прогон на плате" at start-up; "--outputs FILE" (or
+// "--outputs=FILE") drives the relay modules of that outputs file in place
+// of the board; the other arguments are the parameters, the first of them
+// the project file.
 struct TWindowArguments {
     QStringList Parameters;
     bool Live = false;
+    QString OutputsFile;
 };
 TWindowArguments ParseWindowArguments(const QStringList &arguments);
 

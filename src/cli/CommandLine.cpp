@@ -19,16 +19,17 @@ struct CommandOption {
     bool TakesFile;
 };
 
-const std::array<CommandOption, 6> Commands {{
+const std::array<CommandOption, 7> Commands {{
     {u"check"_s, TCommandKind::Check, true},
     {u"build"_s, TCommandKind::Build, true},
     {u"run"_s, TCommandKind::Run, true},
     {u"all-off"_s, TCommandKind::AllOff, false},
+    {u"check-outputs"_s, TCommandKind::CheckOutputs, true},
     {u"help"_s, TCommandKind::Help, false},
     {u"version"_s, TCommandKind::Version, false},
 }};
 
-// The modifiers, each with the one command it belongs to.
+// The modifiers, each with the commands it belongs to.
 struct Modifier {
     QString Name;
     QList<TCommandKind> Owners;
@@ -39,11 +40,13 @@ const QString Format = u"format"_s;
 const QString Cycle = u"cycle"_s;
 const QString Live = u"live"_s;
 const QString Quiet = u"quiet"_s;
-const std::array<Modifier, 4> Modifiers {{
+const QString Outputs = u"outputs"_s;
+const std::array<Modifier, 5> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
     {Quiet, {TCommandKind::Run}, false},
+    {Outputs, {TCommandKind::Run, TCommandKind::AllOff}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -174,6 +177,12 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
             return std::nullopt;
         }
     }
+    if (parser.isSet(Outputs)) {
+        const std::optional<QString> file = singleValue(parser, Outputs, error);
+        if (!file)
+            return std::nullopt;
+        command.OutputsFile = *file;
+    }
     if (parser.isSet(Format)) {
         const std::optional<QString> format = singleValue(parser, Format, error);
         if (!format)
@@ -262,22 +271,24 @@ QString UsageText(const QString &error)
     return u"lpt-channels: "_s + error
         + u"\n"
           u"Использование:\n"
-          u"  lpt-channels [--live] [ФАЙЛ]\n"
+          u"  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-          u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl]\n"
-          u"  lpt-channels --all-off\n"
+          u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
+          u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
+          u"  lpt-channels --check-outputs ФАЙЛ\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
 
 QString HelpText()
 {
     return u"Использование:\n"
-           u"  lpt-channels [--live] [ФАЙЛ]\n"
+           u"  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl]\n"
-           u"  lpt-channels --all-off\n"
+           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
+           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
+           u"  lpt-channels --check-outputs ФАЙЛ\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
@@ -289,6 +300,10 @@ QString HelpText()
            u"                  Длительность, в порядке построения\n"
            u"  --run ФАЙЛ      построить расписание и проиграть его по секундам\n"
            u"  --all-off       выключить все выходы платы\n"
+           u"  --check-outputs ФАЙЛ\n"
+           u"                  прочитать файл выходов и связаться с каждым модулем в нём,\n"
+           u"                  ничего не записывая: по строке на модуль (вид, адрес,\n"
+           u"                  каналы, доступен или почему нет)\n"
            u"  --help          показать эту справку\n"
            u"  --version       показать версию\n"
            u"ФАЙЛ «-» — проект читается со стандартного ввода.\n"
@@ -305,6 +320,8 @@ QString HelpText()
            u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
            u"  --quiet         для --run: печатать только секунды, в которые что-то\n"
            u"                  изменилось, и конец\n"
+           u"  --outputs ФАЙЛ  для --run и --all-off (и для окна): выходы не на плате порта,\n"
+           u"                  а на релейных модулях из файла выходов (Modbus TCP)\n"
            u"\n"
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
@@ -327,14 +344,14 @@ QString HelpText()
            u"  3      файл не читается (нет файла, это каталог, нет доступа)\n"
            u"  4      нет сведений о количестве каналов\n"
            u"  5      отсутствуют каналы\n"
-           u"  6      файл повреждён\n"
+           u"  6      файл повреждён; для --check-outputs: ошибка в файле выходов\n"
            u"  7      все каналы выключены\n"
            u"  8      ни один канал не запускается после 0 канала\n"
            u"  9      не загружается библиотека порта\n"
            u"  10     в библиотеке порта нет функции записи\n"
            u"  11     --all-off или --run --live без платы: порт не найден или занят, выходы\n"
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
-           u"         или порт не принял записи\n"
+           u"         или порт не принял записи; для --check-outputs: модуль недоступен\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

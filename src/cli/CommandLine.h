@@ -1,6 +1,6 @@
 #pragma once
 // The runner's command line: one command (--check, --build, --run, --all-off,
-// --help, --version) with the modifiers that belong to it. Anything else on
+// --check-outputs, --help, --version) with the modifiers that belong to it. Anything else on
 // the program's command line (a project file, nothing, the window's own
 // options) belongs to the window.
 #include "cli/RunLines.h"
@@ -12,15 +12,16 @@
 
 namespace cli {
 
-enum class TCommandKind { Help, Version, Check, Build, Run, AllOff };
+enum class TCommandKind { Help, Version, Check, Build, Run, AllOff, CheckOutputs };
 enum class TTableFormat { Text, Csv, Json };
 
 struct TCommand {
     TCommandKind Kind = TCommandKind::Help;
-    QString File; // Check, Build, Run
+    QString File; // Check, Build, Run; the outputs file of CheckOutputs
     TTableFormat Format = TTableFormat::Text; // Build
     bool Cycle = false; // Run
     bool Live = false; // Run
+    QString OutputsFile; // Run, AllOff: the relay modules that stand for the board
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
 };
 

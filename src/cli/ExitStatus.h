@@ -9,14 +9,15 @@ constexpr int Usage = 2; // unknown option, missing file name, wrong combination
 constexpr int Unreadable = 3; // the file is missing, a directory, not readable
 constexpr int NoGeneral = 4; // "Файл повреждён. Отсутствует информация об количестве каналов."
 constexpr int NoChannels = 5; // "Отсутствуют каналы."
-constexpr int Damaged = 6; // "Файл повреждён."
+constexpr int Damaged = 6; // "Файл повреждён."; --check-outputs: a fault in the outputs file
 constexpr int AllInactive = 7; // "Все каналы выключены."
 constexpr int NothingAfterZero = 8; // "Хотя бы один канал должен запускаться после 0 канала."
 constexpr int NoPortLibrary = 9; // "Не могу загрузить input32.dll. ..."
 constexpr int NoOut32 = 10; // "Ошибка при получении указателя на функцию записи."
 // --all-off or --run --live on the simulated board that nobody asked for,
 // or on a port that refused writes: the board itself was not reached
-// (TPortDescription::NoBoardMessage, WriteFailureMessage).
+// (TPortDescription::NoBoardMessage, WriteFailureMessage); --check-outputs:
+// a module could not be reached.
 constexpr int NoBoard = 11;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its

@@ -6,8 +6,6 @@
 #include "platform/PrivateProfileFile.h"
 #include "timetable/core/TimetableBuilder.h"
 
-#include <QFileInfo>
-
 #include <cerrno>
 
 #include <unistd.h>
@@ -17,25 +15,6 @@ using namespace Qt::StringLiterals;
 namespace cli {
 
 namespace {
-
-QString unreadableMessage(const QString &fileName, lpt::profile::FileState state)
-{
-    const QFileInfo info(fileName);
-    QString reason;
-    if (state == lpt::profile::FileState::Missing || !info.exists())
-        reason = u"нет такого файла"_s;
-    else if (info.isDir())
-        reason = u"это каталог"_s;
-    else if (!info.isFile())
-        reason = u"это не обычный файл"_s;
-    else if (info.size() > lpt::profile::PrivateProfile::MaxBytes)
-        reason = u"файл слишком велик"_s;
-    else if (!info.isReadable())
-        reason = u"нет доступа"_s;
-    else
-        reason = u"ошибка чтения"_s;
-    return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
-}
 
 // Standard input whole, as a file's bytes are read: at most MaxBytes.
 lpt::profile::FileContents readStandardInput(QString &reason)
@@ -115,7 +94,7 @@ TProjectInput ReadProjectFile(const QString &fileName)
     lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     if (contents.state != lpt::profile::FileState::Loaded) {
         input.Status = status::Unreadable;
-        input.Message = unreadableMessage(fileName, contents.state);
+        input.Message = lpt::profile::unreadableFileMessage(fileName, contents.state);
         return input;
     }
     return ReadProjectContents(fileName, std::move(contents));

@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CheckOutputs.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
 #include "cli/Notify.h"
@@ -8,6 +9,7 @@
 #include "cli/RunLines.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
+#include "outputs/modbus/OpenOutputs.h"
 #include "platform/SignalWatcher.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
@@ -31,12 +33,19 @@ namespace {
 // The port as start-up binds it, given back when the command ends. The
 // signals that end a program are held back while it is bound, so that none
 // can cut a latch write: each is taken from the event loop, after the write.
+// With relay modules (--outputs) they stand for the board, and the port
+// library is not bound at all.
 class BoundPort {
 public:
-    explicit BoundPort(QTextStream &err)
+    explicit BoundPort(QTextStream &err, std::unique_ptr<TChannelOutputs> modules = {})
         : m_signals(ProgramEndingSignals, [this](int signalNumber) { OnSignal(signalNumber); }),
-          m_outcome(m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
-    { }
+          m_modules(std::move(modules)),
+          m_outcome(m_modules ? TPortBindOutcome::Bound
+                              : m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
+    {
+        if (m_modules)
+            m_modules->AllOff(); // as start-up switches the board off
+    }
 
     // cli::status::Ok when bound, else the failure's status.
     int Status() const
@@ -52,7 +61,8 @@ public:
         return status::Ok;
     }
 
-    TChannelOutputs &Outputs() { return m_port.Outputs(); }
+    TChannelOutputs &Outputs() { return m_modules ? *m_modules : m_port.Outputs(); }
+    bool OnModules() const { return m_modules != nullptr; }
 
     // The first signal that came, if any; taken from the event loop.
     std::optional<int> Signal() const { return m_signal; }
@@ -70,6 +80,7 @@ private:
 
     TSignalWatcher m_signals;
     TPortSession m_port;
+    std::unique_ptr<TChannelOutputs> m_modules;
     TPortBindOutcome m_outcome;
     std::optional<int> m_signal;
 };
@@ -130,11 +141,36 @@ int build(const TCommand &command, QTextStream &out, QTextStream &err)
     return printed(status, out, err);
 }
 
-int allOff(QTextStream &err)
+// The relay modules of --outputs, or null for the board on the port; a
+// file that cannot be read or holds a fault is reported on err.
+std::optional<std::unique_ptr<TChannelOutputs>> modulesOf(const TCommand &command, QTextStream &err, int &status)
 {
-    BoundPort bound(err);
+    if (command.OutputsFile.isEmpty())
+        return std::unique_ptr<TChannelOutputs>();
+    outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(command.OutputsFile);
+    if (!opened.Outputs) {
+        err << opened.Message << Qt::endl;
+        status = opened.Outcome == outputs::TOutputsReadOutcome::Unreadable ? status::Unreadable : status::Damaged;
+        return std::nullopt;
+    }
+    return std::move(opened.Outputs);
+}
+
+int allOff(const TCommand &command, QTextStream &err)
+{
+    int status = status::Ok;
+    auto modules = modulesOf(command, err, status);
+    if (!modules)
+        return status;
+    BoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
+    // Every module confirms, or the command says which did not.
+    if (bound.OnModules() && !bound.Outputs().SwitchOffAndWait(TRunSession::SwitchOffBound)) {
+        const QString fault = bound.Outputs().NoBoardMessage();
+        err << (fault.isEmpty() ? u"Не все модули подтвердили выключение."_s : fault) << Qt::endl;
+        return status::NoBoard;
+    }
     // A signal that came during the writes is taken now that they are done.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
@@ -157,7 +193,10 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     auto project = readAndBuild(command.File, err, status);
     if (!project)
         return status;
-    BoundPort bound(err);
+    auto modules = modulesOf(command, err, status);
+    if (!modules)
+        return status;
+    BoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
     // A live run is there to switch the relays: it does not play on the
@@ -165,6 +204,11 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     // the writes.
     if (const QString noBoard = bound.Outputs().NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
+        return status::NoBoard;
+    }
+    // Every module answers before a live run begins.
+    if (const QString fault = command.Live ? bound.Outputs().Reach() : QString(); !fault.isEmpty()) {
+        err << outputs::NotReachedMessage(fault) << Qt::endl;
         return status::NoBoard;
     }
 
@@ -260,7 +304,9 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
         case TCommandKind::Run:
             return runAndReport(command, out, err, runLines);
         case TCommandKind::AllOff:
-            return allOff(err);
+            return allOff(command, err);
+        case TCommandKind::CheckOutputs:
+            return printed(CheckOutputs(command.File, out, err), out, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;

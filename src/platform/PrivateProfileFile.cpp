@@ -3,6 +3,7 @@
 #include "platform/PrivateProfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -340,6 +341,26 @@ bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOp
         break;
     }
     return false;
+}
+
+QString unreadableFileMessage(const QString &fileName, FileState state)
+{
+    using namespace Qt::StringLiterals;
+    const QFileInfo info(fileName);
+    QString reason;
+    if (state == FileState::Missing || !info.exists())
+        reason = u"нет такого файла"_s;
+    else if (info.isDir())
+        reason = u"это каталог"_s;
+    else if (!info.isFile())
+        reason = u"это не обычный файл"_s;
+    else if (info.size() > PrivateProfile::MaxBytes)
+        reason = u"файл слишком велик"_s;
+    else if (!info.isReadable())
+        reason = u"нет доступа"_s;
+    else
+        reason = u"ошибка чтения"_s;
+    return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
 }
 
 } // namespace lpt::profile

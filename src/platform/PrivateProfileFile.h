@@ -23,6 +23,10 @@ struct FileContents {
 
 FileContents readProfileFile(const QString &fileName);
 
+// Why a file that did not load could not be read, in the program's words:
+// "Не могу прочитать файл «FILE»: нет такого файла."
+QString unreadableFileMessage(const QString &fileName, FileState state);
+
 // The system calls of a save that can fail half-way; tests put failing ones in.
 struct SaveOps {
     ssize_t (*write)(int fd, const void *data, size_t size);

@@ -4,6 +4,7 @@
 #include "app/Lpt.h"
 
 #include "platform/SignalWatcher.h"
+#include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
@@ -21,8 +22,16 @@ void TMainForm::ButRunClick()
     if (!Session.Paused()) {
         // Before anything else changes: a run that cannot start leaves the
         // window as it was. A run is live or not from its Start to its end.
-        if (Session.LiveSetting())
+        if (Session.LiveSetting()) {
+            // A live run starts only when every device answers (modules on
+            // the network); else it says which did not, and nothing starts.
+            if (const QString fault = Session.Outputs().Reach(); !fault.isEmpty()) {
+                ButStop->setChecked(true);
+                MessageBox::ShowPlain(outputs::NotReachedMessage(fault));
+                return;
+            }
             PrepareLiveRun();
+        }
         try {
             Session.Start(ReadResultRows(*ListView2), ChannelStates, ChannelCount);
         } catch (...) {
@@ -41,7 +50,7 @@ void TMainForm::ButRunClick()
         SetCommand(ButStop, ItemStop, true);
         SetCommand(ButRun, ItemRun, false);
         SetStatus(1, RunModeText(false));
-        SetStatus(2, Outputs().Description().RunPanelText);
+        SetStatus(2, Session.Outputs().Description().RunPanelText);
         SetStatus(3, u"0"_s);
         StatusBar1->Repaint();
         DrawGrid1->Repaint();

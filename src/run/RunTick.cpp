@@ -44,8 +44,10 @@ void TMainForm::RunEnded(const TRunEnd &end)
     ChannelStates = Session.Lamps();
     DrawGrid1->Repaint();
     ShowRunEnded();
-    // The end of the pass and All off in a live run leave Stop down, as Stop does.
-    if (end.Reason == TRunEndReason::PassEnded || end.Reason == TRunEndReason::AllOff) {
+    // The end of the pass, All off in a live run and outputs that failed
+    // leave Stop down, as Stop does.
+    if (end.Reason == TRunEndReason::PassEnded || end.Reason == TRunEndReason::AllOff
+        || end.Reason == TRunEndReason::OutputsFailed) {
         ButRun->setChecked(false);
         ButStop->setChecked(true);
     }

@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Dispatch,
         DispatchCase {"RunAfterLive", {u"--live"_s, u"--run"_s, u"p.lpt"_s}, true},
         DispatchCase {"AllOff", {u"--all-off"_s}, true}, DispatchCase {"Help", {u"--help"_s}, true},
         DispatchCase {"Version", {u"--version"_s}, true}, DispatchCase {"CheckMissingFile", {u"--check"_s}, true},
-        DispatchCase {"AllOffWithValue", {u"--all-off=1"_s}, true}),
+        DispatchCase {"AllOffWithValue", {u"--all-off=1"_s}, true},
+        DispatchCase {"OutputsForTheWindow", {u"--outputs"_s, u"m.ini"_s, u"p.lpt"_s}, false},
+        DispatchCase {"CheckOutputs", {u"--check-outputs=m.ini"_s}, true}),
     [](const auto &info) { return info.param.name; });
 
 struct ParseCase {
@@ -78,6 +80,7 @@ struct ParseCase {
     bool cycle = false;
     bool live = false;
     cli::TRunLineOptions lines {};
+    QString outputs = {};
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os)
@@ -99,6 +102,7 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
     EXPECT_EQ(parsed.Command->Live, c.live);
     EXPECT_EQ(parsed.Command->Lines.Format, c.lines.Format);
     EXPECT_EQ(parsed.Command->Lines.Quiet, c.lines.Quiet);
+    EXPECT_EQ(parsed.Command->OutputsFile, c.outputs);
     EXPECT_TRUE(parsed.Error.isEmpty());
 }
 
@@ -120,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
         ParseCase {"CheckStandardInput", {u"--check"_s, u"-"_s}, TCommandKind::Check, u"-"_s},
         ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
         ParseCase {"AllOff", {u"--all-off"_s}, TCommandKind::AllOff, QString()},
+        ParseCase {"RunLiveOnModules", {u"--run"_s, u"a.lpt"_s, u"--live"_s, u"--outputs"_s, u"m.ini"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {}, u"m.ini"_s},
+        ParseCase {"AllOffOnModules", {u"--outputs=m.ini"_s, u"--all-off"_s}, TCommandKind::AllOff, QString(),
+            TTableFormat::Text, false, false, {}, u"m.ini"_s},
+        ParseCase {"CheckOutputs", {u"--check-outputs"_s, u"m.ini"_s}, TCommandKind::CheckOutputs, u"m.ini"_s},
         ParseCase {"Help", {u"--help"_s}, TCommandKind::Help, QString()},
         ParseCase {"HelpWinsOverACommand", {u"--build"_s, u"a.lpt"_s, u"--help"_s}, TCommandKind::Help, QString()},
         ParseCase {"Version", {u"--version"_s}, TCommandKind::Version, QString()}),
@@ -173,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
             u"«--format» бывает только с «--build» или «--run»"_s},
         UsageCase {"CycleWithoutRun", {u"--build"_s, u"a.lpt"_s, u"--cycle"_s}, u"«--cycle» бывает только с «--run»"_s},
         UsageCase {"LiveWithAllOff", {u"--all-off"_s, u"--live"_s}, u"«--live» бывает только с «--run»"_s},
+        UsageCase {"OutputsWithBuild", {u"--build"_s, u"a.lpt"_s, u"--outputs"_s, u"m.ini"_s},
+            u"«--outputs» бывает только с «--run» или «--all-off»"_s},
+        UsageCase {"OutputsWithoutFile", {u"--all-off"_s, u"--outputs"_s}, u"после «--outputs» нужно имя файла"_s},
         UsageCase {"FlagWithValue", {u"--run"_s, u"a.lpt"_s, u"--cycle=yes"_s}, u"«--cycle» пишется без значения"_s}),
     [](const auto &info) { return info.param.name; });
 

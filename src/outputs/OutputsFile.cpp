@@ -1,0 +1,288 @@
+#include "outputs/OutputsFile.h"
+
+#include "channels/core/Channels.h"
+#include "platform/IniFile.h"
+#include "platform/PrivateProfile.h"
+#include "platform/PrivateProfileFile.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace outputs {
+
+namespace {
+
+const QString KindKey = u"Kind"_s;
+const QString ChannelsKey = u"Channels"_s;
+constexpr int LastCoilAddress = 65535;
+
+QString quoted(const QString &text)
+{
+    return u"«"_s + text + u"»"_s;
+}
+
+// One section being read: its values, and the first fault found in it,
+// told with the file, the section and the key.
+class SectionReader {
+public:
+    SectionReader(const QString &fileName, const lpt::profile::PrivateProfile &document, const QString &section)
+        : m_fileName(fileName), m_document(document), m_section(section)
+    { }
+
+    const QString &Section() const { return m_section; }
+    bool Failed() const { return !m_message.isEmpty(); }
+    const QString &Message() const { return m_message; }
+
+    std::optional<QString> Value(const QString &key) const { return m_document.value(m_section, key); }
+
+    void Fail(const QString &key, const QString &reason)
+    {
+        if (Failed())
+            return;
+        m_message = u"Файл "_s + quoted(m_fileName) + u", раздел "_s + quoted(m_section);
+        if (!key.isEmpty())
+            m_message += u", ключ "_s + quoted(key);
+        m_message += u": "_s + reason + u'.';
+    }
+
+    // The key's text; a missing or empty one is the fault `missing`.
+    QString Required(const QString &key, const QString &missing)
+    {
+        const std::optional<QString> value = Value(key);
+        if (!value || value->isEmpty()) {
+            Fail(key, missing);
+            return {};
+        }
+        return *value;
+    }
+
+    // A decimal number within [low, high]; `def` when the key is missing.
+    int Integer(const QString &key, int def, int low, int high)
+    {
+        const std::optional<QString> value = Value(key);
+        if (!value)
+            return def;
+        static const QRegularExpression digits(u"^[0-9]{1,9}$"_s);
+        const int number = digits.match(*value).hasMatch() ? value->toInt() : -1;
+        if (number < low || number > high) {
+            Fail(key,
+                u"неверное значение "_s + quoted(*value) + u": нужно целое число от %1 до %2"_s.arg(low).arg(high));
+            return def;
+        }
+        return number;
+    }
+
+private:
+    const QString &m_fileName;
+    const lpt::profile::PrivateProfile &m_document;
+    QString m_section;
+    QString m_message;
+};
+
+TModuleSettings readModbusTcp(SectionReader &reader, const TChannelRange &channels)
+{
+    TModbusTcpSettings settings;
+    const QString host = reader.Required(u"Host"_s, u"не указан адрес модуля (имя или IP-адрес)"_s);
+    if (host.contains(QRegularExpression(u"\\s"_s)))
+        reader.Fail(u"Host"_s, u"неверный адрес "_s + quoted(host));
+    settings.Host = host;
+    settings.Port = reader.Integer(u"Port"_s, TModbusTcpSettings::DefaultPort, 1, 65535);
+    settings.Unit = reader.Integer(u"Unit"_s, TModbusTcpSettings::DefaultUnit, 0, 255);
+    settings.FirstCoil = reader.Integer(u"FirstCoil"_s, 0, 0, LastCoilAddress);
+    if (channels.Count() > 0 && settings.FirstCoil + channels.Count() - 1 > LastCoilAddress)
+        reader.Fail(u"FirstCoil"_s,
+            u"катушки с %1 по %2 выходят за последний адрес %3"_s.arg(settings.FirstCoil)
+                .arg(settings.FirstCoil + channels.Count() - 1)
+                .arg(LastCoilAddress));
+    return settings;
+}
+
+TModuleSettings readUsbHidRelay(SectionReader &reader, const TChannelRange &)
+{
+    TUsbHidRelaySettings settings;
+    const QString serial = reader.Required(u"Serial"_s, u"не указан серийный номер платы"_s);
+    static const QRegularExpression printable(u"^[\\x21-\\x7e]{%1}$"_s.arg(TUsbHidRelaySettings::SerialLength));
+    if (!serial.isEmpty() && !printable.match(serial).hasMatch())
+        reader.Fail(u"Serial"_s, u"серийный номер платы — пять латинских букв или цифр, а указано "_s + quoted(serial));
+    settings.Serial = serial;
+    return settings;
+}
+
+// The kinds a section may name, each with the keys it reads besides Kind
+// and Channels. A new kind is one more entry here and its settings type.
+struct KindEntry {
+    QString Name;
+    QStringList Keys;
+    TModuleSettings (*Read)(SectionReader &, const TChannelRange &);
+};
+
+const std::array<KindEntry, 2> Kinds {{
+    {u"modbus-tcp"_s, {u"Host"_s, u"Port"_s, u"Unit"_s, u"FirstCoil"_s}, readModbusTcp},
+    {u"usb-hid-relay"_s, {u"Serial"_s}, readUsbHidRelay},
+}};
+
+QString kindNames()
+{
+    QStringList names;
+    for (const KindEntry &kind : Kinds)
+        names.append(kind.Name);
+    return names.join(u", "_s);
+}
+
+TChannelRange readChannels(SectionReader &reader)
+{
+    const QString text = reader.Required(ChannelsKey, u"не указаны каналы модуля, например Channels=1-16"_s);
+    if (reader.Failed())
+        return {};
+    static const QRegularExpression pattern(u"^([0-9]{1,9})(?:\\s*-\\s*([0-9]{1,9}))?$"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        reader.Fail(
+            ChannelsKey, u"неверное значение "_s + quoted(text) + u": нужны каналы через дефис, например 1-16"_s);
+        return {};
+    }
+    TChannelRange range;
+    range.First = match.captured(1).toInt();
+    range.Last = match.hasCaptured(2) ? match.captured(2).toInt() : range.First;
+    if (range.First > range.Last) {
+        reader.Fail(ChannelsKey, u"неверное значение "_s + quoted(text) + u": первый канал больше последнего"_s);
+        return {};
+    }
+    if (!IsChannelNumber(range.First) || !IsChannelNumber(range.Last)) {
+        reader.Fail(ChannelsKey, u"каналы "_s + range.Text() + u" выходят за пределы 1-%1"_s.arg(MaxChannelNumber));
+        return {};
+    }
+    return range;
+}
+
+// One module's section; nullopt with the reader's message on a fault.
+std::optional<TOutputModule> readModule(SectionReader &reader, const lpt::profile::PrivateProfile &document)
+{
+    const QString kindName = reader.Required(KindKey, u"не указан вид модуля: "_s + kindNames());
+    if (reader.Failed())
+        return std::nullopt;
+    const auto kind = std::find_if(Kinds.begin(), Kinds.end(),
+        [&](const KindEntry &entry) { return entry.Name.compare(kindName, Qt::CaseInsensitive) == 0; });
+    if (kind == Kinds.end()) {
+        reader.Fail(KindKey, u"неизвестный вид "_s + quoted(kindName) + u"; известны "_s + kindNames());
+        return std::nullopt;
+    }
+    // A key the kind does not read is most likely a misspelt one that would
+    // silently leave its default in force.
+    for (const QString &key : document.keyNames(reader.Section())) {
+        const bool known = key.compare(KindKey, Qt::CaseInsensitive) == 0
+            || key.compare(ChannelsKey, Qt::CaseInsensitive) == 0 || kind->Keys.contains(key, Qt::CaseInsensitive);
+        if (!known) {
+            reader.Fail(key,
+                u"неизвестный ключ для вида "_s + kind->Name + u"; бывают Kind, Channels, "_s
+                    + kind->Keys.join(u", "_s));
+            return std::nullopt;
+        }
+    }
+    TOutputModule module;
+    module.Section = reader.Section();
+    module.Channels = readChannels(reader);
+    if (reader.Failed())
+        return std::nullopt;
+    module.Settings = kind->Read(reader, module.Channels);
+    if (reader.Failed())
+        return std::nullopt;
+    return module;
+}
+
+TOutputsFile malformed(const QString &message)
+{
+    TOutputsFile file;
+    file.Outcome = TOutputsReadOutcome::Malformed;
+    file.Message = message;
+    return file;
+}
+
+TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivateProfile &document)
+{
+    TOutputsFile file;
+    QStringList seen;
+    for (const QString &section : document.sectionNames()) {
+        // A header with nothing under it (a note, a module commented out)
+        // maps no channels.
+        if (!document.hasKeys(section))
+            continue;
+        SectionReader reader(fileName, document, section);
+        if (seen.contains(section, Qt::CaseInsensitive)) {
+            reader.Fail({}, u"раздел с таким именем уже есть в файле"_s);
+            return malformed(reader.Message());
+        }
+        seen.append(section);
+        std::optional<TOutputModule> module = readModule(reader, document);
+        if (!module)
+            return malformed(reader.Message());
+        for (const TOutputModule &earlier : file.Modules) {
+            if (earlier.Channels.Overlaps(module->Channels)) {
+                reader.Fail(ChannelsKey,
+                    u"каналы "_s + module->Channels.Text() + u" пересекаются с каналами "_s + earlier.Channels.Text()
+                        + u" раздела "_s + quoted(earlier.Section));
+                return malformed(reader.Message());
+            }
+        }
+        file.Modules.push_back(std::move(*module));
+    }
+    if (file.Modules.empty())
+        return malformed(u"Файл "_s + quoted(fileName) + u": в нём нет ни одного модуля."_s);
+    file.Outcome = TOutputsReadOutcome::Loaded;
+    return file;
+}
+
+} // namespace
+
+QString TChannelRange::Text() const
+{
+    return QString::number(First) + u'-' + QString::number(Last);
+}
+
+QString TOutputModule::KindName() const
+{
+    return Kinds[Settings.index()].Name;
+}
+
+QString TOutputModule::Address() const
+{
+    if (const auto *modbus = std::get_if<TModbusTcpSettings>(&Settings))
+        return modbus->Host + u':' + QString::number(modbus->Port);
+    return u"USB "_s + std::get<TUsbHidRelaySettings>(Settings).Serial;
+}
+
+TOutputsFile ReadOutputsFile(const QString &fileName)
+{
+    lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
+    if (contents.state != lpt::profile::FileState::Loaded) {
+        TOutputsFile file;
+        file.Outcome = TOutputsReadOutcome::Unreadable;
+        file.Message = lpt::profile::unreadableFileMessage(fileName, contents.state);
+        return file;
+    }
+    const TIniFile ini(fileName, std::move(contents));
+    return readDocument(fileName, ini.Document());
+}
+
+TOutputsFile ReadOutputsBytes(const QString &fileName, const QByteArray &bytes)
+{
+    const TIniFile ini(fileName, lpt::profile::FileContents {lpt::profile::FileState::Loaded, bytes});
+    return readDocument(fileName, ini.Document());
+}
+
+QString CountedNoun(int n, const QString &one, const QString &few, const QString &many)
+{
+    const int lastTwo = n % 100;
+    const int last = n % 10;
+    const QString &form = (lastTwo >= 11 && lastTwo <= 14) ? many
+        : last == 1                                        ? one
+        : (last >= 2 && last <= 4)                         ? few
+                                                           : many;
+    return QString::number(n) + u' ' + form;
+}
+
+} // namespace outputs

@@ -1,0 +1,90 @@
+#pragma once
+// The outputs file: which boards drive the run's channels, one INI section
+// per module, read through the profile layer. Section names are the user's
+// own (they name the module in every message); every section says its Kind,
+// and each kind has keys of its own besides Channels:
+//
+//     [Module 1]
+//     Kind=modbus-tcp
+//     Host=192.168.1.50
+//     Port=502
+//     Unit=1
+//     FirstCoil=0
+//     Channels=1-16
+//
+// Channels=A-B maps channel A to the module's first output, A+1 to the next,
+// up to B. Channels no module maps are driven nowhere. A file with a fault
+// is refused whole, with a message naming the file, the section and the key:
+// half a set of outputs never drives a run.
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+#include <vector>
+
+namespace outputs {
+
+struct TChannelRange {
+    int First = 0;
+    int Last = 0;
+    int Count() const { return Last - First + 1; }
+    bool Overlaps(const TChannelRange &other) const { return First <= other.Last && other.First <= Last; }
+    QString Text() const; // "1-16"
+};
+
+// Kind=modbus-tcp: a relay module on the network; channel First drives coil
+// FirstCoil, and each next channel the next coil.
+struct TModbusTcpSettings {
+    static constexpr int DefaultPort = 502;
+    static constexpr int DefaultUnit = 1;
+    QString Host;
+    int Port = DefaultPort;
+    int Unit = DefaultUnit;
+    int FirstCoil = 0;
+};
+
+// Kind=usb-hid-relay: a USB HID relay board, found by its five-character
+// serial; channel First drives relay 1. How many relays the board has is
+// known only once it is found, so the file does not limit the range.
+struct TUsbHidRelaySettings {
+    static constexpr int SerialLength = 5;
+    QString Serial;
+};
+
+using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings>;
+
+struct TOutputModule {
+    QString Section; // the section's name as the file spells it
+    TChannelRange Channels;
+    TModuleSettings Settings;
+
+    QString KindName() const; // as in the file: "modbus-tcp"
+    QString Address() const; // "192.168.1.50:502", "USB HURTM"
+};
+
+enum class TOutputsReadOutcome { Loaded, Unreadable, Malformed };
+
+struct TOutputsFile {
+    TOutputsReadOutcome Outcome = TOutputsReadOutcome::Unreadable;
+    QString Message; // why not loaded; empty when loaded
+    std::vector<TOutputModule> Modules; // in file order; empty unless loaded
+};
+
+TOutputsFile ReadOutputsFile(const QString &fileName);
+// The same over bytes already read (tests, fuzzers): as if `fileName` held them.
+TOutputsFile ReadOutputsBytes(const QString &fileName, const QByteArray &bytes);
+
+// The modules of one kind, in file order.
+template<typename Settings> std::vector<TOutputModule> ModulesOfKind(const std::vector<TOutputModule> &modules)
+{
+    std::vector<TOutputModule> chosen;
+    for (const TOutputModule &module : modules)
+        if (std::holds_alternative<Settings>(module.Settings))
+            chosen.push_back(module);
+    return chosen;
+}
+
+// "1 модуль", "3 модуля", "5 модулей": the noun's form that goes with n.
+QString CountedNoun(int n, const QString &one, const QString &few, const QString &many);
+
+} // namespace outputs

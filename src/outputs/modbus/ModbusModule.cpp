@@ -1,0 +1,284 @@
+#include "outputs/modbus/ModbusModule.h"
+
+#include "outputs/modbus/ModbusTexts.h"
+
+#include <QModbusReply>
+#include <QModbusTcpClient>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+const outputs::TModbusTcpSettings &settingsOf(const outputs::TOutputModule &module)
+{
+    return std::get<outputs::TModbusTcpSettings>(module.Settings);
+}
+
+// The module's whole bank as one Write Multiple Coils request: channel
+// First is coil FirstCoil, packed from the low bit of the first byte.
+QModbusRequest bankRequest(const outputs::TOutputModule &module, const TOutputImage &image)
+{
+    const int count = module.Channels.Count();
+    QByteArray coils((count + 7) / 8, '\0');
+    for (int i = 0; i < count; ++i) {
+        if (image.test(static_cast<std::size_t>(module.Channels.First - 1 + i)))
+            coils[i / 8] = static_cast<char>(static_cast<unsigned char>(coils[i / 8]) | (1U << (i % 8)));
+    }
+    const auto first = static_cast<quint16>(settingsOf(module).FirstCoil);
+    QByteArray data;
+    data.append(static_cast<char>(first >> 8)).append(static_cast<char>(first & 0xFF));
+    data.append(static_cast<char>(count >> 8)).append(static_cast<char>(count & 0xFF));
+    data.append(static_cast<char>(coils.size())).append(coils);
+    return QModbusRequest(QModbusRequest::WriteMultipleCoils, data);
+}
+
+// The answer to Write Multiple Coils repeats the first address and the count.
+bool answersBank(const outputs::TOutputModule &module, const QModbusResponse &response)
+{
+    quint16 address = 0;
+    quint16 count = 0;
+    if (response.functionCode() != QModbusPdu::WriteMultipleCoils || response.dataSize() != 4)
+        return false;
+    response.decodeData(&address, &count);
+    return address == settingsOf(module).FirstCoil && count == module.Channels.Count();
+}
+
+} // namespace
+
+TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t index, TModbusWishes &wishes,
+    const TModbusTimings &timings, QObject *parent)
+    : QObject(parent),
+      m_module(module),
+      m_index(index),
+      m_wishes(wishes),
+      m_timings(timings),
+      m_client(new QModbusTcpClient(this))
+{
+    const auto &settings = settingsOf(m_module);
+    m_client->setConnectionParameter(QModbusDevice::NetworkAddressParameter, settings.Host);
+    m_client->setConnectionParameter(QModbusDevice::NetworkPortParameter, settings.Port);
+    m_client->setTimeout(static_cast<int>(m_timings.RequestTimeout.count()));
+    m_client->setNumberOfRetries(0);
+    // Queued: the client may signal from inside a send made under the
+    // wishes' lock, and these handlers may take it.
+    connect(m_client, &QModbusDevice::stateChanged, this, &TModbusModule::OnStateChanged, Qt::QueuedConnection);
+    connect(
+        m_client, &QModbusDevice::errorOccurred, this,
+        [this](QModbusDevice::Error error) {
+            if (error == QModbusDevice::ConnectionError)
+                m_lastError = modbustext::ConnectionFailure(m_client->errorString());
+        },
+        Qt::QueuedConnection);
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(m_timings.ConnectTimeout);
+    connect(&m_connectTimer, &QTimer::timeout, this, &TModbusModule::OnConnectTimeout);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(m_timings.RetryInterval);
+    connect(&m_retryTimer, &QTimer::timeout, this, &TModbusModule::Kick);
+    m_failureTimer.setSingleShot(true);
+    m_failureTimer.setInterval(m_timings.FailureSpan);
+    connect(&m_failureTimer, &QTimer::timeout, this, &TModbusModule::OnFailureSpanOver);
+}
+
+TModbusModule::~TModbusModule()
+{
+    // Replies belong to the client; none may call back into a module gone.
+    disconnect(m_client, nullptr, this, nullptr);
+    if (m_write)
+        disconnect(m_write, nullptr, this, nullptr);
+}
+
+void TModbusModule::Kick()
+{
+    switch (m_client->state()) {
+    case QModbusDevice::ConnectedState:
+        SendIfWanted();
+        break;
+    case QModbusDevice::UnconnectedState:
+        if (Wanted() || !m_reachWaiters.empty())
+            Connect();
+        break;
+    default:
+        break; // connecting or closing: its end decides
+    }
+}
+
+void TModbusModule::Connect()
+{
+    m_lastError.clear();
+    if (!m_client->connectDevice()) {
+        m_lastError = modbustext::ConnectionFailure(m_client->errorString());
+        OnStateChanged(QModbusDevice::UnconnectedState);
+        return;
+    }
+    m_connectTimer.start();
+}
+
+void TModbusModule::OnConnectTimeout()
+{
+    if (m_client->state() != QModbusDevice::ConnectingState)
+        return;
+    m_lastError = modbustext::ConnectTimeout(m_timings.ConnectTimeout);
+    m_client->disconnectDevice();
+}
+
+void TModbusModule::OnStateChanged(QModbusDevice::State state)
+{
+    if (state == QModbusDevice::ConnectedState) {
+        if (m_client->state() != QModbusDevice::ConnectedState)
+            return; // lost again before this was taken
+        m_connectTimer.stop();
+        // Whatever the module held before, it is written again at once: it
+        // may have restarted with every relay off.
+        m_written = 0;
+        if (!m_reachWaiters.empty())
+            ReadForReach();
+        SendIfWanted();
+        return;
+    }
+    if (state != QModbusDevice::UnconnectedState || m_client->state() != QModbusDevice::UnconnectedState)
+        return;
+    m_connectTimer.stop();
+    m_written = 0;
+    const QString reason = m_lastError.isEmpty() ? modbustext::ConnectionFailure({}) : m_lastError;
+    AnswerReach(reason);
+    if (Wanted()) {
+        NoteWriteFailure(reason);
+        m_retryTimer.start();
+    }
+}
+
+void TModbusModule::SendIfWanted()
+{
+    if (m_write || m_client->state() != QModbusDevice::ConnectedState)
+        return;
+    const int unit = settingsOf(m_module).Unit;
+    const bool stood = m_wishes.SendNewest(m_written, [&](const TOutputImage &image, std::uint64_t serial) {
+        m_write = m_client->sendRawRequest(bankRequest(m_module, image), unit);
+        m_sending = serial;
+        return true;
+    });
+    if (!stood)
+        return;
+    if (!m_write) {
+        NoteWriteFailure(modbustext::ConnectionFailure(m_client->errorString()));
+        m_retryTimer.start();
+        return;
+    }
+    QModbusReply *reply = m_write;
+    if (reply->isFinished())
+        OnWriteFinished(reply);
+    else
+        connect(reply, &QModbusReply::finished, this, [this, reply] { OnWriteFinished(reply); });
+}
+
+void TModbusModule::OnWriteFinished(QModbusReply *reply)
+{
+    if (reply != m_write)
+        return;
+    m_write = nullptr;
+    reply->deleteLater();
+    if (reply->error() == QModbusDevice::NoError && answersBank(m_module, reply->rawResult())) {
+        m_written = std::max(m_written, m_sending);
+        NoteWritten();
+        SendIfWanted(); // a newer wish that came meanwhile
+        return;
+    }
+    NoteWriteFailure(reply->error() == QModbusDevice::NoError
+            ? modbustext::WrongAnswer()
+            : modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
+    // Not at once: a module that refuses would be asked again and again.
+    m_retryTimer.start();
+}
+
+void TModbusModule::Reach(const std::shared_ptr<TModbusWaiter> &waiter)
+{
+    m_reachWaiters.push_back(waiter);
+    switch (m_client->state()) {
+    case QModbusDevice::ConnectedState:
+        ReadForReach();
+        break;
+    case QModbusDevice::UnconnectedState:
+        Connect();
+        break;
+    default:
+        break;
+    }
+}
+
+void TModbusModule::ReadForReach()
+{
+    if (m_reading)
+        return;
+    const QModbusDataUnit coils(
+        QModbusDataUnit::Coils, settingsOf(m_module).FirstCoil, static_cast<quint16>(m_module.Channels.Count()));
+    QModbusReply *reply = m_client->sendReadRequest(coils, settingsOf(m_module).Unit);
+    if (!reply) {
+        AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
+        return;
+    }
+    m_reading = true;
+    if (reply->isFinished())
+        OnReadFinished(reply);
+    else
+        connect(reply, &QModbusReply::finished, this, [this, reply] { OnReadFinished(reply); });
+}
+
+void TModbusModule::OnReadFinished(QModbusReply *reply)
+{
+    m_reading = false;
+    reply->deleteLater();
+    AnswerReach(reply->error() == QModbusDevice::NoError ? QString()
+                                                         : modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
+}
+
+void TModbusModule::AnswerReach(const QString &reason)
+{
+    for (const auto &waiter : m_reachWaiters)
+        waiter->Answer(m_index, reason);
+    m_reachWaiters.clear();
+}
+
+void TModbusModule::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<TModbusWaiter> &waiter)
+{
+    if (m_written >= serial && !Wanted()) {
+        waiter->Answer(m_index, {});
+        return;
+    }
+    m_confirmWaiters.emplace_back(serial, waiter);
+    Kick();
+}
+
+void TModbusModule::NoteWriteFailure(const QString &reason)
+{
+    m_failure = reason;
+    m_wishes.SetFailure(m_index, modbustext::ModuleFault(m_module, reason));
+    if (!m_reported && !m_failureTimer.isActive())
+        m_failureTimer.start();
+}
+
+void TModbusModule::NoteWritten()
+{
+    m_failureTimer.stop();
+    m_reported = false;
+    m_failure.clear();
+    m_wishes.SetFailure(m_index, {});
+    const auto confirmed = std::remove_if(m_confirmWaiters.begin(), m_confirmWaiters.end(), [this](const auto &entry) {
+        if (entry.first > m_written)
+            return false;
+        entry.second->Answer(m_index, {});
+        return true;
+    });
+    m_confirmWaiters.erase(confirmed, m_confirmWaiters.end());
+}
+
+void TModbusModule::OnFailureSpanOver()
+{
+    // A fault that no wish waits on any more (the run ended, all off was
+    // written since) is nobody's concern.
+    if (m_reported || !Wanted())
+        return;
+    m_reported = true;
+    emit Failed(modbustext::FailedMessage(m_module, m_timings.FailureSpan, m_failure));
+}

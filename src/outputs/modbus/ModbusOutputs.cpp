@@ -1,0 +1,165 @@
+#include "outputs/modbus/ModbusOutputs.h"
+
+#include "outputs/modbus/ModbusModule.h"
+#include "outputs/modbus/ModbusTexts.h"
+
+#include <QEventLoop>
+
+using namespace Qt::StringLiterals;
+
+TModbusOutputs::TModbusOutputs(
+    std::vector<outputs::TOutputModule> modules, const TModbusTimings &timings, QObject *parent)
+    : TChannelOutputs(parent), m_config(std::move(modules)), m_timings(timings), m_wishes(m_config.size())
+{
+    std::promise<void> ready;
+    std::future<void> started = ready.get_future();
+    m_thread = std::thread([this, &ready] { RunThread(ready); });
+    try {
+        started.get();
+    } catch (...) {
+        // The thread has ended already: nothing of it outlives the throw.
+        m_thread.join();
+        throw;
+    }
+}
+
+TModbusOutputs::~TModbusOutputs()
+{
+    // The thread never waits for the network, so this returns promptly;
+    // closing a client only closes its socket.
+    m_mailbox.Post([this] { m_loop->quit(); });
+    m_thread.join();
+}
+
+// A std::thread rather than a QThread: the thread checker sees its start
+// and end, which for a thread started inside Qt it cannot. An event loop on
+// it is all that Qt's sockets and timers need.
+void TModbusOutputs::RunThread(std::promise<void> &ready) noexcept
+{
+    QEventLoop loop;
+    QObject home; // the modules' parent: they and their clients end with the thread
+    try {
+        connect(
+            &m_mailbox, &TModbusMailbox::Posted, &home, [this] { m_mailbox.RunPosted(); }, Qt::QueuedConnection);
+        m_modules.reserve(m_config.size());
+        for (std::size_t i = 0; i < m_config.size(); ++i) {
+            auto *module = new TModbusModule(m_config[i], i, m_wishes, m_timings, &home);
+            connect(module, &TModbusModule::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
+            m_modules.push_back(module);
+        }
+    } catch (...) {
+        // No memory for the modules: the constructor throws it on.
+        m_modules.clear();
+        ready.set_exception(std::current_exception());
+        return;
+    }
+    m_loop = &loop;
+    ready.set_value();
+    loop.exec();
+    m_modules.clear();
+}
+
+template<typename Action> void TModbusOutputs::ForEachModule(Action action)
+{
+    m_mailbox.Post([this, action] {
+        for (TModbusModule *module : m_modules)
+            action(*module);
+    });
+}
+
+void TModbusOutputs::KickAll()
+{
+    ForEachModule([](TModbusModule &module) { module.Kick(); });
+}
+
+TOutputsDescription TModbusOutputs::Description() const
+{
+    return modbustext::Describe(m_config);
+}
+
+std::vector<QString> TModbusOutputs::ReachEach()
+{
+    const auto deadline = std::chrono::steady_clock::now() + m_timings.ReachBound;
+    auto waiter = std::make_shared<TModbusWaiter>(m_config.size());
+    ForEachModule([waiter](TModbusModule &module) { module.Reach(waiter); });
+    waiter->WaitUntil(deadline);
+    std::vector<QString> reasons;
+    const auto answers = waiter->Answers();
+    reasons.reserve(answers.size());
+    const QString late = u"не ответил за "_s + QString::number(m_timings.ReachBound.count()) + u" мс"_s;
+    for (const auto &answer : answers)
+        reasons.push_back(answer ? *answer : late);
+    return reasons;
+}
+
+QString TModbusOutputs::Reach()
+{
+    const std::vector<QString> reasons = ReachEach();
+    QStringList faults;
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        if (!reasons[i].isEmpty())
+            faults.append(modbustext::ModuleFault(m_config[i], reasons[i]));
+    return faults.join(u"; "_s);
+}
+
+QString TModbusOutputs::NoBoardMessage()
+{
+    QStringList faults;
+    for (const QString &fault : m_wishes.Failures())
+        if (!fault.isEmpty())
+            faults.append(fault);
+    return faults.join(u"; "_s);
+}
+
+void TModbusOutputs::SwitchChannel(int channel, bool on)
+{
+    if (!IsChannelNumber(channel))
+        return;
+    m_wishes.SwitchChannel(channel, on);
+    KickAll();
+}
+
+void TModbusOutputs::AllOff()
+{
+    m_wishes.Set({});
+    KickAll();
+}
+
+void TModbusOutputs::BeginFollowing(const TOutputImage &image)
+{
+    m_wishes.SetFollowing(true);
+    m_wishes.Set(image);
+    KickAll();
+}
+
+void TModbusOutputs::Follow(const TOutputImage &image)
+{
+    if (m_wishes.Follow(image))
+        KickAll();
+}
+
+void TModbusOutputs::EndFollowing()
+{
+    m_wishes.DropPending();
+}
+
+bool TModbusOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::min(bound, m_timings.SwitchOffBound);
+    m_wishes.SetFollowing(false);
+    m_wishes.Set({});
+    return WaitWrittenUntil(deadline);
+}
+
+bool TModbusOutputs::WaitWritten(std::chrono::milliseconds bound)
+{
+    return WaitWrittenUntil(std::chrono::steady_clock::now() + bound);
+}
+
+bool TModbusOutputs::WaitWrittenUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const std::uint64_t serial = m_wishes.Newest();
+    auto waiter = std::make_shared<TModbusWaiter>(m_config.size());
+    ForEachModule([waiter, serial](TModbusModule &module) { module.ConfirmWhenWritten(serial, waiter); });
+    return waiter->WaitUntil(deadline);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Relay modules on the network that speak Modbus TCP, as the run's outputs.
+// Each module drives a range of channels through a range of its coils (the
+// outputs file's modbus-tcp sections).
+//
+// The modules live on a thread of their own with its own event loop: the
+// caller's thread (the window's, the runner's) only hands over what the
+// outputs should be and never waits for the network, except in Reach and
+// SwitchOffAndWait, which are bounded. Every Follow writes every module's
+// whole bank, changed or not, so that a module that restarted is brought
+// back within one second of the run; all modules are written in parallel.
+#include "outputs/OutputsFile.h"
+#include "outputs/modbus/ModbusShared.h"
+#include "outputs/modbus/ModbusTimings.h"
+#include "run/core/ChannelOutputs.h"
+
+#include <future>
+#include <thread>
+
+#include <vector>
+
+class QEventLoop;
+class TModbusModule;
+
+class TModbusOutputs final : public TChannelOutputs {
+    Q_OBJECT
+public:
+    // `modules` are modbus-tcp modules only.
+    explicit TModbusOutputs(
+        std::vector<outputs::TOutputModule> modules, const TModbusTimings &timings = {}, QObject *parent = nullptr);
+    ~TModbusOutputs() override;
+    TModbusOutputs(const TModbusOutputs &) = delete;
+    TModbusOutputs &operator=(const TModbusOutputs &) = delete;
+
+    TOutputsDescription Description() const override;
+    QString Reach() override;
+    // The faults of the modules whose latest write failed, each named.
+    QString NoBoardMessage() override;
+    void SwitchChannel(int channel, bool on) override;
+    void AllOff() override;
+    void BeginFollowing(const TOutputImage &image) override;
+    void Follow(const TOutputImage &image) override;
+    void EndFollowing() override;
+    bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
+
+    // Reach, module by module in file order: empty when it answered, else why not.
+    std::vector<QString> ReachEach();
+    const std::vector<outputs::TOutputModule> &Modules() const { return m_config; }
+    // Waits at most `bound` until every module has written the newest wish
+    // (tests, benchmarks); true when all did.
+    bool WaitWritten(std::chrono::milliseconds bound);
+
+private:
+    // Runs `action` on every module, on the modules' thread; returns at once.
+    template<typename Action> void ForEachModule(Action action);
+    void RunThread(std::promise<void> &ready) noexcept;
+    void KickAll();
+    bool WaitWrittenUntil(std::chrono::steady_clock::time_point deadline);
+
+    const std::vector<outputs::TOutputModule> m_config;
+    const TModbusTimings m_timings;
+    TModbusWishes m_wishes;
+    TModbusMailbox m_mailbox;
+    std::thread m_thread; // the modules' thread
+    QEventLoop *m_loop = nullptr; // its loop, ended by the destructor
+    std::vector<TModbusModule *> m_modules; // used on m_thread only
+};

@@ -1,0 +1,126 @@
+#include "outputs/modbus/ModbusTexts.h"
+
+#include <QModbusReply>
+
+using namespace Qt::StringLiterals;
+
+namespace modbustext {
+
+namespace {
+
+QString exceptionText(int code)
+{
+    switch (code) {
+    case QModbusPdu::IllegalFunction:
+        return u"запись нескольких катушек не поддерживается"_s;
+    case QModbusPdu::IllegalDataAddress:
+        return u"нет катушек с такими адресами"_s;
+    case QModbusPdu::IllegalDataValue:
+        return u"недопустимое значение"_s;
+    case QModbusPdu::ServerDeviceFailure:
+        return u"сбой модуля"_s;
+    case QModbusPdu::ServerDeviceBusy:
+    case QModbusPdu::Acknowledge:
+        return u"модуль занят"_s;
+    case QModbusPdu::GatewayPathUnavailable:
+    case QModbusPdu::GatewayTargetDeviceFailedToRespond:
+        return u"шлюз не достучался до устройства"_s;
+    default:
+        return u"неизвестная ошибка"_s;
+    }
+}
+
+QString seconds(std::chrono::milliseconds span)
+{
+    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;
+}
+
+// The module's name at the start of a sentence.
+QString leadingName(const outputs::TOutputModule &module)
+{
+    QString name = ModuleName(module);
+    name[0] = name[0].toUpper();
+    return name;
+}
+
+} // namespace
+
+QString ModuleName(const outputs::TOutputModule &module)
+{
+    return u"модуль «"_s + module.Section + u"» ("_s + module.Address() + u')';
+}
+
+QString ModuleFault(const outputs::TOutputModule &module, const QString &reason)
+{
+    return leadingName(module) + u": "_s + reason;
+}
+
+QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeout)
+{
+    switch (reply.error()) {
+    case QModbusDevice::TimeoutError:
+        return u"не ответил за %1 мс"_s.arg(timeout.count());
+    case QModbusDevice::ProtocolError: {
+        // The exception code is the answer's one byte of data. Read as bytes:
+        // the PDU's own accessors load its function code, exception bit and
+        // all, as an enumeration value it has no member for.
+        const QByteArray data = reply.rawResult().data();
+        const int code = data.isEmpty() ? 0 : static_cast<quint8>(data.at(0));
+        return u"ответил ошибкой %1: "_s.arg(code) + exceptionText(code);
+    }
+    case QModbusDevice::ReplyAbortedError:
+    case QModbusDevice::ConnectionError:
+        return u"соединение прервано"_s;
+    default:
+        return ConnectionFailure(reply.errorString());
+    }
+}
+
+QString ConnectionFailure(const QString &systemText)
+{
+    return systemText.isEmpty() ? u"нет соединения"_s : u"нет соединения ("_s + systemText + u')';
+}
+
+QString ConnectTimeout(std::chrono::milliseconds timeout)
+{
+    return u"не ответил на соединение за "_s + seconds(timeout);
+}
+
+QString WrongAnswer()
+{
+    return u"ответ не соответствует запросу"_s;
+}
+
+QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason)
+{
+    return leadingName(module) + u" не принимает записи уже "_s + seconds(span) + u": "_s + reason + u'.';
+}
+
+TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)
+{
+    const int count = static_cast<int>(modules.size());
+    const QString counted = outputs::CountedNoun(count, u"модуль"_s, u"модуля"_s, u"модулей"_s);
+    QStringList named;
+    QStringList details;
+    QStringList ranges;
+    for (const outputs::TOutputModule &module : modules) {
+        const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
+        named.append(module.Section + u" ("_s + module.Address() + u')');
+        ranges.append(module.Channels.Text());
+        details.append(module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
+            + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
+            + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
+            + module.Channels.Text());
+    }
+    TOutputsDescription description;
+    description.Kind = u"Modbus TCP"_s;
+    description.Summary = u"Modbus TCP, "_s + counted + u", каналы "_s + ranges.join(u", "_s);
+    description.Caption = u"Управление каналами"_s;
+    description.AboutText = u"Выходы: Modbus TCP, "_s + counted + u": "_s + named.join(u", "_s);
+    description.Details = details.join(u'\n');
+    description.RunPanelText = u"Modbus: "_s + counted;
+    description.Simulated = false;
+    return description;
+}
+
+} // namespace modbustext

@@ -1,0 +1,32 @@
+#pragma once
+// The Modbus outputs' texts: why a module did not answer, what the run and
+// the About dialog say of the modules.
+#include "outputs/OutputsFile.h"
+#include "run/core/ChannelOutputs.h"
+
+#include <QString>
+
+#include <chrono>
+#include <vector>
+
+class QModbusReply;
+
+namespace modbustext {
+
+// "модуль «Module 1» (192.168.1.50:502)"
+QString ModuleName(const outputs::TOutputModule &module);
+// Why a finished request failed: "не ответил за 500 мс", "ответил ошибкой 2: ...".
+QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeout);
+// A connection that was refused or lost, with the system's own words.
+QString ConnectionFailure(const QString &systemText);
+QString ConnectTimeout(std::chrono::milliseconds timeout);
+// An answer that is no answer to the request made.
+QString WrongAnswer();
+// The module has not been written for `span` (a live run ends with this).
+QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason);
+// "Модуль «Module 1» (192.168.1.50:502): reason"
+QString ModuleFault(const outputs::TOutputModule &module, const QString &reason);
+
+TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules);
+
+} // namespace modbustext

@@ -1,0 +1,118 @@
+// --check-outputs: the outputs file read and every module reached, nothing
+// written, one line per module; in-process on captured streams and through
+// the real program. The modules are pymodbus servers on 127.0.0.1.
+#include "cli/CliTestSupport.h"
+#include "cli/ExitStatus.h"
+#include "outputs/ModbusServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using modbustest::TModbusServer;
+
+namespace {
+
+namespace status = cli::status;
+
+clitest::Outcome checkOutputs(const QString &file)
+{
+    return clitest::RunCli({u"--check-outputs"_s, file});
+}
+
+class ModulesFile {
+public:
+    QString Write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(u"modules.ini"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QString Dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray module(const char *name, int port, const char *channels)
+{
+    return QByteArray("[") + name + "]\nKind=modbus-tcp\nHost=127.0.0.1\nPort=" + QByteArray::number(port)
+        + "\nChannels=" + channels + "\n";
+}
+
+TEST(CheckOutputs, ReachesEveryModuleAndWritesNothing)
+{
+    TModbusServer a, b;
+    ASSERT_TRUE(a.Ready() && b.Ready());
+    ModulesFile file;
+    const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", b.Port(), "9-16"));
+    const clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::Ok) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out,
+        u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\nRight: modbus-tcp 127.0.0.1:%2, каналы 9-16: доступен\n"_s
+            .arg(a.Port())
+            .arg(b.Port()));
+    EXPECT_EQ(outcome.err, QString());
+    EXPECT_EQ(a.Writes(), std::make_pair(0, 0));
+    EXPECT_EQ(b.Writes(), std::make_pair(0, 0));
+}
+
+TEST(CheckOutputs, TellsTheFileAndTheModulesApart)
+{
+    TModbusServer a;
+    int closed = 0;
+    {
+        TModbusServer gone;
+        closed = gone.Port();
+    }
+    ASSERT_TRUE(a.Ready());
+    ModulesFile file;
+
+    const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", closed, "9-16"));
+    clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard);
+    const QStringList lines = outcome.out.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << outcome.out.toStdString();
+    EXPECT_EQ(lines[0], u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен"_s.arg(a.Port()));
+    EXPECT_TRUE(
+        lines[1].startsWith(u"Right: modbus-tcp 127.0.0.1:%1, каналы 9-16: недоступен: нет соединения"_s.arg(closed)))
+        << lines[1].toStdString();
+
+    file.Write(module("Left", a.Port(), "1-8") + module("Right", a.Port(), "8-16"));
+    outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::Damaged);
+    EXPECT_EQ(outcome.out, QString());
+    EXPECT_EQ(outcome.err,
+        u"Файл «"_s + path
+            + u"», раздел «Right», ключ «Channels»: каналы 8-16 пересекаются с каналами 1-8 раздела «Left».\n"_s);
+
+    const QString missing = file.Dir() + u"/none.ini"_s;
+    outcome = checkOutputs(missing);
+    EXPECT_EQ(outcome.status, status::Unreadable);
+    EXPECT_EQ(outcome.err, u"Не могу прочитать файл «"_s + missing + u"»: нет такого файла.\n"_s);
+}
+
+// The real program, as a script at boot would call it.
+TEST(CheckOutputs, TheProgramSaysTheSameWithNoDisplay)
+{
+    TModbusServer a;
+    ASSERT_TRUE(a.Ready());
+    ModulesFile file;
+    const QString path = file.Write(module("Module 1", a.Port(), "1-8"));
+    const modbustest::TProgramOutcome program = modbustest::RunProgram(u"/usr/bin/env"_s,
+        {u"-u"_s, u"DISPLAY"_s, u"-u"_s, u"QT_QPA_PLATFORM"_s,
+            qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, u"--check-outputs"_s, path},
+        10000);
+    EXPECT_EQ(program.Status, status::Ok);
+    EXPECT_EQ(
+        QString::fromUtf8(program.Out), u"Module 1: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\n"_s.arg(a.Port()));
+}
+
+} // namespace

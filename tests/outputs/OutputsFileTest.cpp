@@ -1,0 +1,204 @@
+// The outputs file's reader: good files with what they map, and bad files
+// with the message that names the file, the section and the key.
+#include "outputs/OutputsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using outputs::TModbusTcpSettings;
+using outputs::TOutputsReadOutcome;
+using outputs::TUsbHidRelaySettings;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString FileName = u"modules.ini"_s;
+
+// What a module should read as: section, kind, address, channels.
+struct Expected {
+    QString Section;
+    QString Kind;
+    QString Address;
+    QString Channels;
+};
+
+struct GoodCase {
+    const char *Name;
+    QByteArray Bytes;
+    std::vector<Expected> Modules;
+};
+
+class GoodFiles : public testing::TestWithParam<GoodCase> { };
+
+TEST_P(GoodFiles, MapTheirModules)
+{
+    const GoodCase &c = GetParam();
+    const outputs::TOutputsFile file = outputs::ReadOutputsBytes(FileName, c.Bytes);
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    EXPECT_TRUE(file.Message.isEmpty());
+    ASSERT_EQ(file.Modules.size(), c.Modules.size());
+    for (std::size_t i = 0; i < c.Modules.size(); ++i) {
+        EXPECT_EQ(file.Modules[i].Section, c.Modules[i].Section);
+        EXPECT_EQ(file.Modules[i].KindName(), c.Modules[i].Kind);
+        EXPECT_EQ(file.Modules[i].Address(), c.Modules[i].Address);
+        EXPECT_EQ(file.Modules[i].Channels.Text(), c.Modules[i].Channels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, GoodFiles,
+    testing::Values(GoodCase {"AllKeys",
+                        "[Module 1]\r\nKind=modbus-tcp\r\nHost=192.168.1.50\r\nPort=1502\r\nUnit=3\r\nFirstCoil=16\r\n"
+                        "Channels=1-16\r\n",
+                        {{u"Module 1"_s, u"modbus-tcp"_s, u"192.168.1.50:1502"_s, u"1-16"_s}}},
+        GoodCase {"DefaultsAndAnyOrder",
+            "[Hall]\nChannels=17-24\nHost=relays.local\nKind=modbus-tcp\n"
+            "[Stage]\nKind=modbus-tcp\nHost=10.0.0.2\nChannels=1-8\n",
+            {{u"Hall"_s, u"modbus-tcp"_s, u"relays.local:502"_s, u"17-24"_s},
+                {u"Stage"_s, u"modbus-tcp"_s, u"10.0.0.2:502"_s, u"1-8"_s}}},
+        GoodCase {"UsbBoardBesideAModule",
+            "; boards of the show\n[Left]\nKind=usb-hid-relay\nSerial=HURTM\nChannels=1-8\n"
+            "[Right]\nKind=Modbus-TCP\nHost=h\nChannels = 9 - 104\n",
+            {{u"Left"_s, u"usb-hid-relay"_s, u"USB HURTM"_s, u"1-8"_s},
+                {u"Right"_s, u"modbus-tcp"_s, u"h:502"_s, u"9-104"_s}}},
+        GoodCase {"SingleChannelAndEmptySectionSkipped",
+            "[Notes]\n; nothing here yet\n[Pump]\nkind=modbus-tcp\nhost=pump\nchannels=104\n",
+            {{u"Pump"_s, u"modbus-tcp"_s, u"pump:502"_s, u"104-104"_s}}}),
+    [](const testing::TestParamInfo<GoodCase> &info) { return std::string(info.param.Name); });
+
+TEST(OutputsFile, ModbusSettingsAreTakenAsWritten)
+{
+    const auto file = outputs::ReadOutputsBytes(
+        FileName, "[M]\nKind=modbus-tcp\nHost=h\nPort=5020\nUnit=0\nFirstCoil=65528\nChannels=97-104\n");
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    const auto &settings = std::get<TModbusTcpSettings>(file.Modules.front().Settings);
+    EXPECT_EQ(settings.Host, u"h"_s);
+    EXPECT_EQ(settings.Port, 5020);
+    EXPECT_EQ(settings.Unit, 0);
+    EXPECT_EQ(settings.FirstCoil, 65528);
+    EXPECT_EQ(file.Modules.front().Channels.Count(), 8);
+    const auto defaults = outputs::ReadOutputsBytes(FileName, "[M]\nKind=modbus-tcp\nHost=h\nChannels=1-2\n");
+    const auto &plain = std::get<TModbusTcpSettings>(defaults.Modules.front().Settings);
+    EXPECT_EQ(plain.Port, 502);
+    EXPECT_EQ(plain.Unit, 1);
+    EXPECT_EQ(plain.FirstCoil, 0);
+}
+
+struct BadCase {
+    const char *Name;
+    QByteArray Bytes;
+    QString Message;
+};
+
+class BadFiles : public testing::TestWithParam<BadCase> { };
+
+TEST_P(BadFiles, AreRefusedWithTheirMessage)
+{
+    const BadCase &c = GetParam();
+    const outputs::TOutputsFile file = outputs::ReadOutputsBytes(FileName, c.Bytes);
+    EXPECT_EQ(file.Outcome, TOutputsReadOutcome::Malformed);
+    EXPECT_EQ(file.Message, c.Message);
+    EXPECT_TRUE(file.Modules.empty());
+}
+
+const QByteArray Module1 = "[Module 1]\nKind=modbus-tcp\nHost=h1\nChannels=1-16\n";
+
+INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
+    testing::Values(
+        BadCase {"Overlap", Module1 + "[Module 2]\nKind=modbus-tcp\nHost=h2\nChannels=16-24\n",
+            u"Файл «modules.ini», раздел «Module 2», ключ «Channels»: каналы 16-24 пересекаются с каналами 1-16 "
+            u"раздела «Module 1»."_s},
+        BadCase {"PastTheLastChannel", "[M]\nKind=modbus-tcp\nHost=h\nChannels=97-105\n",
+            u"Файл «modules.ini», раздел «M», ключ «Channels»: каналы 97-105 выходят за пределы 1-104."_s},
+        BadCase {"ChannelZero", "[M]\nKind=modbus-tcp\nHost=h\nChannels=0-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Channels»: каналы 0-8 выходят за пределы 1-104."_s},
+        BadCase {"Reversed", "[M]\nKind=modbus-tcp\nHost=h\nChannels=9-3\n",
+            u"Файл «modules.ini», раздел «M», ключ «Channels»: неверное значение «9-3»: первый канал больше "
+            u"последнего."_s},
+        BadCase {"ChannelsNotARange", "[M]\nKind=modbus-tcp\nHost=h\nChannels=1..8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Channels»: неверное значение «1..8»: нужны каналы через дефис, "
+            u"например 1-16."_s},
+        BadCase {"NoChannels", "[M]\nKind=modbus-tcp\nHost=h\n",
+            u"Файл «modules.ini», раздел «M», ключ «Channels»: не указаны каналы модуля, например Channels=1-16."_s},
+        BadCase {"UnknownKind", "[M]\nKind=modbus-rtu\nHost=h\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Kind»: неизвестный вид «modbus-rtu»; известны modbus-tcp, "
+            u"usb-hid-relay."_s},
+        BadCase {"NoKind", "[M]\nHost=h\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Kind»: не указан вид модуля: modbus-tcp, usb-hid-relay."_s},
+        BadCase {"NoHost", "[M]\nKind=modbus-tcp\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Host»: не указан адрес модуля (имя или IP-адрес)."_s},
+        BadCase {"EmptyHost", "[M]\nKind=modbus-tcp\nHost=\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Host»: не указан адрес модуля (имя или IP-адрес)."_s},
+        BadCase {"HostWithBlank", "[M]\nKind=modbus-tcp\nHost=10.0.0.1 502\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Host»: неверный адрес «10.0.0.1 502»."_s},
+        BadCase {"PortNotANumber", "[M]\nKind=modbus-tcp\nHost=h\nPort=http\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Port»: неверное значение «http»: нужно целое число от 1 до "
+            u"65535."_s},
+        BadCase {"PortTooLarge", "[M]\nKind=modbus-tcp\nHost=h\nPort=65536\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Port»: неверное значение «65536»: нужно целое число от 1 до "
+            u"65535."_s},
+        BadCase {"UnitTooLarge", "[M]\nKind=modbus-tcp\nHost=h\nUnit=256\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Unit»: неверное значение «256»: нужно целое число от 0 до "
+            u"255."_s},
+        BadCase {"NegativeCoil", "[M]\nKind=modbus-tcp\nHost=h\nFirstCoil=-1\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «FirstCoil»: неверное значение «-1»: нужно целое число от 0 до "
+            u"65535."_s},
+        BadCase {"CoilsPastTheLastAddress", "[M]\nKind=modbus-tcp\nHost=h\nFirstCoil=65530\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «FirstCoil»: катушки с 65530 по 65537 выходят за последний адрес "
+            u"65535."_s},
+        BadCase {"MisspeltKey", "[M]\nKind=modbus-tcp\nHost=h\nPrt=5020\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Prt»: неизвестный ключ для вида modbus-tcp; бывают Kind, "
+            u"Channels, Host, Port, Unit, FirstCoil."_s},
+        BadCase {"KeyOfAnotherKind", "[B]\nKind=usb-hid-relay\nSerial=HURTM\nHost=h\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «B», ключ «Host»: неизвестный ключ для вида usb-hid-relay; бывают Kind, "
+            u"Channels, Serial."_s},
+        BadCase {"NoSerial", "[B]\nKind=usb-hid-relay\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «B», ключ «Serial»: не указан серийный номер платы."_s},
+        BadCase {"SerialTooShort", "[B]\nKind=usb-hid-relay\nSerial=HURT\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «B», ключ «Serial»: серийный номер платы — пять латинских букв или цифр, а "
+            u"указано «HURT»."_s},
+        BadCase {"SectionTwice", Module1 + "[module 1]\nKind=modbus-tcp\nHost=h2\nChannels=17-24\n",
+            u"Файл «modules.ini», раздел «module 1»: раздел с таким именем уже есть в файле."_s},
+        BadCase {"NoModules", "; no modules\n[Empty]\n", u"Файл «modules.ini»: в нём нет ни одного модуля."_s}),
+    [](const testing::TestParamInfo<BadCase> &info) { return std::string(info.param.Name); });
+
+TEST(OutputsFile, AFileThatCannotBeReadIsToldApartFromABadOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(u"missing.ini"_s);
+    const outputs::TOutputsFile gone = outputs::ReadOutputsFile(missing);
+    EXPECT_EQ(gone.Outcome, TOutputsReadOutcome::Unreadable);
+    EXPECT_EQ(gone.Message, u"Не могу прочитать файл «"_s + missing + u"»: нет такого файла."_s);
+    const outputs::TOutputsFile folder = outputs::ReadOutputsFile(dir.path());
+    EXPECT_EQ(folder.Outcome, TOutputsReadOutcome::Unreadable);
+    EXPECT_EQ(folder.Message, u"Не могу прочитать файл «"_s + dir.path() + u"»: это каталог."_s);
+
+    const QString written = dir.filePath(u"modules.ini"_s);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Module 1]\r\nKind=usb-hid-relay\r\nSerial=QWERT\r\nChannels=5-12\r\n");
+    file.close();
+    const outputs::TOutputsFile read = outputs::ReadOutputsFile(written);
+    ASSERT_EQ(read.Outcome, TOutputsReadOutcome::Loaded) << read.Message.toStdString();
+    EXPECT_EQ(std::get<TUsbHidRelaySettings>(read.Modules.front().Settings).Serial, u"QWERT"_s);
+}
+
+TEST(OutputsFile, CountedNounTakesTheRussianForms)
+{
+    const std::vector<std::pair<int, QString>> cases {{1, u"1 модуль"_s}, {2, u"2 модуля"_s}, {4, u"4 модуля"_s},
+        {5, u"5 модулей"_s}, {11, u"11 модулей"_s}, {12, u"12 модулей"_s}, {13, u"13 модулей"_s}, {21, u"21 модуль"_s},
+        {22, u"22 модуля"_s}, {104, u"104 модуля"_s}, {111, u"111 модулей"_s}, {0, u"0 модулей"_s}};
+    for (const auto &[n, text] : cases)
+        EXPECT_EQ(outputs::CountedNoun(n, u"модуль"_s, u"модуля"_s, u"модулей"_s), text) << n;
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""A Modbus TCP relay module for the tests: Debian's pymodbus server on 127.0.0.1.
+
+    modbus_server.py [--port N] [--coils N] [--delay-ms N] [--silent]
+
+--port 0 (the default) takes a free port. Once listening it prints
+"ready PORT". Then it answers on standard input, a line per command:
+
+    coils   -> "coils 0110..."   every coil, from address 0
+    writes  -> "writes F15 OTHER"  Write Multiple Coils requests served, other writes
+
+--delay-ms answers every request that much later; --silent accepts
+connections and never answers at all (a module that hangs). The server ends
+when standard input closes, so a test that dies takes its servers with it.
+"""
+import argparse
+import asyncio
+import os
+import socket
+import sys
+import threading
+
+from pymodbus.datastore import ModbusSequentialDataBlock, ModbusServerContext, ModbusSlaveContext
+from pymodbus.server.async_io import ModbusConnectedRequestHandler, ModbusTcpServer
+
+WRITE_CODES = {5, 6, 15, 16, 22, 23}
+counts = {"f15": 0, "other": 0}
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def handler_class(delay):
+    class Handler(ModbusConnectedRequestHandler):
+        def execute(self, request, *addr):
+            code = request.function_code
+            if code == 15:
+                counts["f15"] += 1
+            elif code in WRITE_CODES:
+                counts["other"] += 1
+            super().execute(request, *addr)
+
+        def send(self, message, *addr, **kwargs):
+            if delay > 0:
+                asyncio.get_event_loop().call_later(delay, lambda: super(Handler, self).send(message, *addr, **kwargs))
+            else:
+                super().send(message, *addr, **kwargs)
+
+    return Handler
+
+
+def serve_commands(block):
+    for line in sys.stdin:
+        command = line.strip()
+        if command == "coils":
+            bits = "".join("1" if v else "0" for v in block.values)
+            print("coils " + bits, flush=True)
+        elif command == "writes":
+            print("writes %d %d" % (counts["f15"], counts["other"]), flush=True)
+        else:
+            print("unknown " + command, flush=True)
+    os._exit(0)
+
+
+async def silent(port):
+    async def hold(reader, writer):
+        while await reader.read(4096):
+            pass
+        writer.close()
+
+    server = await asyncio.start_server(hold, "127.0.0.1", port, reuse_address=True)
+    print("ready %d" % port, flush=True)
+    await server.serve_forever()
+
+
+async def modbus(port, coils, delay):
+    block = ModbusSequentialDataBlock(0, [False] * coils)
+    store = ModbusSlaveContext(co=block, zero_mode=True)
+    context = ModbusServerContext(slaves=store, single=True)
+    threading.Thread(target=serve_commands, args=(block,), daemon=True).start()
+    server = ModbusTcpServer(
+        context, address=("127.0.0.1", port), handler=handler_class(delay), allow_reuse_address=True, defer_start=False
+    )
+    task = asyncio.ensure_future(server.serve_forever())
+    await server.serving
+    print("ready %d" % port, flush=True)
+    await task
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--coils", type=int, default=64)
+    parser.add_argument("--delay-ms", type=int, default=0)
+    parser.add_argument("--silent", action="store_true")
+    args = parser.parse_args()
+    port = args.port or free_port()
+    if args.silent:
+        threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+        asyncio.run(silent(port))
+    else:
+        asyncio.run(modbus(port, args.coils, args.delay_ms / 1000.0))
+
+
+if __name__ == "__main__":
+    main()
