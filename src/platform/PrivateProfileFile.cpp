@@ -175,8 +175,12 @@ RenameResult replaceByRename(const QByteArray &target, const struct stat *old, Q
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        // 0666 under the umask, as for any new file; an old file's mode is set below.
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // A new file gets 0666 under the umask, as any file does. Over an old
+        // file the bytes must never be readable by more people than the old
+        // mode lets read them, not even while they are written in a shared
+        // folder: the owner's bits alone until the old mode is set below.
+        const mode_t mode = old ? (old->st_mode & 0600) : 0666;
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
     }

@@ -44,6 +44,8 @@ struct SaveOps {
 // As a rule the bytes go to a new file beside the target, which is flushed to
 // disk, given the old file's mode (and owner, where allowed) and renamed over
 // the target; on any failure the old file is untouched and the new one removed.
+// Until it has the old mode the new file has the owner's bits of it alone, so
+// its bytes are never readable by more people than the old file's were.
 //
 // The file itself is rewritten instead where a rename would not do what the
 // file system allows:
