@@ -1,12 +1,11 @@
 #include "cli/ProjectInput.h"
 
 #include "cli/ExitStatus.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/PrivateProfileFile.h"
 #include "timetable/core/TimetableBuilder.h"
-
-#include <QFileInfo>
 
 #include <cerrno>
 
@@ -18,23 +17,34 @@ namespace cli {
 
 namespace {
 
-QString unreadableMessage(const QString &fileName, lpt::profile::FileState state)
+QString unreadableMessage(const QString &fileName, lpt::profile::FileProblem problem)
 {
-    const QFileInfo info(fileName);
+    using lpt::profile::FileProblem;
+    // The reason the read itself met: asking the file system again could
+    // tell another story (a folder we may not search hides what is in it).
     QString reason;
-    if (state == lpt::profile::FileState::Missing || !info.exists())
+    switch (problem) {
+    case FileProblem::NoSuchFile:
         reason = u"нет такого файла"_s;
-    else if (info.isDir())
-        reason = u"это каталог"_s;
-    else if (!info.isFile())
-        reason = u"это не обычный файл"_s;
-    else if (info.size() > lpt::profile::PrivateProfile::MaxBytes)
-        reason = u"файл слишком велик"_s;
-    else if (!info.isReadable())
+        break;
+    case FileProblem::NoAccess:
         reason = u"нет доступа"_s;
-    else
+        break;
+    case FileProblem::Directory:
+        reason = u"это каталог"_s;
+        break;
+    case FileProblem::NotRegular:
+        reason = u"это не обычный файл"_s;
+        break;
+    case FileProblem::TooLarge:
+        reason = u"файл слишком велик"_s;
+        break;
+    case FileProblem::None:
+    case FileProblem::ReadError:
         reason = u"ошибка чтения"_s;
-    return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
+        break;
+    }
+    return u"Не могу прочитать файл «"_s + lpt::filenames::shownName(fileName) + u"»: "_s + reason + u'.';
 }
 
 // Standard input whole, as a file's bytes are read: at most MaxBytes.
@@ -115,7 +125,7 @@ TProjectInput ReadProjectFile(const QString &fileName)
     lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     if (contents.state != lpt::profile::FileState::Loaded) {
         input.Status = status::Unreadable;
-        input.Message = unreadableMessage(fileName, contents.state);
+        input.Message = unreadableMessage(fileName, contents.problem);
         return input;
     }
     return ReadProjectContents(fileName, std::move(contents));

@@ -1,8 +1,8 @@
 #include "platform/PrivateProfileFile.h"
 
+#include "platform/FileNames.h"
 #include "platform/PrivateProfile.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -278,23 +278,33 @@ SaveOps &currentOps()
 
 FileContents readProfileFile(const QString &fileName)
 {
-    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray path = filenames::toBytes(fileName);
     if (path.isEmpty())
-        return {FileState::Missing, {}};
+        return {FileState::Missing, {}, FileProblem::NoSuchFile};
+    const auto unreadable = [](FileProblem problem) { return FileContents {FileState::Unreadable, {}, problem}; };
     // Non-blocking, so that a FIFO given as a project file cannot stall us;
     // it is refused below like every file that is not a regular one.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileState::Missing : FileState::Unreadable, {}};
+        // The reason is the open's own: a file in a folder we may not search
+        // is there, only out of reach.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {FileState::Missing, {}, FileProblem::NoSuchFile};
+        return unreadable(errno == EACCES || errno == EPERM ? FileProblem::NoAccess : FileProblem::ReadError);
     }
     FdGuard guard(fd);
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return {FileState::Unreadable, {}};
+    if (::fstat(fd, &st) != 0)
+        return unreadable(FileProblem::ReadError);
+    if (S_ISDIR(st.st_mode))
+        return unreadable(FileProblem::Directory);
+    if (!S_ISREG(st.st_mode))
+        return unreadable(FileProblem::NotRegular);
+    if (st.st_size > PrivateProfile::MaxBytes)
+        return unreadable(FileProblem::TooLarge);
     std::optional<QByteArray> bytes = readAll(fd, qsizetype(st.st_size));
     if (!bytes)
-        return {FileState::Unreadable, {}};
+        return unreadable(FileProblem::ReadError);
     return {FileState::Loaded, std::move(*bytes)};
 }
 
@@ -315,7 +325,7 @@ bool saveProfileFile(const QString &fileName, QByteArrayView bytes)
 
 bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOps &ops)
 {
-    const QByteArray given = QFile::encodeName(fileName);
+    const QByteArray given = filenames::toBytes(fileName);
     if (given.isEmpty())
         return false;
     const QByteArray target = resolveTarget(given);

@@ -16,11 +16,25 @@ enum class FileState {
     Unreadable, // exists but cannot be read, is no regular file, or exceeds PrivateProfile::MaxBytes
 };
 
+// Why a file was not read, as the system said it.
+enum class FileProblem {
+    None,
+    NoSuchFile, // no such name, or a path through something that is no directory
+    NoAccess, // the file, or a folder on the way to it, may not be read or searched
+    Directory,
+    NotRegular, // a device, a FIFO, a socket
+    TooLarge, // more than PrivateProfile::MaxBytes
+    ReadError, // anything else the system refused
+};
+
 struct FileContents {
     FileState state = FileState::Missing;
     QByteArray bytes;
+    FileProblem problem = FileProblem::None;
 };
 
+// File names reach the system byte for byte (platform/FileNames.h), so a
+// name that is no valid UTF-8 is read and saved like any other.
 FileContents readProfileFile(const QString &fileName);
 
 // The system calls of a save that can fail half-way; tests put failing ones in.
