@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +107,20 @@ QByteArray commentBlock()
     return QByteArray(";") + QByteArray(profilebench::kHostileSize - 3, 'c') + "\r\n";
 }
 
+// The project first, then the many distinct sections: each channel's erase
+// moves every name after it, the worst a save can ask of the index.
+QByteArray projectThenDistinctSections()
+{
+    QFile project(projectFile());
+    if (!project.open(QIODevice::ReadOnly))
+        return {};
+    for (const auto &file : profilebench::hostileFiles()) {
+        if (std::string_view(file.name) == "tinySectionsDistinct")
+            return project.readAll() + file.make();
+    }
+    return {};
+}
+
 void BM_SaveProject104Over(benchmark::State &state, const char *name, QByteArray (*make)())
 {
     const QString path = profilebench::benchFile(u"over-"_s + QString::fromLatin1(name), make());
@@ -118,7 +134,8 @@ void BM_SaveProject104Over(benchmark::State &state, const char *name, QByteArray
 }
 
 const int registeredOver = [] {
-    std::vector<std::pair<const char *, QByteArray (*)()>> files = {{"commentBlock", &commentBlock}};
+    std::vector<std::pair<const char *, QByteArray (*)()>> files
+        = {{"commentBlock", &commentBlock}, {"projectThenTinySectionsDistinct", &projectThenDistinctSections}};
     for (const auto &file : profilebench::hostileFiles()) {
         if (std::string_view(file.name).starts_with("tinySections"))
             files.emplace_back(file.name, file.make);

@@ -12,7 +12,7 @@ void SectionIndex::invalidate()
     m_used = 0;
     std::vector<quint32>().swap(m_order);
     m_valid = false;
-    m_hasDuplicates = false;
+    std::vector<bool>().swap(m_namesakes);
 }
 
 void SectionIndex::reset(qsizetype expected)
@@ -47,6 +47,8 @@ bool SectionIndex::insert(size_t hash, quint32 begin, quint32 end)
             if (s.begin == 0)
                 ++m_used;
             s = Slot {begin, end, h};
+            if (!m_namesakes.empty())
+                m_namesakes[std::size_t(i)] = false;
             // Names come in text order when the table is built and new
             // sections go at the end, so this is nearly always an append.
             const auto at = (m_order.empty() || m_slots.get()[m_order.back()].begin < begin) ? m_order.end()
@@ -55,6 +57,13 @@ bool SectionIndex::insert(size_t hash, quint32 begin, quint32 end)
             return true;
         }
     }
+}
+
+void SectionIndex::noteNamesake(qsizetype i)
+{
+    if (m_namesakes.empty())
+        m_namesakes.resize(std::size_t(m_capacity));
+    m_namesakes[std::size_t(i)] = true;
 }
 
 void SectionIndex::remove(qsizetype i)

@@ -34,11 +34,11 @@ public:
     // An empty valid table for up to `expected` names.
     void reset(qsizetype expected);
 
-    // Whether two headers shared a name when the table was built. Then erasing
-    // a section may uncover a later one of the same name, and the table must be
-    // rebuilt rather than patched.
-    bool hasDuplicates() const { return m_hasDuplicates; }
-    void noteDuplicate() { m_hasDuplicates = true; }
+    // Whether a later header had the name of slot i when the table was built.
+    // Erasing that section uncovers the later one, and the table must be
+    // rebuilt rather than patched; any other erase only removes its slot.
+    bool hasNamesake(qsizetype i) const { return !m_namesakes.empty() && m_namesakes[std::size_t(i)]; }
+    void noteNamesake(qsizetype i);
 
     // Index of the live slot in hash's probe sequence for which eq(slot) holds,
     // or -1.
@@ -83,7 +83,7 @@ private:
     qsizetype m_used = 0; // live and removed slots
     std::vector<quint32> m_order; // live slots by where their names begin
     bool m_valid = false;
-    bool m_hasDuplicates = false;
+    std::vector<bool> m_namesakes; // a bit per slot, made when the first namesake is seen
 };
 
 } // namespace lpt::profile::detail

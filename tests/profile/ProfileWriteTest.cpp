@@ -229,9 +229,10 @@ TEST(ProfileWriteStructure, IndexFollowsManyEdits)
     }
 }
 
-// Edits anywhere in a file of many sections, of every length (growing,
-// shrinking, appended sections, erased ones), each checked against an index
-// built afresh from the edited text: lookups never go by a stale offset.
+// Edits anywhere in a file of many sections, some of them with namesakes, of
+// every length (growing, shrinking, appended sections, erased ones), each
+// checked against an index built afresh from the edited text: lookups never go
+// by a stale offset, and an erase uncovers a later namesake.
 class ProfileIndexAfterEdits : public ::testing::TestWithParam<bool> { };
 
 TEST_P(ProfileIndexAfterEdits, AgreesWithAFreshIndex)
@@ -241,6 +242,9 @@ TEST_P(ProfileIndexAfterEdits, AgreesWithAFreshIndex)
     QString start;
     for (int i = 0; i < kNames; i += 2)
         start += u"[S"_s + QString::number(i) + u"]\r\na=" + QString::number(i) + u"\r\n";
+    // Namesakes further on: erasing the first of them uncovers the next.
+    for (int i = 0; i < kNames; i += 5)
+        start += u"[s"_s + QString::number(i) + u"]\r\nKey=later " + QString::number(i) + u"\r\n";
     const QByteArray file = GetParam() ? utf16File(start, false) : start.toLatin1();
     auto document = parse(file);
     QRandomGenerator random(7);
