@@ -2,6 +2,7 @@
 // arguments and the file dialog to the open and the save, and the reason a
 // read failed as the system gave it.
 #include "platform/FileNames.h"
+#include "platform/IniFile.h"
 #include "platform/PrivateProfileFile.h"
 
 #include "ProfileTestSupport.h"
@@ -121,6 +122,22 @@ TEST(FileNamesOnDisk, RelativeNamesBecomeAbsoluteByteForByte)
     const QString absolute = filenames::absoluteName(filenames::fromBytes("./sub/../caf\xE9.lpt"));
     ASSERT_TRUE(QDir::setCurrent(old));
     EXPECT_EQ(show(filenames::toBytes(absolute)), show(folder.path() + "/caf\xE9.lpt"));
+}
+
+// A save that fails names the file the way the user sees names, never with
+// the lone surrogates that stand for its odd bytes.
+TEST(FileNamesOnDisk, AFailedSaveNamesTheFileAsItIsShown)
+{
+    ScratchDir dir;
+    const QByteArray raw = QFile::encodeName(dir.root()) + "/no folder \xE9/caf\xE9.lpt";
+    TIniFile ini(filenames::fromBytes(raw));
+    ini.WriteString(u"General"_s, u"Number channel"_s, u"1"_s);
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "saved into a folder that is not there";
+    } catch (const EIniFileException &error) {
+        EXPECT_EQ(error.message(), u"Unable to write to "_s + QFile::decodeName(raw));
+    }
 }
 
 struct ReasonCase {
