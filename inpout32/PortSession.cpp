@@ -68,8 +68,10 @@ void PortSession::out(int address, int value)
     const std::lock_guard lock(m_mutex);
     const std::uint64_t now = m_clock();
     const RoutedWrite write = routeWrite(*m_backend, address, value);
-    if (m_trace.isOpen())
-        m_trace.append(formatTraceLine(now, address, value));
+    if (m_trace.isOpen()) {
+        if (const std::string why = m_trace.append(formatTraceLine(now, address, value)); !why.empty())
+            m_report(line("cannot write INPOUT32_TRACE file " + why + "; the trace is incomplete, no longer tracing"));
+    }
     if (write.error == 0)
         return;
     // The program cannot be told through Out32; a port that refuses one

@@ -1,11 +1,15 @@
 #include "SimBackend.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace inpout32 {
@@ -33,6 +37,23 @@ bool writeAll(int fd, const std::string &text)
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Sixteen hex digits no other writer picks: random where the system gives
+// randomness without waiting, else from the process, a count and the clock.
+std::string uniqueSuffix()
+{
+    static std::atomic<std::uint64_t> count {0};
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        value = (static_cast<std::uint64_t>(::getpid()) << 40) ^ (count.fetch_add(1) << 20)
+            ^ static_cast<std::uint64_t>(now.tv_nsec);
+    }
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+    return buffer;
 }
 
 } // namespace
@@ -63,8 +84,22 @@ std::string SimBackend::publishState() const
 
 std::string replaceFileContents(const std::string &path, const std::string &text)
 {
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary of its own for every write, made new (never an existing
+    // file, never through a link planted at its name): two programs on one
+    // state file then never write into each other's temporary, and the
+    // rename publishes only whole files. Beside the state file, as a rename
+    // cannot cross file systems; hidden, and short enough for any name.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string stem = folder + "." + path.substr(folder.size()).substr(0, 200) + ".";
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = stem + uniqueSuffix() + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return errnoText(path);
+    }
     if (fd < 0)
         return errnoText(path);
     const bool written = writeAll(fd, text);

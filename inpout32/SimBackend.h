@@ -30,8 +30,10 @@ private:
     std::string m_stateFile;
 };
 
-// Replaces `path` with `text` through `path`.tmp and a rename. Returns the
-// reason on failure, "" on success.
+// Replaces `path` with `text` through a new temporary file of a unique name
+// beside it and a rename, so that a reader sees the old file or the new one,
+// whole, however many programs write it. Returns the reason on failure, ""
+// on success.
 std::string replaceFileContents(const std::string &path, const std::string &text);
 
 } // namespace inpout32

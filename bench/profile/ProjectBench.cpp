@@ -8,6 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,5 +97,56 @@ void BM_SaveProject104(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveProject104)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Saving a project over a 10 MB file that is no project: every section the
+// project writes is new and goes at the end, so no edit moves anything the
+// file held. Many distinct sections, one name repeated, and the same bytes as
+// a single comment block, which has nothing to index.
+QByteArray commentBlock()
+{
+    return QByteArray(";") + QByteArray(profilebench::kHostileSize - 3, 'c') + "\r\n";
+}
+
+// The project first, then the many distinct sections: each channel's erase
+// moves every name after it, the worst a save can ask of the index.
+QByteArray projectThenDistinctSections()
+{
+    QFile project(projectFile());
+    if (!project.open(QIODevice::ReadOnly))
+        return {};
+    for (const auto &file : profilebench::hostileFiles()) {
+        if (std::string_view(file.name) == "tinySectionsDistinct")
+            return project.readAll() + file.make();
+    }
+    return {};
+}
+
+void BM_SaveProject104Over(benchmark::State &state, const char *name, QByteArray (*make)())
+{
+    const QString path = profilebench::benchFile(u"over-"_s + QString::fromLatin1(name), make());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TIniFile ini(path);
+        state.ResumeTiming();
+        writeProject(ini);
+        benchmark::DoNotOptimize(ini.Document().toBytes());
+    }
+}
+
+const int registeredOver = [] {
+    std::vector<std::pair<const char *, QByteArray (*)()>> files
+        = {{"commentBlock", &commentBlock}, {"projectThenTinySectionsDistinct", &projectThenDistinctSections}};
+    for (const auto &file : profilebench::hostileFiles()) {
+        if (std::string_view(file.name).starts_with("tinySections"))
+            files.emplace_back(file.name, file.make);
+    }
+    for (const auto &[name, make] : files) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_SaveProject104Over/") + name).c_str(), BM_SaveProject104Over, name, make)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    }
+    return 0;
+}();
 
 } // namespace

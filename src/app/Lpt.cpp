@@ -2,6 +2,7 @@
 #include "BuildSettings.h"
 #include "platform/HelpViewer.h"
 
+#include "platform/FileNames.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
@@ -128,7 +129,7 @@ void TMainForm::OpenParamFile()
         return;
     // Only the first parameter counts; a relative path is taken from the
     // current directory.
-    LoadProject(QFileInfo(m_parameters.first()).absoluteFilePath());
+    LoadProject(lpt::filenames::absoluteName(m_parameters.first()));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

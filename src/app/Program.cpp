@@ -73,13 +73,13 @@ void InstallProgramFont(QApplication &)
     QApplication::setFont(font);
 }
 
-int RunProgram(QApplication &app)
+int RunProgram(QApplication &app, const QStringList &arguments)
 {
     int result = 0;
     Application::Guarded([&] {
         InstallRussianTranslation(app);
         InstallProgramFont(app);
-        TProgramForms forms = CreateForms(app.arguments().mid(1));
+        TProgramForms forms = CreateForms(arguments.mid(1));
         if (Application::Terminated())
             return;
         forms.MainForm->show();

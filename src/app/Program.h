@@ -40,4 +40,6 @@ TProgramForms CreateForms(const QStringList &arguments);
 void InstallRussianTranslation(QApplication &app);
 void InstallProgramFont(QApplication &app);
 
-int RunProgram(QApplication &app);
+// arguments: the program's, its own name first, every one as the file
+// system names it (platform/FileNames.h), so that any file can be opened.
+int RunProgram(QApplication &app, const QStringList &arguments);

@@ -1,6 +1,7 @@
 #include "cli/ProjectInput.h"
 
 #include "cli/ExitStatus.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/PrivateProfileFile.h"
@@ -94,7 +95,7 @@ TProjectInput ReadProjectFile(const QString &fileName)
     lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     if (contents.state != lpt::profile::FileState::Loaded) {
         input.Status = status::Unreadable;
-        input.Message = lpt::profile::unreadableFileMessage(fileName, contents.state);
+        input.Message = lpt::profile::unreadableFileMessage(fileName, contents.problem);
         return input;
     }
     return ReadProjectContents(fileName, std::move(contents));

@@ -261,7 +261,7 @@ TOutputsFile ReadOutputsFile(const QString &fileName)
     if (contents.state != lpt::profile::FileState::Loaded) {
         TOutputsFile file;
         file.Outcome = TOutputsReadOutcome::Unreadable;
-        file.Message = lpt::profile::unreadableFileMessage(fileName, contents.state);
+        file.Message = lpt::profile::unreadableFileMessage(fileName, contents.problem);
         return file;
     }
     const TIniFile ini(fileName, std::move(contents));

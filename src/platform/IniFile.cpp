@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileNames.h"
 #include "platform/StrToInt.h"
 
 #include <optional>
@@ -99,5 +100,6 @@ void TIniFile::UpdateFile()
 
 void TIniFile::throwWriteError() const
 {
-    throw EIniFileException(u"Unable to write to "_s + m_fileName);
+    // Shown to the user: a name's bytes that are no UTF-8 as Qt shows them.
+    throw EIniFileException(u"Unable to write to "_s + lpt::filenames::shownName(m_fileName));
 }

@@ -1,9 +1,8 @@
 #include "platform/PrivateProfileFile.h"
 
+#include "platform/FileNames.h"
 #include "platform/PrivateProfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -176,8 +175,12 @@ RenameResult replaceByRename(const QByteArray &target, const struct stat *old, Q
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempPath = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        // 0666 under the umask, as for any new file; an old file's mode is set below.
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // A new file gets 0666 under the umask, as any file does. Over an old
+        // file the bytes must never be readable by more people than the old
+        // mode lets read them, not even while they are written in a shared
+        // folder: the owner's bits alone until the old mode is set below.
+        const mode_t mode = old ? (old->st_mode & 0600) : 0666;
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             return refusedByDirectory(errno) ? RenameResult::RefusedByDirectory : RenameResult::Failed;
     }
@@ -275,23 +278,33 @@ SaveOps &currentOps()
 
 FileContents readProfileFile(const QString &fileName)
 {
-    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray path = filenames::toBytes(fileName);
     if (path.isEmpty())
-        return {FileState::Missing, {}};
+        return {FileState::Missing, {}, FileProblem::NoSuchFile};
+    const auto unreadable = [](FileProblem problem) { return FileContents {FileState::Unreadable, {}, problem}; };
     // Non-blocking, so that a FIFO given as a project file cannot stall us;
     // it is refused below like every file that is not a regular one.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileState::Missing : FileState::Unreadable, {}};
+        // The reason is the open's own: a file in a folder we may not search
+        // is there, only out of reach.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {FileState::Missing, {}, FileProblem::NoSuchFile};
+        return unreadable(errno == EACCES || errno == EPERM ? FileProblem::NoAccess : FileProblem::ReadError);
     }
     FdGuard guard(fd);
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return {FileState::Unreadable, {}};
+    if (::fstat(fd, &st) != 0)
+        return unreadable(FileProblem::ReadError);
+    if (S_ISDIR(st.st_mode))
+        return unreadable(FileProblem::Directory);
+    if (!S_ISREG(st.st_mode))
+        return unreadable(FileProblem::NotRegular);
+    if (st.st_size > PrivateProfile::MaxBytes)
+        return unreadable(FileProblem::TooLarge);
     std::optional<QByteArray> bytes = readAll(fd, qsizetype(st.st_size));
     if (!bytes)
-        return {FileState::Unreadable, {}};
+        return unreadable(FileProblem::ReadError);
     return {FileState::Loaded, std::move(*bytes)};
 }
 
@@ -312,7 +325,7 @@ bool saveProfileFile(const QString &fileName, QByteArrayView bytes)
 
 bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOps &ops)
 {
-    const QByteArray given = QFile::encodeName(fileName);
+    const QByteArray given = filenames::toBytes(fileName);
     if (given.isEmpty())
         return false;
     const QByteArray target = resolveTarget(given);
@@ -343,24 +356,34 @@ bool saveProfileFile(const QString &fileName, QByteArrayView bytes, const SaveOp
     return false;
 }
 
-QString unreadableFileMessage(const QString &fileName, FileState state)
+QString unreadableFileMessage(const QString &fileName, FileProblem problem)
 {
     using namespace Qt::StringLiterals;
-    const QFileInfo info(fileName);
+    // The reason the read itself met: asking the file system again could
+    // tell another story (a folder we may not search hides what is in it).
     QString reason;
-    if (state == FileState::Missing || !info.exists())
+    switch (problem) {
+    case FileProblem::NoSuchFile:
         reason = u"нет такого файла"_s;
-    else if (info.isDir())
-        reason = u"это каталог"_s;
-    else if (!info.isFile())
-        reason = u"это не обычный файл"_s;
-    else if (info.size() > PrivateProfile::MaxBytes)
-        reason = u"файл слишком велик"_s;
-    else if (!info.isReadable())
+        break;
+    case FileProblem::NoAccess:
         reason = u"нет доступа"_s;
-    else
+        break;
+    case FileProblem::Directory:
+        reason = u"это каталог"_s;
+        break;
+    case FileProblem::NotRegular:
+        reason = u"это не обычный файл"_s;
+        break;
+    case FileProblem::TooLarge:
+        reason = u"файл слишком велик"_s;
+        break;
+    case FileProblem::None:
+    case FileProblem::ReadError:
         reason = u"ошибка чтения"_s;
-    return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
+        break;
+    }
+    return u"Не могу прочитать файл «"_s + lpt::filenames::shownName(fileName) + u"»: "_s + reason + u'.';
 }
 
 } // namespace lpt::profile

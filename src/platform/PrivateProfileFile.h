@@ -16,16 +16,30 @@ enum class FileState {
     Unreadable, // exists but cannot be read, is no regular file, or exceeds PrivateProfile::MaxBytes
 };
 
+// Why a file was not read, as the system said it.
+enum class FileProblem {
+    None,
+    NoSuchFile, // no such name, or a path through something that is no directory
+    NoAccess, // the file, or a folder on the way to it, may not be read or searched
+    Directory,
+    NotRegular, // a device, a FIFO, a socket
+    TooLarge, // more than PrivateProfile::MaxBytes
+    ReadError, // anything else the system refused
+};
+
 struct FileContents {
     FileState state = FileState::Missing;
     QByteArray bytes;
+    FileProblem problem = FileProblem::None;
 };
 
+// File names reach the system byte for byte (platform/FileNames.h), so a
+// name that is no valid UTF-8 is read and saved like any other.
 FileContents readProfileFile(const QString &fileName);
 
 // Why a file that did not load could not be read, in the program's words:
 // "Не могу прочитать файл «FILE»: нет такого файла."
-QString unreadableFileMessage(const QString &fileName, FileState state);
+QString unreadableFileMessage(const QString &fileName, FileProblem problem);
 
 // The system calls of a save that can fail half-way; tests put failing ones in.
 struct SaveOps {
@@ -48,6 +62,8 @@ struct SaveOps {
 // As a rule the bytes go to a new file beside the target, which is flushed to
 // disk, given the old file's mode (and owner, where allowed) and renamed over
 // the target; on any failure the old file is untouched and the new one removed.
+// Until it has the old mode the new file has the owner's bits of it alone, so
+// its bytes are never readable by more people than the old file's were.
 //
 // The file itself is rewritten instead where a rename would not do what the
 // file system allows:

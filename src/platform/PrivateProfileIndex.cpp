@@ -1,5 +1,6 @@
 #include "platform/PrivateProfileIndex.h"
 
+#include <algorithm>
 #include <new>
 
 namespace lpt::profile::detail {
@@ -9,8 +10,9 @@ void SectionIndex::invalidate()
     m_slots.reset();
     m_capacity = 0;
     m_used = 0;
+    std::vector<quint32>().swap(m_order);
     m_valid = false;
-    m_hasDuplicates = false;
+    std::vector<bool>().swap(m_namesakes);
 }
 
 void SectionIndex::reset(qsizetype expected)
@@ -22,6 +24,8 @@ void SectionIndex::reset(qsizetype expected)
         throw std::bad_alloc();
     m_slots.reset(slots);
     m_capacity = capacity;
+    // Reserved, not touched: like the table's, pages no name reaches cost nothing.
+    m_order.reserve(std::size_t(expected));
     m_valid = true;
 }
 
@@ -43,14 +47,40 @@ bool SectionIndex::insert(size_t hash, quint32 begin, quint32 end)
             if (s.begin == 0)
                 ++m_used;
             s = Slot {begin, end, h};
+            if (!m_namesakes.empty())
+                m_namesakes[std::size_t(i)] = false;
+            // Names come in text order when the table is built and new
+            // sections go at the end, so this is nearly always an append.
+            const auto at = (m_order.empty() || m_slots.get()[m_order.back()].begin < begin) ? m_order.end()
+                                                                                             : firstAtOrAfter(begin);
+            m_order.insert(at, quint32(i));
             return true;
         }
     }
 }
 
+void SectionIndex::noteNamesake(qsizetype i)
+{
+    if (m_namesakes.empty())
+        m_namesakes.resize(std::size_t(m_capacity));
+    m_namesakes[std::size_t(i)] = true;
+}
+
 void SectionIndex::remove(qsizetype i)
 {
-    m_slots.get()[i].begin = kRemoved;
+    Slot &s = m_slots.get()[i];
+    // Names begin at distinct places, so the first at or after this one's is it.
+    const auto at = firstAtOrAfter(s.begin);
+    if (at != m_order.end() && *at == quint32(i))
+        m_order.erase(at);
+    s.begin = kRemoved;
+}
+
+std::vector<quint32>::iterator SectionIndex::firstAtOrAfter(qsizetype from)
+{
+    const Slot *slots = m_slots.get();
+    return std::partition_point(
+        m_order.begin(), m_order.end(), [slots, from](quint32 i) { return qsizetype(slots[i].begin) < from; });
 }
 
 void SectionIndex::shift(qsizetype from, qsizetype delta)
@@ -58,12 +88,10 @@ void SectionIndex::shift(qsizetype from, qsizetype delta)
     if (!m_valid || delta == 0)
         return;
     Slot *slots = m_slots.get();
-    for (qsizetype i = 0; i < m_capacity; ++i) {
-        Slot &s = slots[i];
-        if (s.begin != 0 && s.begin != kRemoved && qsizetype(s.begin) >= from) {
-            s.begin = quint32(qsizetype(s.begin) + delta);
-            s.end = quint32(qsizetype(s.end) + delta);
-        }
+    for (auto it = firstAtOrAfter(from); it != m_order.end(); ++it) {
+        Slot &s = slots[*it];
+        s.begin = quint32(qsizetype(s.begin) + delta);
+        s.end = quint32(qsizetype(s.end) + delta);
     }
 }
 

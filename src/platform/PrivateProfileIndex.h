@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace lpt::profile::detail {
 
@@ -15,6 +16,11 @@ namespace lpt::profile::detail {
 //
 // The table is allocated zeroed (calloc), so pages that no slot touches cost
 // no memory: a file of millions of headers with one repeated name stays small.
+//
+// Beside the table, the live slots in the order of their names in the text,
+// so that an edit shifts only the names after it: a save makes hundreds of
+// edits, most of them at the end of the file, and walking every slot for each
+// would make saving over a file of many sections quadratic.
 class SectionIndex {
 public:
     struct Slot {
@@ -28,11 +34,11 @@ public:
     // An empty valid table for up to `expected` names.
     void reset(qsizetype expected);
 
-    // Whether two headers shared a name when the table was built. Then erasing
-    // a section may uncover a later one of the same name, and the table must be
-    // rebuilt rather than patched.
-    bool hasDuplicates() const { return m_hasDuplicates; }
-    void noteDuplicate() { m_hasDuplicates = true; }
+    // Whether a later header had the name of slot i when the table was built.
+    // Erasing that section uncovers the later one, and the table must be
+    // rebuilt rather than patched; any other erase only removes its slot.
+    bool hasNamesake(qsizetype i) const { return !m_namesakes.empty() && m_namesakes[std::size_t(i)]; }
+    void noteNamesake(qsizetype i);
 
     // Index of the live slot in hash's probe sequence for which eq(slot) holds,
     // or -1.
@@ -58,6 +64,7 @@ public:
     void remove(qsizetype i);
     const Slot &at(qsizetype i) const { return m_slots.get()[i]; }
     // After an edit: names starting at or after `from` move by delta units.
+    // Costs the number of names that move, and a binary search.
     void shift(qsizetype from, qsizetype delta);
 
 private:
@@ -68,12 +75,15 @@ private:
 
     static quint32 fold(size_t hash) { return quint32(hash ^ (quint64(hash) >> 32)); }
     qsizetype home(quint32 hash) const;
+    // Where in m_order the first name starting at or after `from` is.
+    std::vector<quint32>::iterator firstAtOrAfter(qsizetype from);
 
     std::unique_ptr<Slot, Free> m_slots;
     qsizetype m_capacity = 0;
     qsizetype m_used = 0; // live and removed slots
+    std::vector<quint32> m_order; // live slots by where their names begin
     bool m_valid = false;
-    bool m_hasDuplicates = false;
+    std::vector<bool> m_namesakes; // a bit per slot, made when the first namesake is seen
 };
 
 } // namespace lpt::profile::detail

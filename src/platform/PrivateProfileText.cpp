@@ -170,8 +170,8 @@ template<typename Units> void Text<Units>::ensureIndex() const
         fold(l.nameBegin, l.nameEnd, m_nameFold);
         const size_t hash = hashOf(m_nameFold);
         const auto same = [this](const SectionIndex::Slot &s) { return spanIs(s.begin, s.end, m_nameFold); };
-        if (m_index.find(hash, same) >= 0)
-            m_index.noteDuplicate();
+        if (const qsizetype first = m_index.find(hash, same); first >= 0)
+            m_index.noteNamesake(first);
         else
             m_index.insert(hash, quint32(l.nameBegin), quint32(l.nameEnd));
     }
@@ -352,7 +352,7 @@ template<typename Units> EditResult Text<Units>::eraseSection(QStringView sectio
     const qsizetype begin = headerLineBegin(found->nameBegin);
     const qsizetype end = forEachBodyLine(headerLine(found->nameEnd).next, [](const Line &) { return true; });
     m_text.remove(begin, end - begin);
-    if (m_index.hasDuplicates()) {
+    if (m_index.hasNamesake(found->slot)) {
         m_index.invalidate();
     } else {
         m_index.remove(found->slot);

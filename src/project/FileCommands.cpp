@@ -2,6 +2,7 @@
 // dialog's file name; unsaved changes are the availability of Save.
 #include "app/Lpt.h"
 
+#include "platform/FileNames.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/FileDialog.h"
@@ -64,7 +65,7 @@ bool TMainForm::SaveChangesAs()
     try {
         const TCursorGuard hourglass;
         SaveProject(fileName);
-        SetStatus(0, QFileInfo(fileName).fileName());
+        SetStatus(0, lpt::filenames::shownName(QFileInfo(fileName).fileName()));
         StatusBar1->Repaint();
     } catch (const std::exception &error) {
         Application::ShowException(error);

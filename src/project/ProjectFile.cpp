@@ -3,6 +3,7 @@
 // writing, with the hourglass, the journal, the messages and the commands.
 #include "app/Lpt.h"
 
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
@@ -56,7 +57,7 @@ void TMainForm::LoadProject(const QString &fileName)
     SetCommand(ButRun, ItemRun, false);
     SetCommand(ButBuild, ItemBuild, true);
 
-    SetStatus(0, QFileInfo(fileName).fileName());
+    SetStatus(0, lpt::filenames::shownName(QFileInfo(fileName).fileName()));
     SetStatus(1, u"Редактирование"_s);
     SetStatus(2, QString());
     SetStatus(3, QString());

@@ -2,6 +2,9 @@
 // output, the message on standard error and the exit status of each outcome.
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "platform/FileNames.h"
+#include "support/RawNames.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,45 @@ INSTANTIATE_TEST_SUITE_P(Commands, StandardInput,
         StandardInputCase {"BuildAllInactive", ProjectBytes({{1, 0, 0, false}}), {u"--build"_s, u"-"_s},
             status::AllInactive, {}, u"Все каналы выключены.\n"_s}),
     [](const auto &info) { return info.param.name; });
+
+TEST(CheckFileName, AFileNamedWithBytesThatAreNoUtf8IsRead)
+{
+    const clitest::ProjectFolder folder;
+    const rawnames::File file(
+        QFile::encodeName(folder.Path(u"caf"_s)) + "\xE9 \xEF\xF0\xEE\xE5\xEA\xF2.lpt", ProjectBytes(TwoRows));
+    ASSERT_TRUE(file.made());
+    const clitest::Outcome outcome = clitest::RunCli({u"--check"_s, lpt::filenames::fromBytes(file.path())});
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(outcome.err, QString());
+}
+
+class CheckAsUser : public ::testing::TestWithParam<mode_t> { };
+
+// A file in a folder the user may not search is there, only out of reach:
+// the reason is the one the system gave, not "no such file".
+TEST_P(CheckAsUser, AFileInAFolderThatCannotBeSearchedHasNoAccess)
+{
+    unprivileged::Dir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path(u"closed"_s));
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::chown(folder.constData(), unprivileged::user().uid, unprivileged::user().gid), 0);
+    dir.write(u"closed/p.lpt"_s, ProjectBytes(TwoRows));
+    dir.chmod(u"closed"_s, GetParam());
+    const QString path = dir.path(u"closed/p.lpt"_s);
+
+    const unprivileged::Outcome outcome = unprivileged::run([&] {
+        const clitest::Outcome run = clitest::RunCli({u"--check"_s, path});
+        return std::to_string(run.status) + ' ' + run.err.toStdString();
+    });
+    ASSERT_TRUE(outcome.ran) << outcome.report;
+    EXPECT_EQ(outcome.report,
+        std::to_string(status::Unreadable) + ' '
+            + messageLine(u"Не могу прочитать файл «%1»: нет доступа."_s, path).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CheckAsUser, ::testing::Values(mode_t(0600), mode_t(0000)),
+    [](const auto &info) { return info.param == 0 ? std::string("Closed") : std::string("ListedNotSearchable"); });
 
 TEST(Build104, EveryChannelInTheBuildersOrder)
 {

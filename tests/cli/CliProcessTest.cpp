@@ -5,8 +5,10 @@
 // output nobody reads waits real time for its clock's first second.
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "support/RawNames.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -135,6 +137,33 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
             "  lpt-channels --check-outputs ФАЙЛ\n"
             "Подробнее: lpt-channels --help\n"}),
     [](const auto &info) { return info.param.name; });
+
+// The name reaches the program as bytes that are no UTF-8 (a shell passes
+// them on as they are), relative and absolute: the file is read all the same.
+TEST(ProgramFileNames, AFileNamedWithBytesThatAreNoUtf8IsRead)
+{
+    const clitest::ProjectFolder folder;
+    const rawnames::File file(
+        QFile::encodeName(folder.Path(u"caf"_s)) + "\xE9.lpt", ProjectBytes({{5, 0, 0, true}, {3, 1, 0, true}}));
+    ASSERT_TRUE(file.made());
+    const QString where = QFileInfo(folder.Path(u"caf"_s)).path();
+
+    for (const char *name : {"\"$1/caf$(printf '\\351').lpt\"", "\"caf$(printf '\\351').lpt\""}) {
+        QProcess process;
+        prepareProgram(process, {}, {});
+        const QString program = process.program();
+        process.setProgram(u"/bin/sh"_s);
+        process.setWorkingDirectory(where);
+        process.setArguments({u"-c"_s, u"exec \"$0\" --build "_s + QString::fromLatin1(name), program, where});
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
+        EXPECT_EQ(process.exitCode(), status::Ok) << name;
+        EXPECT_EQ(process.readAllStandardOutput(),
+            "Канал  Старт  Финиш  Длительность\n    1      0      5             5\n    2      5      8             3\n")
+            << name;
+        EXPECT_EQ(process.readAllStandardError(), QByteArray()) << name;
+    }
+}
 
 TEST(ProgramHelp, IsTheRunnersHelp)
 {

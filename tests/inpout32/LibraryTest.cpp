@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <elf.h>
@@ -38,9 +39,10 @@ struct ProbeRun {
 };
 
 // Runs the probe with our environment minus every INPOUT32_* variable, plus
-// `env`; the Out32 calls are (address, value) pairs.
-ProbeRun runProbe(
-    const test::TempDir &dir, const std::vector<std::string> &env, const std::vector<std::pair<int, int>> &calls)
+// `env`; the Out32 calls are (address, value) pairs. A launcher (a command
+// and its options, found on PATH) may run it.
+ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
+    const std::vector<std::pair<int, int>> &calls, const std::vector<std::string> &launcher = {})
 {
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e) {
@@ -49,7 +51,8 @@ ProbeRun runProbe(
     }
     environment.insert(environment.end(), env.begin(), env.end());
 
-    std::vector<std::string> args = {INPOUT32_PROBE_PATH, libraryPath()};
+    std::vector<std::string> args = launcher;
+    args.insert(args.end(), {INPOUT32_PROBE_PATH, libraryPath()});
     for (const auto &[address, value] : calls) {
         args.push_back(std::to_string(address));
         args.push_back(std::to_string(value));
@@ -74,7 +77,7 @@ ProbeRun runProbe(
 
     ProbeRun run;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
@@ -209,6 +212,65 @@ TEST(Inpout32LoadedLibraryTrace, UnwritableTraceIsReportedAndWritesGoOn)
     };
     EXPECT_EQ(linesOf(run.stderrText), expected);
 }
+
+// Ignores SIGXFSZ for a scope, so that a child started in it meets its file
+// size limit as short and refused writes instead of being killed.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() { m_previous = std::signal(SIGXFSZ, SIG_IGN); }
+    ~FileSizeSignalIgnored() { std::signal(SIGXFSZ, m_previous); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+struct FullTraceCase {
+    const char *name;
+    std::size_t room; // bytes the file may still grow by
+};
+
+void PrintTo(const FullTraceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FullTrace : public ::testing::TestWithParam<FullTraceCase> { };
+
+// The disk fills as the trace is written (a file size limit makes it exact):
+// the file keeps whole lines only, the cut line is taken back, nothing is
+// spliced onto it later, and standard error says once that the trace ends.
+TEST_P(FullTrace, KeepsWholeLinesAndSaysOnceThatTheTraceIsIncomplete)
+{
+    test::TempDir dir;
+    // Long enough that the limit leaves room for the probe's own output files.
+    std::string before;
+    for (int i = 1; i <= 400; ++i)
+        before += std::to_string(i) + " 888 0\n";
+    const auto trace = dir.write("trace", before);
+    const std::string limit = "--fsize=" + std::to_string(before.size() + GetParam().room);
+    const FileSizeSignalIgnored ignored;
+    const ProbeRun run
+        = runProbe(dir, {"INPOUT32_PORT=sim", "INPOUT32_TRACE=" + trace.native()}, kChannelTenOn, {"prlimit", limit});
+
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::string after = test::readFile(trace);
+    ASSERT_TRUE(after.starts_with(before));
+    EXPECT_EQ(after.substr(before.size()), ""); // not even a piece of a line
+    const std::vector<std::string> expected = {
+        "inpout32: using simulated board (INPOUT32_PORT=sim)",
+        "inpout32: cannot write INPOUT32_TRACE file " + trace.native() + ": "
+            + (GetParam().room == 0 ? "File too large" : "a line was cut short (disk full or file size limit)")
+            + "; the trace is incomplete, no longer tracing",
+    };
+    EXPECT_EQ(linesOf(run.stderrText), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inpout32, FullTrace,
+    ::testing::Values(
+        FullTraceCase {"NoRoomLeft", 0}, FullTraceCase {"RoomForOneByte", 1}, FullTraceCase {"RoomForMostOfALine", 6}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The program finds its functions by name; nothing else may leak out of the library.
 TEST(Inpout32LibraryExports, OnlyOut32AndPortDescriptionAreDefined)

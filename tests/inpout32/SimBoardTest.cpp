@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +185,65 @@ TEST(Inpout32SimBackendState, UnwritableFileIsReportedNotFatal)
     for (const auto &[address, value] : latchWrite(0, 1))
         routeWrite(sim, address, value);
     EXPECT_EQ(sim.board().latches()[0], 1);
+}
+
+// Links planted where a temporary used to go, or at the state file itself,
+// lead nowhere: their targets keep their bytes.
+TEST(Inpout32SimBackendState, PlantedLinksAreNeverFollowed)
+{
+    test::TempDir dir;
+    const auto state = dir.path() / "board";
+    const auto victim = dir.write("victim", "precious\n");
+    const auto other = dir.write("other", "also precious\n");
+    std::filesystem::create_symlink(victim, dir.path() / "board.tmp");
+    std::filesystem::create_symlink(other, state);
+
+    EXPECT_EQ(replaceFileContents(state.native(), "1 2 3\n"), "");
+    EXPECT_EQ(test::readFile(victim), "precious\n");
+    EXPECT_EQ(test::readFile(other), "also precious\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(state));
+    EXPECT_EQ(test::readFile(state), "1 2 3\n");
+}
+
+// Two programs on one state file, and someone reading it all the while: every
+// read finds one of the two whole files, never an empty or partial one, and
+// no temporary is left behind.
+TEST(Inpout32SimBackendState, TwoWritersAndAReaderSeeOnlyWholeFiles)
+{
+    test::TempDir dir;
+    const std::string state = (dir.path() / "board").native();
+    const std::string first = formatLatchValues(latchesWith({{0, 1}, {12, 255}}));
+    const std::string second = formatLatchValues(latchesWith({{5, 128}}));
+    ASSERT_EQ(replaceFileContents(state, first), "");
+
+    std::atomic<int> writersLeft {2};
+    std::vector<std::string> errors[2];
+    const auto writer = [&](int which, const std::string &text) {
+        for (int i = 0; i < 3000; ++i) {
+            if (std::string error = replaceFileContents(state, text); !error.empty())
+                errors[which].push_back(std::move(error));
+        }
+        --writersLeft;
+    };
+    std::thread a(writer, 0, first);
+    std::thread b(writer, 1, second);
+    std::map<std::string, int> seen;
+    int reads = 0;
+    while (writersLeft > 0 || reads == 0) {
+        ++seen[test::readFile(state)];
+        ++reads;
+    }
+    a.join();
+    b.join();
+
+    EXPECT_TRUE(errors[0].empty()) << errors[0].front();
+    EXPECT_TRUE(errors[1].empty()) << errors[1].front();
+    for (const auto &[text, count] : seen)
+        EXPECT_TRUE(text == first || text == second) << count << " reads found \"" << text << "\"";
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().native());
+    EXPECT_EQ(names, std::vector<std::string> {"board"});
 }
 
 } // namespace

@@ -3,14 +3,22 @@
 #include "CommandsTestSupport.h"
 
 #include "platform/DynamicLibrary.h"
+#include "platform/FileNames.h"
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
+#include "support/RawNames.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QToolBar>
+
+#include <string>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using commandstest::confirmNewProject;
@@ -384,5 +392,65 @@ TEST_F(FileCommandsTest, CommandLineIsNotReadWhenStartUpFails)
     EXPECT_EQ(form().ListView1->Count(), 0);
     EXPECT_EQ(form().StatusText(0), QString());
 }
+
+enum class NameWay { CommandLineAbsolute, CommandLineRelative, OpenDialog };
+
+class FileCommandsNameTest : public FileCommandsTest, public ::testing::WithParamInterface<NameWay> { };
+
+// A project whose name holds a byte that is no UTF-8, named on the command
+// line (as the program's arguments give it, byte for byte) or picked in the
+// Open dialog (which lists it the lossy way Qt shows names): it loads, and
+// Save writes into that very file.
+TEST_P(FileCommandsNameTest, AProjectNamedWithBytesThatAreNoUtf8OpensAndSaves)
+{
+    const QString placeholder = writeProjectFile({{3, 0, 0, 1}, {4, 1, 0, 0}}, u"placeholder.lpt"_s);
+    const QByteArray folder = QFile::encodeName(QFileInfo(placeholder).path());
+    const rawnames::File file(folder + "/caf\xE9.lpt", readBytes(placeholder));
+    ASSERT_TRUE(file.made());
+    ASSERT_TRUE(QFile::remove(placeholder));
+    const QByteArray &raw = file.path();
+
+    const QString old = QDir::currentPath();
+    switch (GetParam()) {
+    case NameWay::CommandLineAbsolute:
+        createForms({lpt::filenames::fromBytes(raw)});
+        processEvents();
+        break;
+    case NameWay::CommandLineRelative:
+        ASSERT_EQ(::chdir(folder.constData()), 0);
+        createForms({lpt::filenames::fromBytes("caf\xE9.lpt")});
+        processEvents();
+        ASSERT_TRUE(QDir::setCurrent(old));
+        break;
+    case NameWay::OpenDialog:
+        createForms();
+        FileDialog::setNextFileName(QFile::decodeName(raw));
+        form().ButOpenClick();
+        break;
+    }
+    EXPECT_TRUE(MessageBox::takeShown().isEmpty());
+    ASSERT_EQ(form().ListView1->Count(), 2);
+    EXPECT_EQ(form().StatusText(0), QFile::decodeName("caf\xE9.lpt"));
+
+    form().ButAddClick();
+    form().ButSaveClick();
+    EXPECT_TRUE(MessageBox::takeShown().isEmpty());
+    EXPECT_TRUE(file.read().contains("Number channel=3"));
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(raw))) << "no second file under the lossy name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FileCommandsNameTest,
+    ::testing::Values(NameWay::CommandLineAbsolute, NameWay::CommandLineRelative, NameWay::OpenDialog),
+    [](const auto &info) {
+        switch (info.param) {
+        case NameWay::CommandLineAbsolute:
+            return std::string("CommandLineAbsolute");
+        case NameWay::CommandLineRelative:
+            return std::string("CommandLineRelative");
+        case NameWay::OpenDialog:
+            break;
+        }
+        return std::string("OpenDialog");
+    });
 
 } // namespace

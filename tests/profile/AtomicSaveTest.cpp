@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +20,7 @@ using lpt::profile::SaveOps;
 using lpt::profile::saveProfileFile;
 using profiletest::ScratchDir;
 using profiletest::show;
+using profiletest::statOf;
 using namespace savefaults;
 
 namespace {
@@ -60,6 +63,43 @@ INSTANTIATE_TEST_SUITE_P(Faults, AtomicSaveFault,
     ::testing::Values(FaultCase {"diskFull", withWrite(&writeNoSpace)},
         FaultCase {"diskFillsHalfWay", withWrite(&writeFillsUp)}, FaultCase {"flushFails", withFsync(&fsyncFails)},
         FaultCase {"renameFails", withRename(&renameFails<EIO>)}));
+
+// The mode of the file each write of a save went into, as the bytes reach it.
+std::vector<mode_t> modesAtWrite;
+
+ssize_t writeNotingMode(int fd, const void *data, size_t size)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) == 0)
+        modesAtWrite.push_back(st.st_mode & 07777);
+    return ::write(fd, data, size);
+}
+
+class AtomicSaveMode : public ::testing::TestWithParam<mode_t> { };
+
+// In a shared folder anyone may open the new file while it is written: it
+// must never let more people read it than the old file did.
+TEST_P(AtomicSaveMode, NewBytesAreNeverReadableBeyondTheOldMode)
+{
+    ScratchDir dir;
+    const QString path = dir.path(u"p.lpt"_s);
+    dir.write(u"p.lpt"_s, kOld);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), GetParam()), 0);
+    modesAtWrite.clear();
+    // No umask to narrow what the save asks for.
+    const mode_t previous = ::umask(0);
+    const bool saved = saveProfileFile(path, kNew, withWrite(&writeNotingMode));
+    ::umask(previous);
+    ASSERT_TRUE(saved);
+    ASSERT_FALSE(modesAtWrite.empty());
+    for (const mode_t mode : modesAtWrite)
+        EXPECT_EQ(mode & ~GetParam(), mode_t(0)) << std::oct << mode;
+    EXPECT_EQ(statOf(path).st_mode & 07777, GetParam());
+    EXPECT_EQ(show(dir.read(u"p.lpt"_s)), show(kNew));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AtomicSaveMode, ::testing::Values(mode_t(0600), mode_t(0640), mode_t(0644), mode_t(0620)));
 
 TEST(AtomicSave, ShortAndInterruptedWritesStillWriteEverything)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -226,5 +228,48 @@ TEST(ProfileWriteStructure, IndexFollowsManyEdits)
         EXPECT_EQ(reread.value(section, u"duration"), expected) << i;
     }
 }
+
+// Edits anywhere in a file of many sections, some of them with namesakes, of
+// every length (growing, shrinking, appended sections, erased ones), each
+// checked against an index built afresh from the edited text: lookups never go
+// by a stale offset, and an erase uncovers a later namesake.
+class ProfileIndexAfterEdits : public ::testing::TestWithParam<bool> { };
+
+TEST_P(ProfileIndexAfterEdits, AgreesWithAFreshIndex)
+{
+    constexpr int kNames = 120;
+    const QStringList keys = {u"a"_s, u"Key"_s, u"ключ"_s};
+    QString start;
+    for (int i = 0; i < kNames; i += 2)
+        start += u"[S"_s + QString::number(i) + u"]\r\na=" + QString::number(i) + u"\r\n";
+    // Namesakes further on: erasing the first of them uncovers the next.
+    for (int i = 0; i < kNames; i += 5)
+        start += u"[s"_s + QString::number(i) + u"]\r\nKey=later " + QString::number(i) + u"\r\n";
+    const QByteArray file = GetParam() ? utf16File(start, false) : start.toLatin1();
+    auto document = parse(file);
+    QRandomGenerator random(7);
+    for (int edit = 0; edit < 1500; ++edit) {
+        const QString section = u"s"_s + QString::number(random.bounded(kNames));
+        if (random.bounded(6) == 0) {
+            document.eraseSection(section);
+        } else {
+            const QString value = QString(random.bounded(12), QChar(u'0' + random.bounded(10)));
+            ASSERT_NE(document.setValue(section, keys[random.bounded(3)], value), EditResult::Refused);
+        }
+        if (edit % 10 != 0)
+            continue;
+        const auto fresh = parse(document.toBytes());
+        for (int i = 0; i < kNames; ++i) {
+            const QString name = u"S"_s + QString::number(i);
+            ASSERT_EQ(document.hasKeys(name), fresh.hasKeys(name)) << name.toStdString() << " after edit " << edit;
+            for (const QString &key : keys)
+                ASSERT_EQ(document.value(name, key), fresh.value(name, key))
+                    << name.toStdString() << " after edit " << edit;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ProfileIndexAfterEdits, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "utf16" : "ansi"; });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/widgets/FileDialog.h"
 
+#include "platform/FileNames.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,10 +63,12 @@ QString runDialog(QWidget *parent, const FileDialog::Request &request)
 
 namespace FileDialog {
 
+// The dialog lists names as Qt converts them, with U+FFFD for every byte
+// that is no UTF-8: the file the user picked is found by that form.
 QString GetOpenFileName(QWidget *parent, const QString &filter)
 {
     const Request request {false, filter, {}, {}};
-    return state().on ? answerFromQueue(request) : runDialog(parent, request);
+    return lpt::filenames::fromShownName(state().on ? answerFromQueue(request) : runDialog(parent, request));
 }
 
 QString GetSaveFileName(
@@ -72,12 +76,12 @@ QString GetSaveFileName(
 {
     const Request request {true, filter, defaultExtension, fileName};
     if (!state().on)
-        return runDialog(parent, request);
+        return lpt::filenames::fromShownName(runDialog(parent, request));
     QString name = answerFromQueue(request);
     // The dialog appends the default extension to a name typed without one.
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
         name += u'.' + defaultExtension;
-    return name;
+    return lpt::filenames::fromShownName(name);
 }
 
 void setTestMode(bool on)
