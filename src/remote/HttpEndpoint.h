@@ -53,7 +53,7 @@ class THttpEndpoint : public QObject {
 public:
     static constexpr qint64 ReadBufferBytes = 32 * 1024; // a request larger than this is refused
     static constexpr int MostConnections = 160;
-    static constexpr auto IdleLimit = std::chrono::seconds(10); // to finish a request, or between two
+    static constexpr auto IdleLimit = std::chrono::seconds(5); // to finish a request, or between two
 
     using THandler = std::function<THttpAnswer(const THttpRequest &)>;
     // The socket is the WebSocket's own, for its send buffer.

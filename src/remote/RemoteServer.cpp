@@ -186,10 +186,12 @@ void TRemoteServer::Publish(const TRemoteChange &change)
 THttpAnswer TRemoteServer::Answer(const THttpRequest &request)
 {
     THttpAnswer answer;
-    if (request.HeaderBytes > MostHeaderBytes)
+    if (request.HeaderBytes > MostHeaderBytes || request.Headers.size() > MostHeaders)
         answer = error(431, u"Заголовки запроса слишком велики."_s);
     else if (request.Body.size() > MostBodyBytes)
         answer = error(413, u"Тело запроса слишком велико."_s);
+    else if (!request.Headers.contains("host"))
+        answer = error(400, u"Неверный запрос: нет заголовка Host."_s);
     else if (request.Path.size() > MostPathBytes)
         answer = error(414, u"Адрес слишком длинный."_s);
     else if (request.Path.startsWith("/api/"))

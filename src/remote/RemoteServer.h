@@ -28,6 +28,7 @@ std::optional<TServeAddress> ParseServeAddress(const QString &text);
 class TRemoteServer : public QObject {
 public:
     static constexpr qsizetype MostHeaderBytes = 16 * 1024;
+    static constexpr qsizetype MostHeaders = 100;
     static constexpr qsizetype MostBodyBytes = 4 * 1024;
     static constexpr qsizetype MostPathBytes = 1024;
 
