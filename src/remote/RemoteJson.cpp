@@ -52,6 +52,7 @@ QJsonObject StatusJson(const TRemoteRun &run)
         {u"cycle"_s, status.Cycle},
         {u"live"_s, status.Live},
         {u"on"_s, numbers(status.On)},
+        {u"inactive"_s, numbers(status.Inactive)},
         {u"project"_s, status.Project},
         {u"outputs"_s, status.Outputs},
         {u"channels"_s, status.ChannelCount},

@@ -22,6 +22,7 @@ struct TRemoteStatus {
     bool Cycle = false;
     bool Live = false; // the board follows the run
     std::vector<int> On; // channel numbers whose lamp is on, ascending
+    std::vector<int> Inactive; // channels switched off in the project, whose lamp is grey
     int ChannelCount = 0; // the project's channels, 0 without one
     QString Project; // the project's file name, empty without one
     QString Outputs; // what drives the board, one line

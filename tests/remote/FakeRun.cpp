@@ -22,7 +22,7 @@ std::vector<int> TFakeRun::LampsOn() const
 
 TRemoteStatus TFakeRun::Status() const
 {
-    return {m_state, m_lastSecond, false, false, LampsOn(), m_channelCount, m_project, u"имитация платы"_s};
+    return {m_state, m_lastSecond, false, false, LampsOn(), {}, m_channelCount, m_project, u"имитация платы"_s};
 }
 
 QString TFakeRun::Refusal(TRemoteCommand command, int channel) const
