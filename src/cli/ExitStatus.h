@@ -20,7 +20,7 @@ constexpr int NoOut32 = 10; // "Ошибка при получении указ�
 constexpr int NoBoard = 11;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its
-// number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGTERM 143.
+// number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143.
 constexpr int SignalBase = 128;
 
 } // namespace cli::status

@@ -6,11 +6,9 @@
 #include "cli/QueuedOutput.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
-#include "platform/DynamicLibrary.h"
 #include "platform/SignalWatcher.h"
-#include "run/core/LatchPort.h"
-#include "run/core/PortDescription.h"
-#include "run/core/PortLibrary.h"
+#include "run/core/PortSession.h"
+#include "run/core/RunSession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -37,6 +35,8 @@ QString signalName(int signalNumber)
         return u"SIGINT"_s;
     case SIGTERM:
         return u"SIGTERM"_s;
+    case SIGQUIT:
+        return u"SIGQUIT"_s;
     default:
         return QString::number(signalNumber);
     }
@@ -48,26 +48,14 @@ QString signalName(int signalNumber)
 class BoundPort {
 public:
     explicit BoundPort(QTextStream &err)
-        : m_signals({SIGINT, SIGTERM, SIGHUP}, [this](int signalNumber) { OnSignal(signalNumber); }),
-          m_binding(port::BindPortLibrary([&err](const QString &message) { err << message << Qt::endl; }))
-    {
-        Port.Out32 = m_binding.Out32;
-        if (m_binding.Library)
-            m_description.Bind(
-                reinterpret_cast<PortDescriptionFunction>(GetProcAddress(m_binding.Library, "PortDescription")));
-    }
-    ~BoundPort()
-    {
-        Port.Out32 = nullptr; // nothing may call into the released library
-        port::ReleasePortLibrary(m_binding);
-    }
-    BoundPort(const BoundPort &) = delete;
-    BoundPort &operator=(const BoundPort &) = delete;
+        : m_signals(ProgramEndingSignals, [this](int signalNumber) { OnSignal(signalNumber); }),
+          m_outcome(m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
+    { }
 
     // cli::status::Ok when bound, else the failure's status.
     int Status() const
     {
-        switch (m_binding.Outcome) {
+        switch (m_outcome) {
         case TPortBindOutcome::Bound:
             break;
         case TPortBindOutcome::NoLibrary:
@@ -78,21 +66,11 @@ public:
         return status::Ok;
     }
 
-    // Empty when the board itself was reached: not the simulated one
-    // unasked, and no write refused so far (the library is asked again).
-    QString NoBoardMessage()
-    {
-        if (QString noBoard = m_description.NoBoardMessage(); !noBoard.isEmpty())
-            return noBoard;
-        m_description.Refresh();
-        return m_description.WriteFailureMessage();
-    }
+    TChannelOutputs &Outputs() { return m_port.Outputs(); }
 
     // The first signal that came, if any; taken from the event loop.
     std::optional<int> Signal() const { return m_signal; }
     std::function<void(int)> OnFirstSignal;
-
-    TLatchPort Port;
 
 private:
     void OnSignal(int signalNumber)
@@ -105,8 +83,8 @@ private:
     }
 
     TSignalWatcher m_signals;
-    TPortBinding m_binding;
-    TPortDescription m_description;
+    TPortSession m_port;
+    TPortBindOutcome m_outcome;
     std::optional<int> m_signal;
 };
 
@@ -167,7 +145,6 @@ int allOff(QTextStream &err)
     BoundPort bound(err);
     if (bound.Status() != status::Ok)
         return bound.Status();
-    bound.Port.AllChannelsOff();
     // A signal that came during the writes is taken now that they are done.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
@@ -175,7 +152,7 @@ int allOff(QTextStream &err)
     // A board brought to a known state is the whole point: the simulated
     // one in its place, or a port that refused the writes, is no success (a
     // unit at boot may try again).
-    if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+    if (const QString noBoard = bound.Outputs().NoBoardMessage(); !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
     }
@@ -193,31 +170,35 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     BoundPort bound(err);
     if (bound.Status() != status::Ok)
         return bound.Status();
-    bound.Port.AllChannelsOff();
     // A live run is there to switch the relays: it does not play on the
     // simulated board unless that was asked for, nor on a port that refuses
     // the writes.
-    if (const QString noBoard = bound.NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
+    if (const QString noBoard = bound.Outputs().NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
     }
 
     QEventLoop loop;
+    TRunSession session(bound.Outputs());
+    session.SetCycle(command.Cycle);
+    session.SetLive(command.Live);
     TRunPlayer player(
-        std::move(project->second.Rows), project->first.Channels, bound.Port, {command.Cycle, command.Live},
+        session,
         [&out, runLines](const QString &line) {
             if (runLines)
                 runLines->Write(line);
             else
                 out << line << Qt::endl;
         },
-        [&](int ended) {
+        [&](int ended, const QString &message) {
             status = ended;
+            if (!message.isEmpty())
+                err << message << Qt::endl;
             loop.exit();
         });
     // The board goes off first: standard error may be a reader that stalls.
     bound.OnFirstSignal = [&](int signalNumber) {
-        player.Stop(signalStatus(signalNumber));
+        session.StopBySignal(signalNumber);
         try {
             err << u"Прогон остановлен сигналом "_s << signalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
@@ -226,13 +207,14 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
-    player.Start();
-    if (player.Running())
+    const std::vector<TChannelRecord> &channels = project->first.Channels;
+    session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
+    if (session.Running())
         loop.exec();
     // A live run that ended by itself is a success only if the port took
     // its writes; one ended by a signal keeps the signal's status.
     if (command.Live && status == status::Ok) {
-        if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+        if (const QString noBoard = bound.Outputs().NoBoardMessage(); !noBoard.isEmpty()) {
             err << noBoard << Qt::endl;
             return status::NoBoard;
         }

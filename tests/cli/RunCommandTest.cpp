@@ -242,7 +242,8 @@ TEST_P(LiveSignal, EndsTheRunWithAllOff)
 INSTANTIATE_TEST_SUITE_P(Signals, LiveSignal,
     ::testing::Values(SignalCase {"Interrupt", SIGINT, 130, u"Прогон остановлен сигналом SIGINT."_s},
         SignalCase {"Terminate", SIGTERM, 143, u"Прогон остановлен сигналом SIGTERM."_s},
-        SignalCase {"HangUp", SIGHUP, 129, u"Прогон остановлен сигналом SIGHUP."_s}),
+        SignalCase {"HangUp", SIGHUP, 129, u"Прогон остановлен сигналом SIGHUP."_s},
+        SignalCase {"Quit", SIGQUIT, 131, u"Прогон остановлен сигналом SIGQUIT."_s}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(RunCommand, SignalDuringStartupAllOffEndsBeforeTheRun)

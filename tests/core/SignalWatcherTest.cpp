@@ -86,19 +86,33 @@ TEST_F(SignalWatcherTest, ASignalNotYetDeliveredGoesToTheEarlierHandlerAtTheEnd)
     EXPECT_EQ(received, 0);
 }
 
-TEST_F(SignalWatcherTest, OneWatcherAtATime)
+// Watchers that overlap each get the signal; the earlier handler comes back
+// only with the last of them, and a signal pending then goes to it once.
+TEST_F(SignalWatcherTest, OverlappingWatchersEachGetTheSignal)
 {
     int first = 0;
     int second = 0;
-    const TSignalWatcher watcher({SIGHUP}, [&](int) { ++first; });
     {
-        const TSignalWatcher another({SIGHUP}, [&](int) { ++second; });
-        EXPECT_FALSE(another.Active());
+        const TSignalWatcher watcher({SIGHUP}, [&](int) { ++first; });
+        {
+            const TSignalWatcher another({SIGHUP, SIGTERM}, [&](int) { ++second; });
+            ASSERT_TRUE(another.Active());
+            raise(SIGHUP);
+            processEvents();
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(second, 1);
+            raise(SIGHUP); // pending for both: the one that stays delivers it
+        }
+        EXPECT_NE(handlerOf(SIGHUP), &earlierHandler) << "the first watcher still watches";
+        EXPECT_EQ(earlierHandlerCalls, 0);
+        processEvents();
+        EXPECT_EQ(first, 2);
+        EXPECT_EQ(second, 1);
+        raise(SIGHUP);
     }
-    raise(SIGHUP);
-    processEvents();
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 0);
+    EXPECT_EQ(handlerOf(SIGHUP), &earlierHandler);
+    EXPECT_EQ(earlierHandlerCalls, 1);
+    EXPECT_EQ(first, 2);
 }
 
 // A program started to ignore a signal (nohup: SIGHUP) keeps ignoring it.
