@@ -1,14 +1,15 @@
 // The server side of bench/remote/remote_bench.py: the real remote server
-// over a run whose clock ticks every PERIOD milliseconds. Prints "port N",
+// over the real run session, its clock shortened to PERIOD milliseconds. Prints "port N",
 // then on "quit" (standard input) one line "start NS" and one "tick SECOND
 // NS" per second played: when its clock expiry was handled, in
 // CLOCK_MONOTONIC nanoseconds, for the client to match with what it received.
-#include "FakeRun.h"
-
 #include "cli/ProjectInput.h"
+#include "cli/RunPlayer.h"
 #include "remote/RemoteServer.h"
 #include "remote/RemoteTokens.h"
-#include "run/core/RunClock.h"
+#include "remote/SessionRemote.h"
+#include "run/core/PortSession.h"
+#include "run/core/RunSession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -39,19 +40,29 @@ int main(int argc, char **argv)
         return 2;
     }
     const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
-    const cli::TTimetable timetable = cli::BuildTimetableOf(input.Channels);
-    TFakeRun run(timetable.Rows, static_cast<int>(input.Channels.size()), QFileInfo(arguments[1]).fileName());
+    const std::vector<TResultRow> rows = cli::BuildTimetableOf(input.Channels).Rows;
+    const int channelCount = static_cast<int>(input.Channels.size());
+    TPortSession port;
+    if (port.Open([](const QString &message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); })
+        != TPortBindOutcome::Bound)
+        return 9;
+    TRunSession::RunPeriodMilliseconds = arguments[2].toUInt();
+    TRunSession session(port.Outputs());
+    TRemoteFrontEnd frontEnd;
+    frontEnd.Project = QFileInfo(arguments[1]).fileName();
+    frontEnd.Timetable = [&] { return rows; };
+    // Before the server's own slot: the time the second was handed over.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ticks; // second, ns
+    ticks.reserve(100000);
+    QObject::connect(&session, &TRunSession::SecondPlayed,
+        [&](const TRunStep &, std::int64_t second, const TChannelStates &) { ticks.emplace_back(second, nowNs()); });
+    TSessionRemote run(session, frontEnd);
     remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
     if (const QString error = server.Listen({QHostAddress(QHostAddress::LocalHost), 0}); !error.isEmpty()) {
         std::printf("error %s\n", error.toUtf8().constData());
         return 12;
     }
-    std::vector<std::pair<std::int64_t, std::int64_t>> ticks; // second, ns
-    ticks.reserve(100000);
-    QObject::connect(&run, &TRemoteRun::SecondPlayed,
-        [&](const TRemoteChange &change) { ticks.emplace_back(change.Second, nowNs()); });
     std::int64_t start = 0;
-    TRunClock clock([&] { run.Tick(); });
     std::printf("port %u\n", server.Port());
     std::fflush(stdout);
 
@@ -62,12 +73,11 @@ int main(int argc, char **argv)
         const std::string line = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "quit";
         if (line.rfind("go", 0) == 0) {
             ticks.clear();
-            run.Perform(TRemoteCommand::Start, 0);
             start = nowNs();
-            clock.Start(static_cast<unsigned>(arguments[2].toUInt()), 1);
+            session.Start(rows, cli::LampsOfChannels(input.Channels), channelCount);
             return;
         }
-        clock.KillAndEndPeriod();
+        session.Stop();
         std::printf("start %lld\n", static_cast<long long>(start));
         for (const auto &[second, ns] : ticks)
             std::printf("tick %lld %lld\n", static_cast<long long>(second), static_cast<long long>(ns));
@@ -75,8 +85,6 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         if (line.rfind("quit", 0) == 0)
             QCoreApplication::quit();
-        else
-            run.Perform(TRemoteCommand::Stop, 0);
     });
     return QCoreApplication::exec();
 }

@@ -1,19 +1,23 @@
-// The real server over a run the test drives: started by the Python tests
-// with a project, it prints "port N" once listening (or "error TEXT" and
-// exits 12), then takes lines on standard input: "tick N" plays N seconds at
-// once and answers "ticked", "quit" ends it.
-#include "FakeRun.h"
-
+// The real server over the real run session, on the driven clock: started
+// by the Python tests with a project, it prints "port N" once listening (or
+// "error TEXT" and exits 12), then takes lines on standard input: "tick N"
+// moves the run's clock on by N seconds and answers "ticked" with the number
+// of event clients once every second is played, "quit" ends it. Its front
+// end does what the window's buttons do, on the simulated board.
 #include "cli/ProjectInput.h"
+#include "cli/RunPlayer.h"
+#include "platform/MmTimer.h"
 #include "remote/RemoteServer.h"
 #include "remote/RemoteTokens.h"
+#include "remote/SessionRemote.h"
+#include "run/core/PortSession.h"
+#include "run/core/RunSession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include <unistd.h>
@@ -27,13 +31,61 @@ int main(int argc, char **argv)
         return 2;
     }
     const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
-    const cli::TTimetable timetable = cli::BuildTimetableOf(input.Channels);
-    TFakeRun run(timetable.Rows, static_cast<int>(input.Channels.size()), QFileInfo(arguments[1]).fileName());
+    const std::vector<TResultRow> rows = cli::BuildTimetableOf(input.Channels).Rows;
+    const int channelCount = static_cast<int>(input.Channels.size());
+    TChannelStates lamps = cli::LampsOfChannels(input.Channels);
     const auto address = remote::ParseServeAddress(arguments[2]);
     if (!address) {
         std::fprintf(stderr, "bad address\n");
         return 2;
     }
+
+    mmtimer::useManualClock();
+    TPortSession port;
+    if (port.Open([](const QString &message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); })
+        != TPortBindOutcome::Bound)
+        return 9;
+    TRunSession session(port.Outputs());
+    // The window's mirror of the lamps.
+    QObject::connect(&session, &TRunSession::SecondPlayed,
+        [&](const TRunStep &, std::int64_t, const TChannelStates &played) { lamps = played; });
+    QObject::connect(&session, &TRunSession::RunEnded, [&](const TRunEnd &) { lamps = session.Lamps(); });
+
+    TRemoteFrontEnd frontEnd;
+    frontEnd.Project = QFileInfo(arguments[1]).fileName();
+    frontEnd.Lamps = [&] { return lamps; };
+    frontEnd.ChannelCount = [&] { return channelCount; };
+    frontEnd.Timetable = [&] { return rows; };
+    frontEnd.Give = [&](TRemoteCommand command, int channel) {
+        switch (command) {
+        case TRemoteCommand::Start:
+            if (session.Paused())
+                session.Resume();
+            else
+                session.Start(rows, lamps, channelCount);
+            break;
+        case TRemoteCommand::Pause:
+            session.Pause();
+            break;
+        case TRemoteCommand::Stop:
+            session.Stop();
+            break;
+        case TRemoteCommand::AllOff:
+            session.AllOff();
+            for (int n = 1; n <= channelCount; ++n)
+                if (lamps[static_cast<std::size_t>(n)] == csOn)
+                    lamps[static_cast<std::size_t>(n)] = csOff;
+            break;
+        case TRemoteCommand::ChannelOn:
+        case TRemoteCommand::ChannelOff: {
+            const bool on = command == TRemoteCommand::ChannelOn;
+            lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
+            session.SwitchChannel(channel, on);
+            break;
+        }
+        }
+    };
+    TSessionRemote run(session, frontEnd);
     remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
     if (const QString error = server.Listen(*address); !error.isEmpty()) {
         std::printf("error %s\n", error.toUtf8().constData());
@@ -56,8 +108,9 @@ int main(int argc, char **argv)
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             if (line.rfind("tick ", 0) == 0) {
-                for (int i = std::stoi(line.substr(5)); i > 0; --i)
-                    run.Tick();
+                // Each expiry is handed to this thread as a queued call, as the real clock's are.
+                mmtimer::advance(std::chrono::seconds(std::stoi(line.substr(5))));
+                QCoreApplication::processEvents();
                 std::printf("ticked %d\n", server.EventClients());
                 std::fflush(stdout);
             } else if (line == "quit") {

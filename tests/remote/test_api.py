@@ -90,7 +90,10 @@ class ApiTest(unittest.TestCase):
         _, _, body = self.server.request("GET", "/api/v1/status", token=control)
         self.assertEqual((body["state"], body["on"]), ("running", [1]))
         # (path, what the running state answers)
-        for path, expected in [("/api/v1/run/start", 409), ("/api/v1/outputs/all-off", 409),
+        # All off puts the lamps out and a run shown on screen only goes on.
+        status, _, body = self.server.request("POST", "/api/v1/outputs/all-off", token=control)
+        self.assertEqual((status, body["state"], body["on"]), (200, "running", []))
+        for path, expected in [("/api/v1/run/start", 409),
                                ("/api/v1/channels/2/on", 409), ("/api/v1/run/pause", 200),
                                ("/api/v1/run/pause", 409), ("/api/v1/run/start", 200), ("/api/v1/run/stop", 200),
                                ("/api/v1/run/stop", 409)]:
@@ -215,6 +218,9 @@ class ApiTest(unittest.TestCase):
                 snapshot = await receive_json(ws)
                 self.assertEqual((snapshot["state"], snapshot["on"], snapshot["project"]), ("stopped", [], "show.lpt"))
                 await asyncio.to_thread(self.server.request, "POST", "/api/v1/run/start", token=control)
+                # The change of state, then second 0 with what it switched on.
+                state = await receive_json(ws)
+                self.assertEqual((state["state"], state["switched_on"]), ("running", []))
                 start = await receive_json(ws)
                 self.assertEqual((start["state"], start["switched_on"], start["second"]), ("running", [1], 0))
                 await asyncio.to_thread(self.server.tick, 4)
@@ -224,8 +230,8 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual([(m["switched_on"], m["switched_off"]) for m in seconds],
                                  [([], []), ([], []), ([2], [1]), ([], [])])
                 self.assertEqual(seconds[3]["on"], [2])
-                seqs = [snapshot["seq"], start["seq"]] + [m["seq"] for m in seconds]
-                self.assertEqual(seqs, list(range(seqs[0], seqs[0] + 6)))
+                seqs = [state["seq"], start["seq"]] + [m["seq"] for m in seconds]
+                self.assertEqual(seqs, list(range(snapshot["seq"] + 1, snapshot["seq"] + 7)))
                 self.assertEqual(set(seconds[0]), {"seq", "second", "state", "on", "switched_on", "switched_off",
                                                    "new_pass", "available"})
         run(scenario())

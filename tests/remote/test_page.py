@@ -49,6 +49,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(b.script("return document.querySelectorAll('.cell').length"), 104)
         self.assertEqual(b.script("return document.querySelectorAll('.cell:not(.none)').length"), 12)
         self.assertEqual(b.script(LAMP, 1), "lamp off")
+        self.assertEqual(b.script(LAMP, 7), "lamp unlit")  # inactive in the project
 
         b.click("#logout")
         self.log_in("control")
@@ -63,7 +64,7 @@ class PageTest(unittest.TestCase):
         b.wait(TEXT + " === '6'", "second", what="second 6")
         b.wait(LAMP + " === 'lamp off'", 1, what="lamp 1 off after its finish")
         b.wait(LAMP + " === 'lamp on'", 2, what="lamp 2 on after channel 1")
-        self.assertEqual(b.script(LAMP, 7), "lamp off")
+        self.assertEqual(b.script(LAMP, 7), "lamp unlit")
         self.assertEqual(b.script("return document.querySelectorAll('#timeline rect').length"), 11)
         self.assertGreater(float(b.script("return document.getElementById('playhead').getAttribute('x1')")), 34)
         b.screenshot(SCREENSHOT)

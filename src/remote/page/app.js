@@ -176,6 +176,17 @@ async function loadTimetable() {
   }
 }
 
+let refreshing = null;
+function refresh() {
+  if (refreshing) return;
+  refreshing = setTimeout(async () => {
+    refreshing = null;
+    const answer = await api("GET", "/api/v1/status").catch(() => null);
+    if (answer && answer.status === 200) drawStatus(Object.assign({}, page.status || {}, answer.data));
+    await loadTimetable();
+  }, 50);
+}
+
 function closeStream() {
   clearTimeout(page.retry);
   if (page.socket) {
@@ -197,8 +208,10 @@ function openStream() {
     const message = JSON.parse(event.data);
     const wasStopped = !page.status || page.status.state === "stopped";
     const merged = Object.assign({}, page.status || {}, message);
-    if (message.project !== undefined || (wasStopped && message.state !== "stopped")) loadTimetable();
     drawStatus(merged);
+    // While no run is going, the front end may have opened or built another
+    // project: the whole status and the timetable are read again.
+    if (message.project !== undefined || merged.state === "stopped" || wasStopped) refresh();
   };
   socket.onclose = async () => {
     page.socket = null;
