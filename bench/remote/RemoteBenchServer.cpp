@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     TRunSession::RunPeriodMilliseconds = arguments[2].toUInt();
     TRunSession session(port.Outputs());
     TRemoteFrontEnd frontEnd;
-    frontEnd.Project = QFileInfo(arguments[1]).fileName();
+    frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };
     frontEnd.Timetable = [&] { return rows; };
     // Before the server's own slot: the time the second was handed over.
     std::vector<std::pair<std::int64_t, std::int64_t>> ticks; // second, ns

@@ -1,5 +1,8 @@
 #include "app/Lpt.h"
 
+#include "remote/RemoteServer.h"
+#include "remote/SessionRemote.h"
+
 #include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
@@ -40,7 +43,7 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
         Application::Terminate();
         return;
     }
-    setWindowTitle(Outputs().PortInfo().Caption());
+    setWindowTitle(CaptionText());
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.
     if (const QString why = Outputs().PortInfo().StartupMessage(); !why.isEmpty())
@@ -92,7 +95,7 @@ bool TMainForm::BindPortLibrary()
 {
     if (PortSession.Bind([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound)
         return false;
-    setWindowTitle(Outputs().PortInfo().Caption());
+    setWindowTitle(CaptionText());
     return true;
 }
 

@@ -23,6 +23,20 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
     TWindowArguments window;
     window.Parameters = arguments;
     window.Live = window.Parameters.removeAll(u"--live"_s) > 0;
+    for (qsizetype i = 0; i < window.Parameters.size();) {
+        const QString &argument = window.Parameters[i];
+        if (argument == u"--serve"_s) {
+            window.ServeGiven = true;
+            window.Serve = i + 1 < window.Parameters.size() ? window.Parameters[i + 1] : QString();
+            window.Parameters.remove(i, i + 1 < window.Parameters.size() ? 2 : 1);
+        } else if (argument.startsWith(u"--serve="_s)) {
+            window.ServeGiven = true;
+            window.Serve = argument.mid(8);
+            window.Parameters.remove(i);
+        } else {
+            ++i;
+        }
+    }
     return window;
 }
 
@@ -34,6 +48,8 @@ TProgramForms CreateForms(const QStringList &arguments)
     forms.MainForm = std::make_unique<TMainForm>(window.Parameters);
     if (window.Live)
         forms.MainForm->ItemLive->trigger();
+    if (window.ServeGiven && !forms.MainForm->StartupFailed())
+        forms.MainForm->StartServing(window.Serve);
     forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;

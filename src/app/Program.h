@@ -21,11 +21,14 @@ struct TProgramForms {
 };
 
 // What the command line asks of the window. "--live", wherever it stands,
-// checks "Прогон на плате" at start-up; the other arguments are the
+// checks "Прогон на плате" at start-up; "--serve [ADDRESS:]PORT" (or
+// "--serve=...") serves the remote page; the other arguments are the
 // parameters, the first of them the project file.
 struct TWindowArguments {
     QStringList Parameters;
     bool Live = false;
+    bool ServeGiven = false;
+    QString Serve; // as given; may name no address, which the window says
 };
 TWindowArguments ParseWindowArguments(const QStringList &arguments);
 

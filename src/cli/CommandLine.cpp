@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "BuildSettings.h"
+#include "remote/RemoteServer.h"
 
 #include <QCommandLineParser>
 
@@ -38,10 +39,12 @@ struct Modifier {
 const QString Format = u"format"_s;
 const QString Cycle = u"cycle"_s;
 const QString Live = u"live"_s;
-const std::array<Modifier, 3> Modifiers {{
+const QString Serve = u"serve"_s;
+const std::array<Modifier, 4> Modifiers {{
     {Format, TCommandKind::Build, true},
     {Cycle, TCommandKind::Run, false},
     {Live, TCommandKind::Run, false},
+    {Serve, TCommandKind::Run, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -84,6 +87,8 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
     if (values.isEmpty() || values.front().isEmpty() || (values.front().startsWith(u'-') && values.front() != u"-")) {
         if (option == Format)
             error = u"после «--format» нужен вид: text, csv или json"_s;
+        else if (option == Serve)
+            error = u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s;
         else
             error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
         return std::nullopt;
@@ -155,6 +160,16 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     }
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
+    if (parser.isSet(Serve)) {
+        const std::optional<QString> serve = singleValue(parser, Serve, error);
+        if (!serve)
+            return std::nullopt;
+        if (!remote::ParseServeAddress(*serve)) {
+            error = remote::ServeAddressError(*serve);
+            return std::nullopt;
+        }
+        command.Serve = *serve;
+    }
     return command;
 }
 
@@ -189,8 +204,9 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
         parser.addOption(command.TakesFile ? QCommandLineOption(command.Name, QString(), u"ФАЙЛ"_s)
                                            : QCommandLineOption(command.Name));
     for (const Modifier &modifier : Modifiers)
-        parser.addOption(modifier.TakesValue ? QCommandLineOption(modifier.Name, QString(), u"ВИД"_s)
-                                             : QCommandLineOption(modifier.Name));
+        parser.addOption(modifier.TakesValue
+                ? QCommandLineOption(modifier.Name, QString(), modifier.Name == Serve ? u"ПОРТ"_s : u"ВИД"_s)
+                : QCommandLineOption(modifier.Name));
 
     TParsedCommandLine parsed;
     // The parser's own texts are English; ours name the same faults in Russian.
@@ -232,10 +248,10 @@ QString UsageText(const QString &error)
     return u"lpt-channels: "_s + error
         + u"\n"
           u"Использование:\n"
-          u"  lpt-channels [--live] [ФАЙЛ]\n"
+          u"  lpt-channels [--live] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-          u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+          u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--serve [АДРЕС:]ПОРТ]\n"
           u"  lpt-channels --all-off\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
@@ -243,10 +259,10 @@ QString UsageText(const QString &error)
 QString HelpText()
 {
     return u"Использование:\n"
-           u"  lpt-channels [--live] [ФАЙЛ]\n"
+           u"  lpt-channels [--live] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-           u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--serve [АДРЕС:]ПОРТ]\n"
            u"  lpt-channels --all-off\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
@@ -268,6 +284,10 @@ QString HelpText()
            u"                  (массив объектов с числами channel, start, finish, duration)\n"
            u"  --cycle         для --run: повторять проход, пока прогон не остановят\n"
            u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
+           u"  --serve [АДРЕС:]ПОРТ\n"
+           u"                  для окна и для --run: страница и API управления прогоном на\n"
+           u"                  http://АДРЕС:ПОРТ/ (по умолчанию адрес 127.0.0.1); доступ только\n"
+           u"                  с ключом из ~/.config/lpt-channels/remote-*.token\n"
            u"\n"
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
@@ -292,6 +312,8 @@ QString HelpText()
            u"  11     --all-off или --run --live без платы: порт не найден или занят, выходы\n"
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
            u"         или порт не принял записи\n"
+           u"  12     --serve: ключи доступа отклонены (файл или папка доступны другим)\n"
+           u"         или адрес для страницы не открывается\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

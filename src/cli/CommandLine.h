@@ -19,6 +19,7 @@ struct TCommand {
     TTableFormat Format = TTableFormat::Text; // Build
     bool Cycle = false; // Run
     bool Live = false; // Run
+    QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
 };
 
 struct TParsedCommandLine {

@@ -100,6 +100,9 @@ Guard *guardOf(QTcpSocket *socket)
 void writeAndMaybeClose(QTcpSocket *socket, const THttpResponse &response, bool withBody, bool close)
 {
     socket->write(ResponseBytes(response, withBody, close));
+    // Into the kernel now, without waiting: an answer to Stop in the runner
+    // is out before the program ends.
+    socket->flush();
     if (close)
         socket->disconnectFromHost();
     else if (Guard *guard = guardOf(socket))

@@ -141,6 +141,11 @@ std::optional<TServeAddress> ParseServeAddress(const QString &text)
     return serve;
 }
 
+QString ServeAddressError(const QString &text)
+{
+    return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s.arg(text);
+}
+
 TRemoteServer::TRemoteServer(TRemoteRun &run, TTokens tokens, QObject *parent)
     : QObject(parent),
       m_run(run),

@@ -24,6 +24,8 @@ struct TServeAddress {
 // "[ADDRESS:]PORT": an IPv4 address, a bracketed IPv6 one, or none for
 // 127.0.0.1. Port 0 takes any free port. Nothing for anything else.
 std::optional<TServeAddress> ParseServeAddress(const QString &text);
+// Why "--serve TEXT" names no address: for the runner and the window alike.
+QString ServeAddressError(const QString &text);
 
 class TRemoteServer : public QObject {
 public:

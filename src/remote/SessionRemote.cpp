@@ -73,7 +73,7 @@ TRemoteStatus TSessionRemote::Status() const
         else if (state == csInactive)
             status.Inactive.push_back(channel);
     }
-    status.Project = m_frontEnd.Project;
+    status.Project = m_frontEnd.Project ? m_frontEnd.Project() : QString();
     status.Outputs = m_session.Outputs().Description().Summary;
     return status;
 }
@@ -149,12 +149,6 @@ QString TSessionRemote::Perform(TRemoteCommand command, int channel)
 void TSessionRemote::FrontEndChanged()
 {
     LampsChanged(Lamps());
-}
-
-void TSessionRemote::SetProject(const QString &fileName)
-{
-    m_frontEnd.Project = fileName;
-    FrontEndChanged();
 }
 
 void TSessionRemote::LampsChanged(const TChannelStates &lamps)

@@ -12,7 +12,7 @@
 // What a front end adds to the session: what it shows while no run is going,
 // its own reasons for a disabled button, and its buttons.
 struct TRemoteFrontEnd {
-    QString Project; // the file name shown; see SetProject
+    std::function<QString()> Project; // the project's file name; empty without one
     // The lamps and channels shown while no run is going; without them, the session's.
     std::function<TChannelStates()> Lamps;
     std::function<int()> ChannelCount;
@@ -37,7 +37,6 @@ public:
     // Another project, another timetable, lamps switched by the front end:
     // the page is told.
     void FrontEndChanged();
-    void SetProject(const QString &fileName);
 
 private:
     TChannelStates Lamps() const;

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     QObject::connect(&session, &TRunSession::RunEnded, [&](const TRunEnd &) { lamps = session.Lamps(); });
 
     TRemoteFrontEnd frontEnd;
-    frontEnd.Project = QFileInfo(arguments[1]).fileName();
+    frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };
     frontEnd.Lamps = [&] { return lamps; };
     frontEnd.ChannelCount = [&] { return channelCount; };
     frontEnd.Timetable = [&] { return rows; };
