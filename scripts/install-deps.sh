@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
   qt6-svg-dev libqt6svg6
+  qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   fp-utils libchm-bin xchm
@@ -16,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev clang-tidy clang-format
   python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
   python3-xlib
+  python3-websockets chromium chromium-driver
   qemu-system-x86 busybox-static cpio xz-utils
   man-db groff-base systemd
 )
