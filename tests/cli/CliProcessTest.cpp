@@ -127,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
         ProcessCase {"UnknownOption", {u"--build"_s, u"GOOD"_s, u"--colour"_s}, status::Usage, {},
             "lpt-channels: неизвестный параметр «--colour»\n"
             "Использование:\n"
-            "  lpt-channels [--live] [ФАЙЛ]\n"
+            "  lpt-channels [--live] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-            "  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+            "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--serve [АДРЕС:]ПОРТ]\n"
             "  lpt-channels --all-off\n"
             "Подробнее: lpt-channels --help\n"}),
     [](const auto &info) { return info.param.name; });
