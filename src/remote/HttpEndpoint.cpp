@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -107,6 +108,31 @@ void writeAndMaybeClose(QTcpSocket *socket, const THttpResponse &response, bool 
         socket->disconnectFromHost();
     else if (Guard *guard = guardOf(socket))
         guard->Restart();
+}
+
+// Qt HttpServer's own debug output prints whole requests, Authorization and
+// Cookie headers with them: it stays off whatever QT_LOGGING_RULES says, so
+// that no token reaches a log.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void withoutServerDebug(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0
+        || qstrncmp(category->categoryName(), "qt.websockets", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+void silenceServerDebug()
+{
+    static const bool installed = [] {
+        previousFilter = QLoggingCategory::installFilter(&withoutServerDebug);
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace
@@ -287,9 +313,11 @@ private:
     std::deque<Upgrade> m_upgrades;
 };
 
-THttpEndpoint::THttpEndpoint(THandler handler, TWebSocketTaker taker, QObject *parent)
-    : QObject(parent), m_server(std::make_unique<Server>(std::move(handler), std::move(taker)))
-{ }
+THttpEndpoint::THttpEndpoint(THandler handler, TWebSocketTaker taker, QObject *parent) : QObject(parent)
+{
+    silenceServerDebug();
+    m_server = std::make_unique<Server>(std::move(handler), std::move(taker));
+}
 
 THttpEndpoint::~THttpEndpoint() = default;
 

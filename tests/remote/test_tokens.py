@@ -5,7 +5,7 @@ import os
 import socket
 import unittest
 
-from remote_support import Refused, Server
+from remote_support import Refused, Server, receive_json, run
 
 NO_SERVE = 12
 
@@ -26,15 +26,24 @@ def write_token(folder, kind, text="a" * 64, mode=0o600):
 
 class TokenFileTest(unittest.TestCase):
     def test_tokens_are_kept_across_starts_and_never_written_out(self):
-        server = Server()
+        # With every debug category of Qt switched on, too.
+        server = Server(env={"QT_LOGGING_RULES": "*.debug=true"})
         control, view = server.token("control"), server.token("view")
         server.stop()
         output = server.output()
-        again = Server(folder=server.folder)
+        again = Server(folder=server.folder, env={"QT_LOGGING_RULES": "*.debug=true"})
         self.addCleanup(again.close)
         self.assertEqual((again.token("control"), again.token("view")), (control, view))
         again.request("GET", "/api/v1/status", token=control)
         again.request("GET", "/api/v1/status", token="b" * 64)
+        again.login("view")
+        cookie = again.login("control")
+        again.request("POST", "/api/v1/run/start", cookie=cookie, origin=f"http://{again.host}")
+
+        async def stream():
+            async with again.websocket(token=control) as ws:
+                await receive_json(ws)
+        run(stream())
         again.stop()
         output += again.output()
         self.assertNotIn(control, output)
