@@ -24,7 +24,7 @@ def free_port():
 
 
 class Browser:
-    def __init__(self, width=430, height=1060):
+    def __init__(self, width=430, height=1300):
         self.profile = tempfile.mkdtemp(prefix="lpt-chromium-")
         self.port = free_port()
         self.driver = subprocess.Popen([CHROMEDRIVER, f"--port={self.port}", "--allowed-ips=127.0.0.1"],
