@@ -263,6 +263,27 @@ private:
 
     void Answer(QTcpSocket *socket, const THttpAnswer &answer, bool withBody, bool close)
     {
+        if (answer.Later) {
+            if (Guard *guard = guardOf(socket)) {
+                guard->Held = true;
+                guard->Upgraded();
+            }
+            // Queued to the socket: a connection gone by then takes the call with it.
+            QMetaObject::invokeMethod(
+                socket,
+                [socket, later = answer.Later, withBody] {
+                    THttpResponse response;
+                    try {
+                        response = later();
+                    } catch (const std::exception &) {
+                        response = {503, "application/json; charset=utf-8",
+                            u"{\"error\":\"Внутренняя ошибка сервера.\"}"_s.toUtf8(), {}};
+                    }
+                    writeAndMaybeClose(socket, response, withBody, true);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         if (answer.Delay <= std::chrono::milliseconds::zero()) {
             writeAndMaybeClose(socket, answer.Response, withBody, close);
             return;

@@ -44,6 +44,11 @@ struct THttpAnswer {
     // Held back this long (the thread goes on), then written and the
     // connection closed.
     std::chrono::milliseconds Delay {0};
+    // Set: the response is made by this, called later from the event loop
+    // itself rather than from inside the server's reading of the request
+    // (a command that opens a dialog runs no nested loop in there); Response
+    // and Delay are not used, and the connection is closed after it.
+    std::function<THttpResponse()> Later;
     bool AcceptWebSocket = false; // the upgrade goes ahead; Response is not sent
     int Tag = 0; // handed on with the WebSocket
 };

@@ -302,9 +302,16 @@ THttpAnswer TRemoteServer::Command(const THttpRequest &request, TRole role)
         return error(403, u"Ключ просмотра не даёт управлять."_s);
     if (const QString refusal = m_run.Refusal(command->first, command->second); !refusal.isEmpty())
         return error(409, refusal);
-    if (const QString failure = m_run.Perform(command->first, command->second); !failure.isEmpty())
-        return error(409, failure);
-    return json(200, Compact(StatusJson(m_run)));
+    // Given from the event loop, as a click is; the answer is the status after it.
+    THttpAnswer answer;
+    answer.Later = [this, command = *command] {
+        const QString failure = m_run.Perform(command.first, command.second);
+        THttpResponse response
+            = (failure.isEmpty() ? json(200, Compact(StatusJson(m_run))) : error(409, failure)).Response;
+        secure(response);
+        return response;
+    };
+    return answer;
 }
 
 } // namespace remote
