@@ -224,6 +224,7 @@ protected:
         if (ours.WebSocket && answer.AcceptWebSocket) {
             if (guard)
                 guard->Upgraded();
+            std::erase_if(m_upgrades, [](const Upgrade &upgrade) { return upgrade.Socket.isNull(); });
             m_upgrades.push_back({QPointer<QTcpSocket>(socket), answer.Tag});
             return true; // the server goes on with the handshake
         }
