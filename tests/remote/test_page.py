@@ -1,6 +1,8 @@
 """The page in a real browser: log in with the view token (the buttons stay
 disabled), then with the control token, Start a run, see the lamps and the
-second change, Stop; the screenshot is kept in docs/screenshots/."""
+second change, Stop; the screenshot of the page during the run is kept
+(docs/screenshots/web-page.png comes from here through
+scripts/render-screenshots.sh)."""
 
 import os
 import unittest
@@ -8,8 +10,8 @@ import unittest
 from browser import Browser
 from remote_support import Server
 
-SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-SCREENSHOT = os.path.join(SOURCE_DIR, "docs", "screenshots", "web-page.png")
+# Into the build tree; scripts/render-screenshots.sh names docs/screenshots.
+SCREENSHOT = os.path.join(os.environ.get("LPT_SCREENSHOT_DIR") or os.environ["LPT_BUILD_DIR"], "web-page.png")
 
 # Twelve channels as in the window's screenshots: a chain, a branch, one inactive.
 CHANNELS = [(5, 0, 0, True), (4, 1, 0, True), (3, 1, 0, True), (6, 2, 0, True), (2, 0, 1, True),
