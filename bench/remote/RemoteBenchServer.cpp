@@ -1,8 +1,9 @@
 // The server side of bench/remote/remote_bench.py: the real remote server
 // over the real run session, its clock shortened to PERIOD milliseconds. Prints "port N",
-// then on "quit" (standard input) one line "start NS" and one "tick SECOND
-// NS" per second played: when its clock expiry was handled, in
-// CLOCK_MONOTONIC nanoseconds, for the client to match with what it received.
+// then on "stop" or "quit" (standard input) one line "start NS" and one
+// "tick SECOND NS SENT" per second played: when its clock expiry was handled
+// and when the server had handed it to every client, in CLOCK_MONOTONIC
+// nanoseconds, for the client to match with what it received.
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "remote/RemoteServer.h"
@@ -52,12 +53,22 @@ int main(int argc, char **argv)
     frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };
     frontEnd.Timetable = [&] { return rows; };
     // Before the server's own slot: the time the second was handed over.
-    std::vector<std::pair<std::int64_t, std::int64_t>> ticks; // second, ns
+    struct Tick {
+        std::int64_t Second, Handed, Sent;
+    };
+    std::vector<Tick> ticks;
     ticks.reserve(100000);
-    QObject::connect(&session, &TRunSession::SecondPlayed,
-        [&](const TRunStep &, std::int64_t second, const TChannelStates &) { ticks.emplace_back(second, nowNs()); });
+    QObject::connect(
+        &session, &TRunSession::SecondPlayed, [&](const TRunStep &, std::int64_t second, const TChannelStates &) {
+            ticks.push_back({second, nowNs(), 0});
+        });
     TSessionRemote run(session, frontEnd);
     remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
+    // After the server's slot: the second is in every client's socket.
+    QObject::connect(&session, &TRunSession::SecondPlayed, [&] {
+        if (!ticks.empty())
+            ticks.back().Sent = nowNs();
+    });
     if (const QString error = server.Listen({QHostAddress(QHostAddress::LocalHost), 0}); !error.isEmpty()) {
         std::printf("error %s\n", error.toUtf8().constData());
         return 12;
@@ -79,8 +90,9 @@ int main(int argc, char **argv)
         }
         session.Stop();
         std::printf("start %lld\n", static_cast<long long>(start));
-        for (const auto &[second, ns] : ticks)
-            std::printf("tick %lld %lld\n", static_cast<long long>(second), static_cast<long long>(ns));
+        for (const Tick &tick : ticks)
+            std::printf("tick %lld %lld %lld\n", static_cast<long long>(tick.Second),
+                static_cast<long long>(tick.Handed), static_cast<long long>(tick.Sent));
         std::printf("end\n");
         std::fflush(stdout);
         if (line.rfind("quit", 0) == 0)

@@ -3,7 +3,11 @@
 - how late the run's clock expiries are handled, p99, with 50 clients and with none;
 - requests per second on /api/v1/status, one keep-alive connection and eight.
 
-    LPT_BUILD_DIR=build /usr/bin/python3 bench/remote/remote_bench.py [TICKS] [PERIOD_MS]
+    LPT_BUILD_DIR=build /usr/bin/python3 bench/remote/remote_bench.py [TICKS] [PERIOD_MS] [ROUNDS]
+
+The series take turns, ROUNDS times, so that the machine's own noise falls on
+each alike; each figure is over all rounds pooled, with the median of the
+rounds' p99 beside it.
 """
 
 import asyncio
@@ -20,6 +24,7 @@ from remote_support import Server  # noqa: E402
 
 TICKS = int(sys.argv[1]) if len(sys.argv) > 1 else 500
 PERIOD_MS = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+ROUNDS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
 
 
 def percentile(values, q):
@@ -47,12 +52,16 @@ def collect(server):
         if parts[0] == "start":
             start = int(parts[1])
         elif parts[0] == "tick":
-            ticks[int(parts[1])] = int(parts[2])
+            ticks[int(parts[1])] = (int(parts[2]), int(parts[3]))
 
 
 def lateness_us(start, ticks):
     period = PERIOD_MS * 1_000_000
-    return [(ns - start - second * period) / 1000 for second, ns in ticks.items() if second > 0]
+    return [(ns - start - second * period) / 1000 for second, (ns, _) in ticks.items() if second > 0]
+
+
+def sending_us(ticks):
+    return [(sent - ns) / 1000 for second, (ns, sent) in ticks.items() if second > 0]
 
 
 async def series(server, clients):
@@ -82,8 +91,8 @@ async def series(server, clients):
         await ws.close()
     for task in readers:
         task.cancel()
-    delays = [(store[s] - ns) / 1e6 for store in received for s, ns in ticks.items() if s in store and s > 0]
-    return lateness_us(start, ticks), delays
+    delays = [(store[s] - ns) / 1e6 for store in received for s, (ns, _) in ticks.items() if s in store and s > 0]
+    return lateness_us(start, ticks), delays, sending_us(ticks)
 
 
 def requests_per_second(server, connections, seconds=3.0):
@@ -111,14 +120,26 @@ def requests_per_second(server, connections, seconds=3.0):
 def main():
     server = bench_server()
     try:
-        print(f"{TICKS} ticks of {PERIOD_MS} ms each series")
-        print(f"{'series':36} {'lateness p50 us':>16} {'p99 us':>10} {'event p50 ms':>13} {'p99 ms':>8}")
-        for clients in (0, 1, 50):
-            late, delays = asyncio.run(series(server, clients))
-            event = (f"{percentile(delays, 0.5):13.2f} {percentile(delays, 0.99):8.2f}" if delays
-                     else f"{'-':>13} {'-':>8}")
-            print(f"{f'{clients} event clients':36} {percentile(late, 0.5):16.1f} {percentile(late, 0.99):10.1f} "
-                  f"{event}")
+        print(f"{ROUNDS} rounds of {TICKS} ticks of {PERIOD_MS} ms for each series")
+        print(f"{'series':20} {'lateness p50 us':>16} {'p99 us':>10} {'rounds p99 us':>14} "
+              f"{'event p50 ms':>13} {'p99 ms':>8} {'rounds p99 ms':>14} {'send p50 us':>12} {'p99 us':>8}")
+        results = {clients: ([], [], [], [], []) for clients in (0, 1, 50)}
+        for _ in range(ROUNDS):
+            for clients in results:
+                late, delays, sending = asyncio.run(series(server, clients))
+                pooled_late, pooled_delays, round_late, round_delays, pooled_sending = results[clients]
+                pooled_sending += sending
+                pooled_late += late
+                pooled_delays += delays
+                round_late.append(percentile(late, 0.99))
+                if delays:
+                    round_delays.append(percentile(delays, 0.99))
+        for clients, (late, delays, round_late, round_delays, sending) in results.items():
+            event = (f"{percentile(delays, 0.5):13.2f} {percentile(delays, 0.99):8.2f} "
+                     f"{percentile(round_delays, 0.5):14.2f}" if delays else f"{'-':>13} {'-':>8} {'-':>14}")
+            print(f"{f'{clients} event clients':20} {percentile(late, 0.5):16.1f} {percentile(late, 0.99):10.1f} "
+                  f"{percentile(round_late, 0.5):14.1f} {event} {percentile(sending, 0.5):12.1f} "
+                  f"{percentile(sending, 0.99):8.1f}")
         for connections in (1, 8):
             print(f"GET /api/v1/status, {connections} keep-alive connection(s): "
                   f"{requests_per_second(server, connections):.0f} requests/s")

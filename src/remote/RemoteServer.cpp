@@ -174,8 +174,11 @@ QString TRemoteServer::Listen(const TServeAddress &address)
 QString TRemoteServer::PageAddress() const
 {
     QHostAddress shown = m_address.Address;
-    if (shown == QHostAddress(QHostAddress::Any) || shown == QHostAddress(QHostAddress::AnyIPv4))
+    // Listening everywhere: this machine's own name for it is shown.
+    if (shown == QHostAddress(QHostAddress::AnyIPv4))
         shown = QHostAddress(QHostAddress::LocalHost);
+    else if (shown == QHostAddress(QHostAddress::AnyIPv6))
+        shown = QHostAddress(QHostAddress::LocalHostIPv6);
     const QString host
         = shown.protocol() == QHostAddress::IPv6Protocol ? u'[' + shown.toString() + u']' : shown.toString();
     return u"http://%1:%2/"_s.arg(host, QString::number(Port()));
