@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("records are not numbered 1..n");
     switch (loaded.Outcome) {
     case TProjectReadOutcome::Loaded: {
-        if (count < 1 || count > static_cast<std::size_t>(project::MaxChannels))
+        if (count < 1 || count > static_cast<std::size_t>(MaxChannelNumber))
             fail("a loaded project holds no channels or more than the board has");
         if (static_cast<std::size_t>(ini.ReadInteger(u"General"_s, u"Number channel"_s, -1)) != count)
             fail("a loaded project holds other than its count of channels");
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     case TProjectReadOutcome::Damaged: {
         const std::int32_t declared = ini.ReadInteger(u"General"_s, u"Number channel"_s, -1);
-        if (declared < 1 || declared > project::MaxChannels || count >= static_cast<std::size_t>(declared))
+        if (declared < 1 || declared > MaxChannelNumber || count >= static_cast<std::size_t>(declared))
             fail("a damaged project holds as many channels as its count, or has no count");
         break;
     }

@@ -32,8 +32,8 @@ enum class Shape { Chain, Star };
 std::unique_ptr<TMainForm> makeForm(Shape shape)
 {
     auto form = std::make_unique<TMainForm>();
-    form->ChannelCount = TMainForm::MaxChannels;
-    for (int n = 1; n <= TMainForm::MaxChannels; ++n)
+    form->ChannelCount = MaxChannelNumber;
+    for (int n = 1; n <= MaxChannelNumber; ++n)
         form->AddChannelRow(n, 10 + n % 7, shape == Shape::Chain ? n - 1 : 0, n % 3, 1);
     form->ButBuild->setEnabled(true);
     form->show();
@@ -55,7 +55,7 @@ void BM_Build(benchmark::State &state)
     for (auto _ : state) {
         form->ButBuildClick();
         state.PauseTiming();
-        if (form->ListView2->Count() != TMainForm::MaxChannels)
+        if (form->ListView2->Count() != MaxChannelNumber)
             state.SkipWithError("not every channel got its row");
         settle();
         state.ResumeTiming();
@@ -86,7 +86,7 @@ void BM_GridRepaint(benchmark::State &state)
 {
     const auto form = makeForm(Shape::Chain);
     form->PageControl1->setCurrentWidget(form->TabSheet1);
-    for (int n = 1; n <= TMainForm::MaxChannels; ++n)
+    for (int n = 1; n <= MaxChannelNumber; ++n)
         form->ChannelStates[static_cast<std::size_t>(n)] = n % 3;
     form->DrawGrid1->setSelection(TGridRect {2, 3, 2, 3});
     settle();

@@ -44,7 +44,7 @@ QTemporaryDir &workDir()
 QByteArray fullProjectBytes()
 {
     QByteArray text = "[General]\r\nNumber channel=104\r\n";
-    for (int n = 1; n <= TMainForm::MaxChannels; ++n) {
+    for (int n = 1; n <= MaxChannelNumber; ++n) {
         text += "[Channel " + QByteArray::number(n) + "]\r\nDuration=" + QByteArray::number(10 + n % 7)
             + "\r\nStart=" + QByteArray::number(n - 1) + "\r\nDelay=" + QByteArray::number(n % 3)
             + "\r\nActive=" + QByteArray(n % 5 ? "1" : "0") + "\r\n";
@@ -82,7 +82,7 @@ TProgramForms shownForms()
 
 void checkLoaded(benchmark::State &state, const TMainForm &form)
 {
-    if (form.ListView1->Count() != TMainForm::MaxChannels || !MessageBox::takeShown().isEmpty())
+    if (form.ListView1->Count() != MaxChannelNumber || !MessageBox::takeShown().isEmpty())
         state.SkipWithError("the project did not load");
 }
 
@@ -154,7 +154,7 @@ void BM_ReadProjectFormat(benchmark::State &state)
     for (auto _ : state) {
         const TIniFile ini(QStringLiteral("full.lpt"), contents);
         const TProjectRead read = project::ReadProject(ini, 1, 0);
-        if (read.Channels.size() != std::size_t(TMainForm::MaxChannels))
+        if (read.Channels.size() != std::size_t(MaxChannelNumber))
             state.SkipWithError("the project did not read");
         benchmark::DoNotOptimize(read);
     }

@@ -112,7 +112,7 @@ bool play(const QString &project, bool live, std::int64_t ticks, Outcome &outcom
     StallProbe probe;
     probe.Start();
     form.ItemRunClick();
-    clock.startNs = monotonicNs() - setEventNs;
+    clock.startNs = clock.runningAtNs() - setEventNs;
     QApplication::exec();
     probe.Stop();
     // The last tick's writes, before Stop's own All off.

@@ -60,6 +60,11 @@ public:
         m_handledAtNs.reserve(static_cast<std::size_t>(ticks));
         m_workNs.reserve(static_cast<std::size_t>(ticks));
         form.Session.Clock().installEventFilter(this);
+        // The session creates its timer just before it says the run is going.
+        connect(&form.Session, &TRunSession::StateChanged, this, [this](TRunState state, bool) {
+            if (state == TRunState::Running && m_runningAtNs == 0)
+                m_runningAtNs = monotonicNs();
+        });
     }
     ~TickClock() override
     {
@@ -70,6 +75,9 @@ public:
     TickClock &operator=(const TickClock &) = delete;
 
     std::int64_t startNs = 0; // the moment the timer took as its own start
+    // The moment Start's timer was created, as near as it can be seen: when
+    // the session said the run is going.
+    std::int64_t runningAtNs() const { return m_runningAtNs; }
     const std::vector<std::int64_t> &handledAtNs() const { return m_handledAtNs; }
     const std::vector<std::int64_t> &workNs() const { return m_workNs; }
 
@@ -107,6 +115,7 @@ private:
     std::int64_t m_ticks;
     std::vector<std::int64_t> m_handledAtNs;
     std::vector<std::int64_t> m_workNs;
+    std::int64_t m_runningAtNs = 0;
 };
 
 // The run's length in seconds from argv[1]; -1 (with the usage) when it is

@@ -18,8 +18,15 @@
 // period, one with 1 ns timer slack (what the timer threads use) and one with
 // Linux's default slack of 50 us, measure the floor the system gives; they run a third and
 // two thirds of a period out of phase so that the wake-ups do not compete.
+// Then the command-line runner's path plays the same project for as long: a
+// run session of its own on the latch board's outputs, its lines made by the
+// runner's line printer; its ticks are taken the same way, its start where
+// the session says the run is going.
 
 #include "RunBenchSupport.h"
+#include "cli/ProjectInput.h"
+#include "cli/RunPlayer.h"
+#include "run/core/PortSession.h"
 #include "timer/LatenessStats.h"
 
 #include <QTemporaryDir>
@@ -43,6 +50,72 @@ QByteArray chainProject(long durationS)
         text += "Start=" + QByteArray::number(n - 1) + "\r\nDelay=0\r\nActive=1\r\n";
     }
     return text;
+}
+
+// The runner's run: each tick's handling time on the thread that plays it.
+class SessionTicks : public QObject {
+public:
+    SessionTicks(TRunSession &session, std::int64_t ticks) : m_session(session), m_ticks(ticks)
+    {
+        session.Clock().installEventFilter(this);
+        connect(&session, &TRunSession::StateChanged, this, [this](TRunState state, bool) {
+            if (state == TRunState::Running && m_runningAtNs == 0)
+                m_runningAtNs = monotonicNs();
+        });
+    }
+    ~SessionTicks() override { m_session.Clock().removeEventFilter(this); }
+    SessionTicks(const SessionTicks &) = delete;
+    SessionTicks &operator=(const SessionTicks &) = delete;
+
+    std::vector<std::int64_t> latenessNs(std::int64_t setEventNs) const
+    {
+        std::vector<std::int64_t> lateness;
+        const std::int64_t startNs = m_runningAtNs - setEventNs;
+        for (std::size_t i = 0; i < m_handledAtNs.size(); ++i)
+            lateness.push_back(m_handledAtNs[i] - (startNs + static_cast<std::int64_t>(i + 1) * kPeriodNs));
+        return lateness;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_session.Clock() || event->type() != QEvent::MetaCall)
+            return false;
+        const std::int32_t before = m_session.Second();
+        const std::int64_t at = monotonicNs();
+        static_cast<QObject &>(m_session.Clock()).event(event);
+        if (m_session.Second() != before && static_cast<std::int64_t>(m_handledAtNs.size()) < m_ticks) {
+            m_handledAtNs.push_back(at);
+            if (static_cast<std::int64_t>(m_handledAtNs.size()) == m_ticks)
+                QCoreApplication::exit(0);
+        }
+        return true;
+    }
+
+private:
+    TRunSession &m_session;
+    std::int64_t m_ticks;
+    std::int64_t m_runningAtNs = 0;
+    std::vector<std::int64_t> m_handledAtNs;
+};
+
+std::vector<std::int64_t> runnerLateness(const QString &project, std::int64_t ticks, std::int64_t setEventNs)
+{
+    const cli::TProjectInput input = cli::ReadProjectFile(project);
+    cli::TTimetable timetable = cli::BuildTimetableOf(input.Channels);
+    TPortSession port;
+    if (port.Open([](const QString &) {}) != TPortBindOutcome::Bound)
+        return {};
+    TRunSession session(port.Outputs());
+    std::int64_t lines = 0;
+    cli::TRunPlayer player(
+        session, {}, [&](const QString &line) { lines += line.size(); }, [](int, const QString &) {});
+    SessionTicks clock(session, ticks);
+    session.Start(
+        std::move(timetable.Rows), cli::LampsOfChannels(input.Channels), static_cast<int>(input.Channels.size()));
+    QCoreApplication::exec();
+    session.Stop();
+    return clock.latenessNs(setEventNs);
 }
 
 } // namespace
@@ -81,12 +154,13 @@ int main(int argc, char **argv)
     std::thread tightThread(&BareLoop::run, &tight);
     std::thread looseThread(&BareLoop::run, &loose);
 
-    // The menu's Start: it puts the button down, then Start, whose last step
-    // creates the timer; nothing else runs between that and the return.
+    // The menu's Start: it puts the button down, then the run session's
+    // Start, which creates the timer and says so; the window then switches
+    // its controls.
     const std::int64_t pressed = monotonicNs();
     form.ItemRunClick();
     const std::int64_t returned = monotonicNs();
-    clock.startNs = returned - setEventNs;
+    clock.startNs = clock.runningAtNs() - setEventNs;
     QApplication::exec();
     form.ButStop->trigger();
     tightThread.join();
@@ -106,5 +180,8 @@ int main(int argc, char **argv)
     timerbench::printRow(
         "clock_nanosleep abs, slack " + std::to_string(loose.slackNs) + " ns", timerbench::summarize(loose.lateness));
     forms = TProgramForms();
+    std::fflush(stdout);
+    timerbench::printRow("run tick of the runner (TRunSession)",
+        timerbench::summarize(runnerLateness(project, ticks, runbench::TimeSetEventNs())));
     return 0;
 }

@@ -40,8 +40,8 @@ long statusKiB(const char *field)
 // own duration and delay, so a pass exercises many starts and finishes.
 void makeProject(TMainForm &form)
 {
-    form.ChannelCount = TMainForm::MaxChannels;
-    for (int n = 1; n <= TMainForm::MaxChannels; ++n)
+    form.ChannelCount = MaxChannelNumber;
+    for (int n = 1; n <= MaxChannelNumber; ++n)
         form.AddChannelRow(n, 1 + n % 7, (n - 1) / 2, n % 3, 1);
 }
 

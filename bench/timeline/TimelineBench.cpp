@@ -38,8 +38,8 @@ void settle()
 std::unique_ptr<TMainForm> makeForm()
 {
     auto form = std::make_unique<TMainForm>();
-    form->ChannelCount = TMainForm::MaxChannels;
-    for (int n = 1; n <= TMainForm::MaxChannels; ++n)
+    form->ChannelCount = MaxChannelNumber;
+    for (int n = 1; n <= MaxChannelNumber; ++n)
         form->AddChannelRow(n, 6000, n - 1, 6000, 1);
     form->ButBuild->setEnabled(true);
     form->show();
@@ -54,7 +54,7 @@ void BM_TimelinePaint(benchmark::State &state)
 {
     const auto form = makeForm();
     TTimelineView &view = *form->Timeline->View;
-    if (view.Timetable().rows.size() != TMainForm::MaxChannels)
+    if (view.Timetable().rows.size() != MaxChannelNumber)
         state.SkipWithError("not every channel got its bar");
     if (state.range(0) == 1) {
         view.ZoomTo(timeline::MaxPixelsPerSecond, view.ChartArea().left());

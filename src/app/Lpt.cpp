@@ -1,9 +1,10 @@
 #include "app/Lpt.h"
+#include "BuildSettings.h"
+#include "platform/HelpViewer.h"
 
 #include "remote/RemoteServer.h"
 #include "remote/SessionRemote.h"
 
-#include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
@@ -57,7 +58,7 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
 
     // 7.
     AppDir = QCoreApplication::applicationDirPath() + u'/';
-    HelpCommandLine = u' ' + AppDir + u"help.chm"_s;
+    HelpCommandLine = u' ' + HelpFilePath(AppDir, QString::fromUtf8(LPT_HELP_DIR_FROM_PROGRAM));
 
     // 8. The grid, the list and the status bar paint through Qt's backing
     // store, which is double-buffered already.
@@ -68,8 +69,8 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
 
     // 10.
     ChannelCount = 0;
-    DefaultDuration = 1;
-    DefaultDelay = 0;
+    DefaultDuration = project::StartupDefaultDuration;
+    DefaultDelay = project::StartupDefaultDelay;
 
     // 12.
     PageControl1->setCurrentWidget(TabSheet1);

@@ -1,11 +1,13 @@
 #pragma once
 // The main window. It owns all state of the program for its whole life: the
 // channel table and its fields, the undo journal, the result list (the only
-// store of the timetable), the run, the port binding and the help viewer.
+// store of the timetable), the run session, the port session and the help
+// viewer.
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
+#include "channels/core/ChannelStates.h"
+#include "project/core/ProjectFormat.h"
 #include "project/core/UndoJournal.h"
-#include "run/core/ChannelStates.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
 
@@ -45,7 +47,6 @@ struct TImageList {
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int MaxChannels = 104;
     // The private message that opens the project named on the command line.
     static constexpr int WM_OPENPARAMFILE = 0x8000 + 1000;
     static constexpr int DefaultGridCellSize = 24;
@@ -103,11 +104,11 @@ public:
 
     // --- the channel table (row p holds channel p + 1) ----------------------
     std::int32_t ChannelCount = 0;
-    std::array<std::uint8_t, MaxChannels> ActiveFlags {};
+    std::array<std::uint8_t, MaxChannelNumber> ActiveFlags {};
     // Entry 0: the run's finished counter; entry n: the display state of channel n.
     TChannelStates ChannelStates {};
-    std::int32_t DefaultDuration = 1;
-    std::int32_t DefaultDelay = 0;
+    std::int32_t DefaultDuration = project::StartupDefaultDuration;
+    std::int32_t DefaultDelay = project::StartupDefaultDelay;
     TUndoJournal UndoJournal;
 
     // --- port -------------------------------------------------------------

@@ -8,15 +8,15 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace cli {
 
 namespace {
-
-// A window just started holds these until a New project dialog changes them.
-constexpr std::int32_t StartupDefaultDuration = 1;
-constexpr std::int32_t StartupDefaultDelay = 0;
 
 QString unreadableMessage(const QString &fileName, lpt::profile::FileState state)
 {
@@ -35,6 +35,34 @@ QString unreadableMessage(const QString &fileName, lpt::profile::FileState state
     else
         reason = u"ошибка чтения"_s;
     return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
+}
+
+// Standard input whole, as a file's bytes are read: at most MaxBytes.
+lpt::profile::FileContents readStandardInput(QString &reason)
+{
+    lpt::profile::FileContents contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = u"ошибка чтения"_s;
+            contents.state = lpt::profile::FileState::Unreadable;
+            return contents;
+        }
+        if (got == 0)
+            break;
+        contents.bytes.append(buffer, got);
+        if (contents.bytes.size() > lpt::profile::PrivateProfile::MaxBytes) {
+            reason = u"слишком много данных"_s;
+            contents.state = lpt::profile::FileState::Unreadable;
+            contents.bytes.clear();
+            return contents;
+        }
+    }
+    contents.state = lpt::profile::FileState::Loaded;
+    return contents;
 }
 
 int statusOf(TProjectReadOutcome outcome)
@@ -69,40 +97,35 @@ private:
     const std::vector<TChannelRecord> &m_channels;
 };
 
-class RowSink : public TResultSink {
-public:
-    explicit RowSink(std::vector<TResultRow> &rows) : m_rows(rows) { }
-    void Clear() override { m_rows.clear(); }
-    void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
-    {
-        m_rows.push_back(TResultRow {channel, start, finish, duration});
-    }
-    std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
-    {
-        for (const TResultRow &row : m_rows)
-            if (QString::number(row.Channel) == caption)
-                return row.Finish;
-        return std::nullopt;
-    }
-    void Repaint() override { }
-
-private:
-    std::vector<TResultRow> &m_rows;
-};
-
 } // namespace
 
 TProjectInput ReadProjectFile(const QString &fileName)
 {
     TProjectInput input;
+    if (fileName == StandardInputName) {
+        QString reason;
+        lpt::profile::FileContents contents = readStandardInput(reason);
+        if (contents.state != lpt::profile::FileState::Loaded) {
+            input.Status = status::Unreadable;
+            input.Message = u"Не могу прочитать стандартный ввод: "_s + reason + u'.';
+            return input;
+        }
+        return ReadProjectContents(fileName, std::move(contents));
+    }
     lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     if (contents.state != lpt::profile::FileState::Loaded) {
         input.Status = status::Unreadable;
         input.Message = unreadableMessage(fileName, contents.state);
         return input;
     }
+    return ReadProjectContents(fileName, std::move(contents));
+}
+
+TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileContents contents)
+{
+    TProjectInput input;
     const TIniFile ini(fileName, std::move(contents));
-    TProjectRead read = project::ReadProject(ini, StartupDefaultDuration, StartupDefaultDelay);
+    TProjectRead read = project::ReadProject(ini, project::StartupDefaultDuration, project::StartupDefaultDelay);
     input.Status = statusOf(read.Outcome);
     input.Message = project::ReadOutcomeMessage(read.Outcome);
     if (read.Outcome == TProjectReadOutcome::Loaded)
@@ -114,8 +137,9 @@ TTimetable BuildTimetableOf(const std::vector<TChannelRecord> &channels)
 {
     TTimetable timetable;
     const RecordSource source(channels);
-    RowSink sink(timetable.Rows);
-    const int result = timetable::BuildTimetable(source, sink);
+    timetable::TBuilt built = timetable::BuildTimetable(source);
+    const int result = built.Result;
+    timetable.Rows = std::move(built.Rows);
     if (result == timetable::NoActiveChannel)
         timetable.Status = status::AllInactive;
     else if (result == timetable::NothingAfterZero)

@@ -2,21 +2,11 @@
 
 #include "cli/ExitStatus.h"
 
-#include <QStringList>
-
 using namespace Qt::StringLiterals;
 
 namespace cli {
 
 namespace {
-
-QString channelList(const std::vector<int> &channels)
-{
-    QStringList numbers;
-    for (const int channel : channels)
-        numbers.append(QString::number(channel));
-    return numbers.join(u", "_s);
-}
 
 int statusOf(const TRunEnd &end)
 {
@@ -37,28 +27,6 @@ int statusOf(const TRunEnd &end)
 
 } // namespace
 
-QString SecondLine(std::int64_t second, const TRunStep &step)
-{
-    QStringList parts;
-    if (!step.SwitchedOn.empty())
-        parts.append(u"вкл "_s + channelList(step.SwitchedOn));
-    if (!step.SwitchedOff.empty())
-        parts.append(u"выкл "_s + channelList(step.SwitchedOff));
-    if (step.PassRestarted)
-        parts.append(u"новый проход"_s);
-    QString line = u"Секунда "_s + QString::number(second);
-    if (!parts.isEmpty())
-        line += u": "_s + parts.join(u"; "_s);
-    return line;
-}
-
-QString StopLine(const std::vector<int> &switchedOff)
-{
-    if (switchedOff.empty())
-        return u"Стоп"_s;
-    return u"Стоп: выкл "_s + channelList(switchedOff);
-}
-
 TChannelStates LampsOfChannels(const std::vector<TChannelRecord> &channels)
 {
     TChannelStates lamps {};
@@ -68,15 +36,16 @@ TChannelStates LampsOfChannels(const std::vector<TChannelRecord> &channels)
     return lamps;
 }
 
-TRunPlayer::TRunPlayer(TRunSession &session, std::function<void(const QString &)> writeLine,
+TRunPlayer::TRunPlayer(TRunSession &session, TRunLineOptions lines, std::function<void(const QString &)> writeLine,
     std::function<void(int status, const QString &message)> ended)
-    : m_session(session), m_writeLine(std::move(writeLine)), m_ended(std::move(ended))
+    : m_session(session), m_lines(lines), m_writeLine(std::move(writeLine)), m_ended(std::move(ended))
 {
     // A line that cannot be written ends the run as Stop does: the session
     // takes the exception as a second that could not be played.
     QObject::connect(&m_session, &TRunSession::SecondPlayed, &m_receiver,
         [this](const TRunStep &step, std::int64_t second, const TChannelStates &) {
-            m_writeLine(SecondLine(second, step));
+            if (const std::optional<QString> line = SecondLine(m_lines, second, step))
+                m_writeLine(*line);
         });
     QObject::connect(&m_session, &TRunSession::RunEnded, &m_receiver, [this](const TRunEnd &end) { Ended(end); });
 }
@@ -94,7 +63,7 @@ void TRunPlayer::Ended(const TRunEnd &end) noexcept
 {
     int status = statusOf(end);
     try {
-        m_writeLine(StopLine(end.SwitchedOff));
+        m_writeLine(EndLine(m_lines, end.SwitchedOff, status));
     } catch (const std::exception &) {
         // The board is off; only the last line is lost.
         status = status::Failure;

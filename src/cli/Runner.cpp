@@ -2,8 +2,10 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
+#include "cli/Notify.h"
 #include "cli/ProjectInput.h"
 #include "cli/QueuedOutput.h"
+#include "cli/RunLines.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
 #include "platform/SignalWatcher.h"
@@ -29,22 +31,6 @@ using namespace Qt::StringLiterals;
 namespace cli {
 
 namespace {
-
-QString signalName(int signalNumber)
-{
-    switch (signalNumber) {
-    case SIGHUP:
-        return u"SIGHUP"_s;
-    case SIGINT:
-        return u"SIGINT"_s;
-    case SIGTERM:
-        return u"SIGTERM"_s;
-    case SIGQUIT:
-        return u"SIGQUIT"_s;
-    default:
-        return QString::number(signalNumber);
-    }
-}
 
 // The port as start-up binds it, given back when the command ends. The
 // signals that end a program are held back while it is bound, so that none
@@ -116,15 +102,19 @@ std::optional<std::pair<TProjectInput, TTimetable>> readAndBuild(const QString &
 }
 
 // What a command prints is its result: output that could not be written (a
-// full disk, a reader gone) fails the command. A run's lines are not
-// checked: the board, not the log, is what a run is for.
+// full disk, a reader gone) fails the command.
+int reportLostOutput(QTextStream &err)
+{
+    err << u"lpt-channels: не удалось записать в стандартный вывод"_s << Qt::endl;
+    return status::Failure;
+}
+
 int printed(int status, QTextStream &out, QTextStream &err)
 {
     out.flush();
     if (status != status::Ok || out.status() == QTextStream::Ok)
         return status;
-    err << u"lpt-channels: не удалось записать в стандартный вывод"_s << Qt::endl;
-    return status::Failure;
+    return reportLostOutput(err);
 }
 
 int check(const TCommand &command, QTextStream &err)
@@ -140,7 +130,7 @@ int build(const TCommand &command, QTextStream &out, QTextStream &err)
     int status = status::Ok;
     const auto project = readAndBuild(command.File, err, status);
     if (project)
-        out << TimetableText(project->second.Rows, command.Format);
+        out << TimetableText(project->second.Rows, project->first.Channels, command.Format);
     return printed(status, out, err);
 }
 
@@ -196,7 +186,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     session.SetCycle(command.Cycle);
     session.SetLive(command.Live);
     TRunPlayer player(
-        session,
+        session, command.Lines,
         [&out, runLines](const QString &line) {
             if (runLines)
                 runLines->Write(line);
@@ -213,7 +203,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     bound.OnFirstSignal = [&](int signalNumber) {
         session.StopBySignal(signalNumber);
         try {
-            err << u"Прогон остановлен сигналом "_s << signalName(signalNumber) << u'.' << Qt::endl;
+            err << u"Прогон остановлен сигналом "_s << SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
     };
     // A remote Stop ends the run as Stop does; the page has no Start of its own.
@@ -234,10 +224,15 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
+    // The manager learns of the run once the board is off and the run is
+    // about to begin; a hung run stops telling it that it lives.
+    notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
     const std::vector<TChannelRecord> &channels = project->first.Channels;
     session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
     if (session.Running())
         loop.exec();
+    notify::Stopping();
     // A live run that ended by itself is a success only if the port took
     // its writes; one ended by a signal keeps the signal's status.
     if (command.Live && status == status::Ok) {
@@ -247,6 +242,24 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
         }
     }
     return status;
+}
+
+// A standard output that refuses the lines (closed, a full disk) never
+// stops or holds up the run: the board is what a run is for. Once its
+// lines are out, a run that ended by itself says that they were lost and
+// fails; any other ending keeps its own status.
+int runAndReport(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
+{
+    if (runLines) {
+        runLines->SetDroppedLine([lines = command.Lines](std::size_t count) { return DroppedLine(lines, count); });
+    }
+    const int status = run(command, out, err, runLines);
+    if (!runLines) {
+        out.flush();
+        return status == status::Ok && out.status() != QTextStream::Ok ? reportLostOutput(err) : status;
+    }
+    runLines->Finish(TQueuedOutput::DefaultDrainTime);
+    return status == status::Ok && runLines->Failed() ? reportLostOutput(err) : status;
 }
 
 } // namespace
@@ -272,7 +285,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
         case TCommandKind::Build:
             return build(command, out, err);
         case TCommandKind::Run:
-            return run(command, out, err, runLines);
+            return runAndReport(command, out, err, runLines);
         case TCommandKind::AllOff:
             return allOff(err);
         }

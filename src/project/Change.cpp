@@ -21,8 +21,8 @@ TFormChange::TFormChange(TMainForm *mainForm, QWidget *parent) : QDialog(parent)
     dialoglayout::fixFrame(this, 396, 207);
     GroupBox1 = dialoglayout::addGroup(this, 169);
     CSpinEdit1 = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Длительность (в секундах):"_s, 1, 6000, 1);
-    CSpinEdit2
-        = dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"После какого канала активизировать:"_s, 0, 104, 0);
+    CSpinEdit2 = dialoglayout::addField(
+        GroupBox1, 1, u"CSpinEdit2"_s, u"После какого канала активизировать:"_s, 0, MaxChannelNumber, 0);
     CSpinEdit3 = dialoglayout::addField(GroupBox1, 2, u"CSpinEdit3"_s, u"Задержка (в секундах):"_s, 0, 6000, 0);
     dialoglayout::addButtons(this, 169, BitBtn1, BitBtn2);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Application::Guarded([this] { BitBtn1Click(); }); });

@@ -1,7 +1,7 @@
 // New project, Change parameters, Add channel and Undo.
 #include "app/Lpt.h"
 
-#include "platform/CursorGuard.h"
+#include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "project/Change.h"
@@ -46,7 +46,7 @@ void TMainForm::ButNewClick()
         ListView1->MakeVisible(0);
         ListView2->Clear();
     }
-    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSave, ItemSave, true);
     SelectGridCell(0, 0);
     DrawGrid1->Repaint();
@@ -72,11 +72,11 @@ void TMainForm::ButChangeClick()
 void TMainForm::ButAddClick()
 {
     const int n = ChannelCount + 1;
-    if (n > MaxChannels)
+    if (n > MaxChannelNumber)
         return;
     AddChannelRow(n, DefaultDuration, ChannelCount, DefaultDelay, 1);
     ChannelCount = n;
-    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSave, ItemSave, true);
     ListView1->SetSelected(n - 1);
     ListView1->setFocus();
@@ -102,7 +102,7 @@ void TMainForm::ButUndoClick()
         UndoJournal.Pop();
         --ChannelCount;
         // As Add does: the limit is evaluated again and the grid repainted.
-        SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+        SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
         DrawGrid1->Repaint();
     }
     SetCommand(ButUndo, ItemUndo, !UndoJournal.Empty());

@@ -2,8 +2,8 @@
 // dialog's file name; unsaved changes are the availability of Save.
 #include "app/Lpt.h"
 
-#include "platform/CursorGuard.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/TStatusBar.h"
 

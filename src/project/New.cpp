@@ -16,7 +16,8 @@ TFormNew::TFormNew(TMainForm *mainForm, QWidget *parent) : QDialog(parent), m_ma
     setWindowTitle(u"Новый проект"_s);
     dialoglayout::fixFrame(this, 396, 207);
     GroupBox1 = dialoglayout::addGroup(this, 169);
-    CSpinEdit1 = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Количество каналов:"_s, 1, 104, 100);
+    CSpinEdit1
+        = dialoglayout::addField(GroupBox1, 0, u"CSpinEdit1"_s, u"Количество каналов:"_s, 1, MaxChannelNumber, 100);
     CSpinEdit2 = dialoglayout::addField(GroupBox1, 1, u"CSpinEdit2"_s, u"Длительность (в секундах)"_s, 1, 6000, 1);
     CSpinEdit3 = dialoglayout::addField(GroupBox1, 2, u"CSpinEdit3"_s, u"Задержка (в секундах):"_s, 0, 6000, 0);
     dialoglayout::addButtons(this, 169, BitBtn1, BitBtn2);

@@ -3,8 +3,8 @@
 // writing, with the hourglass, the journal, the messages and the commands.
 #include "app/Lpt.h"
 
-#include "platform/CursorGuard.h"
 #include "platform/IniFile.h"
+#include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
@@ -50,7 +50,7 @@ void TMainForm::LoadProject(const QString &fileName)
         }
     }
 
-    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);
+    SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSaveAs, ItemSaveAs, true);
     SetCommand(ButSave, ItemSave, false);
     SetCommand(ButRun, ItemRun, false);

@@ -13,7 +13,7 @@ QString StateName(TRemoteState state);
 // GET /api/v1/status: the run now, and which of the window's buttons are
 // enabled ("available").
 QJsonObject StatusJson(const TRemoteRun &run);
-// GET /api/v1/timetable: the array of --build --format json.
+// GET /api/v1/timetable: the array "rows" of --build --format json.
 QByteArray TimetableJson(const std::vector<TResultRow> &rows);
 // One message of the event stream: what a second or a change did.
 QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::uint64_t seq);

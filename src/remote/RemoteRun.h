@@ -4,7 +4,7 @@
 // per second played and per change. The window and the runner each hand the
 // server one of these over their run; the server never sees the run itself,
 // so that what a remote client may do is exactly what is listed here.
-#include "timetable/core/ResultRow.h"
+#include "channels/core/ResultRow.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "remote/RemoteServer.h"
 
+#include "channels/core/ChannelStates.h"
 #include "remote/RemoteJson.h"
 #include "remote/RemotePage.h"
-#include "run/core/ChannelStates.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

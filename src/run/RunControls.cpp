@@ -21,8 +21,6 @@ void TMainForm::ButRunClick()
     if (!Session.Paused()) {
         // Before anything else changes: a run that cannot start leaves the
         // window as it was. A run is live or not from its Start to its end.
-        Session.SetLive(ItemLive->isChecked());
-        Session.SetCycle(ButCycle->isChecked());
         if (Session.LiveSetting())
             PrepareLiveRun();
         try {

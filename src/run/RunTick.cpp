@@ -18,9 +18,16 @@ void TMainForm::ConnectRunSession()
         });
     connect(&Session, &TRunSession::RunEnded, this,
         [this](const TRunEnd &end) { Application::Guarded([&] { RunEnded(end); }); });
+    // Outside a run the grid's lamps are the lamps.
+    Session.SetLampSource([this](TChannelStates &lamps, int &channelCount) {
+        lamps = ChannelStates;
+        channelCount = ChannelCount;
+    });
     // The Cycle button is read at each second: switched on during the last
-    // pass, it starts the pass again at its end.
+    // pass, it starts the pass again at its end. "Прогон на плате" counts
+    // from the next Start (it is out of reach during a run).
     connect(ButCycle, &QAction::toggled, &Session, &TRunSession::SetCycle);
+    connect(ItemLive, &QAction::toggled, &Session, &TRunSession::SetLive);
 }
 
 void TMainForm::RunTick(const TRunStep &, std::int64_t, const TChannelStates &lamps)

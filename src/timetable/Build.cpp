@@ -1,7 +1,7 @@
 // Build: the timetable is built straight into the result list, its only store.
 #include "app/Lpt.h"
 
-#include "platform/CursorGuard.h"
+#include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
 #include "project/ChannelTableRows.h"
@@ -34,33 +34,35 @@ private:
     const TMainForm &m_form;
 };
 
-// The result list, repainted at once after every appended row. A row is only
-// ever appended at the end, below the rows already shown, so after the first
-// row (which repaints the whole emptied list) repainting the new row's band is
-// enough to show on screen what a repaint of the whole list would show; a row
-// that lands below the visible area changes nothing there.
-class ResultList : public TResultSink {
+// The result list takes the rows as the builder finds them, each repainted
+// at once. The earlier build's rows go with the first new row (or with a
+// build that found none after channel 0); a build with no active channel
+// leaves them. A row is only ever appended at the end, below the rows
+// already shown, so after the first row (which repaints the whole emptied
+// list) repainting the new row's band is enough to show on screen what a
+// repaint of the whole list would show; a row that lands below the visible
+// area changes nothing there.
+class ResultList {
 public:
     explicit ResultList(TListView *list) : m_list(list) { }
-    void Clear() override
+    void Clear()
     {
         m_list->Clear();
         // The rows appended next are painted at once, so the view must not
         // keep the offset of a list that was scrolled down.
         m_list->scrollToTop();
+        m_cleared = true;
     }
-    void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
+    void Append(const TResultRow &row)
     {
-        m_appended = AppendResultRow(*m_list, TResultRow {channel, start, finish, duration});
+        if (!m_cleared)
+            Clear();
+        m_appended = AppendResultRow(*m_list, row);
+        Repaint();
     }
-    std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
-    {
-        for (int row = 0; row < m_list->Count(); ++row)
-            if (m_list->Caption(row) == caption)
-                return m_list->SubItem(row, rcFinish).toLongLong();
-        return std::nullopt;
-    }
-    void Repaint() override
+
+private:
+    void Repaint()
     {
         QWidget *viewport = m_list->viewport();
         if (m_appended < 1) {
@@ -73,9 +75,9 @@ public:
             viewport->repaint(band);
     }
 
-private:
     TListView *m_list;
     int m_appended = -1;
+    bool m_cleared = false;
 };
 
 } // namespace
@@ -84,7 +86,11 @@ int TMainForm::BuildTimetable()
 {
     const TableSource channels(*this);
     ResultList results(ListView2);
-    return timetable::BuildTimetable(channels, results);
+    const timetable::TBuilt built
+        = timetable::BuildTimetable(channels, [&](const TResultRow &row) { results.Append(row); });
+    if (built.Result == timetable::NothingAfterZero)
+        results.Clear();
+    return built.Result;
 }
 
 void TMainForm::ButBuildClick()

@@ -1,7 +1,7 @@
 #pragma once
 // The result list is the timetable's only store: each row's caption is the
 // channel number, its sub-items the start, finish and duration as decimal text.
-#include "timetable/core/ResultRow.h"
+#include "channels/core/ResultRow.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "timetable/TimelinePainter.h"
 
 #include "app/Artwork.h"
-#include "platform/PainterStateGuard.h"
+#include "platform/widgets/PainterStateGuard.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "timetable/TimelineView.h"
 
+#include "channels/core/Channels.h"
 #include "platform/widgets/Application.h"
 #include "timetable/TimelineAccessible.h"
 #include "timetable/TimelinePainter.h"
@@ -46,8 +47,8 @@ timeline::Metrics TTimelineView::viewMetrics() const
     m.rowHeight = std::max(20.0, std::ceil(fm.height()) + 6);
     m.barHeight = m.rowHeight - 8;
     m.axisHeight = std::ceil(fm.height()) + 12;
-    m.gutterWidth = std::ceil(std::max(
-                        fm.horizontalAdvance(QStringLiteral("Канал")), fm.horizontalAdvance(QStringLiteral("104"))))
+    m.gutterWidth = std::ceil(std::max(fm.horizontalAdvance(QStringLiteral("Канал")),
+                        fm.horizontalAdvance(QString::number(MaxChannelNumber))))
         + 14;
     m.textWidth = [fm](const QString &text) { return fm.horizontalAdvance(text); };
     return m;

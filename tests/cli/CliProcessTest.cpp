@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
             "  lpt-channels [--live] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-            "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--serve [АДРЕС:]ПОРТ]\n"
+            "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl]\n"
+            "                     [--serve [АДРЕС:]ПОРТ]\n"
             "  lpt-channels --all-off\n"
             "Подробнее: lpt-channels --help\n"}),
     [](const auto &info) { return info.param.name; });

@@ -77,6 +77,7 @@ struct ParseCase {
     TTableFormat format = TTableFormat::Text;
     bool cycle = false;
     bool live = false;
+    cli::TRunLineOptions lines {};
     QString serve = {};
 };
 
@@ -97,6 +98,8 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
     EXPECT_EQ(parsed.Command->Format, c.format);
     EXPECT_EQ(parsed.Command->Cycle, c.cycle);
     EXPECT_EQ(parsed.Command->Live, c.live);
+    EXPECT_EQ(parsed.Command->Lines.Format, c.lines.Format);
+    EXPECT_EQ(parsed.Command->Lines.Quiet, c.lines.Quiet);
     EXPECT_EQ(parsed.Command->Serve, c.serve);
     EXPECT_TRUE(parsed.Error.isEmpty());
 }
@@ -111,12 +114,18 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
         ParseCase {"Run", {u"--run"_s, u"a.lpt"_s}, TCommandKind::Run, u"a.lpt"_s},
         ParseCase {"RunCycleLive", {u"--live"_s, u"--run"_s, u"a.lpt"_s, u"--cycle"_s}, TCommandKind::Run, u"a.lpt"_s,
             TTableFormat::Text, true, true},
+        ParseCase {"RunQuiet", {u"--run"_s, u"a.lpt"_s, u"--quiet"_s}, TCommandKind::Run, u"a.lpt"_s,
+            TTableFormat::Text, false, false, {cli::TRunLineFormat::Text, true}},
+        ParseCase {"RunJsonlLiveQuiet", {u"--format=jsonl"_s, u"--run=a.lpt"_s, u"--live"_s, u"--quiet"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {cli::TRunLineFormat::Jsonl, true}},
+        ParseCase {"RunTextFormat", {u"--run"_s, u"a.lpt"_s, u"--format"_s, u"text"_s}, TCommandKind::Run, u"a.lpt"_s},
+        ParseCase {"CheckStandardInput", {u"--check"_s, u"-"_s}, TCommandKind::Check, u"-"_s},
         ParseCase {"RunServed", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"8080"_s}, TCommandKind::Run, u"a.lpt"_s,
-            TTableFormat::Text, false, false, u"8080"_s},
+            TTableFormat::Text, false, false, {}, u"8080"_s},
         ParseCase {"RunServedOnAnAddress", {u"--serve=0.0.0.0:8080"_s, u"--run"_s, u"a.lpt"_s, u"--live"_s},
-            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, u"0.0.0.0:8080"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {}, u"0.0.0.0:8080"_s},
         ParseCase {"RunServedOnIPv6", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"[::1]:8080"_s}, TCommandKind::Run,
-            u"a.lpt"_s, TTableFormat::Text, false, false, u"[::1]:8080"_s},
+            u"a.lpt"_s, TTableFormat::Text, false, false, {}, u"[::1]:8080"_s},
         ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
         ParseCase {"AllOff", {u"--all-off"_s}, TCommandKind::AllOff, QString()},
         ParseCase {"Help", {u"--help"_s}, TCommandKind::Help, QString()},
@@ -155,7 +164,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
         UsageCase {"BuildWithEmptyFile", {u"--build="_s}, u"после «--build» нужно имя файла"_s},
         UsageCase {"RunFollowedByOption", {u"--run"_s, u"--live"_s}, u"после «--run» нужно имя файла"_s},
         UsageCase {"FormatWithoutValue", {u"--build"_s, u"a.lpt"_s, u"--format"_s},
-            u"после «--format» нужен вид: text, csv или json"_s},
+            u"после «--format» нужен вид: text, csv или json (для --run: text или jsonl)"_s},
+        UsageCase {"RunFormatUnknown", {u"--run"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s},
+            u"неизвестный вид строк прогона «csv»: нужен text или jsonl"_s},
+        UsageCase {"BuildFormatOfARun", {u"--build"_s, u"a.lpt"_s, u"--format=jsonl"_s},
+            u"неизвестный вид таблицы «jsonl»: нужен text, csv или json"_s},
+        UsageCase {"QuietWithoutRun", {u"--build"_s, u"a.lpt"_s, u"--quiet"_s}, u"«--quiet» бывает только с «--run»"_s},
         UsageCase {"UnknownFormat", {u"--build"_s, u"a.lpt"_s, u"--format"_s, u"xml"_s},
             u"неизвестный вид таблицы «xml»: нужен text, csv или json"_s},
         UsageCase {"TwoCommands", {u"--check"_s, u"a.lpt"_s, u"--all-off"_s},
@@ -164,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
             u"«--check» указан больше одного раза"_s},
         UsageCase {"ExtraArgument", {u"--check"_s, u"a.lpt"_s, u"b.lpt"_s}, u"лишний аргумент «b.lpt»"_s},
         UsageCase {"FormatWithoutBuild", {u"--check"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s},
-            u"«--format» бывает только с «--build»"_s},
+            u"«--format» бывает только с «--build» или «--run»"_s},
         UsageCase {"CycleWithoutRun", {u"--build"_s, u"a.lpt"_s, u"--cycle"_s}, u"«--cycle» бывает только с «--run»"_s},
         UsageCase {"LiveWithAllOff", {u"--all-off"_s, u"--live"_s}, u"«--live» бывает только с «--run»"_s},
         UsageCase {"FlagWithValue", {u"--run"_s, u"a.lpt"_s, u"--cycle=yes"_s}, u"«--cycle» пишется без значения"_s},
@@ -187,9 +201,9 @@ TEST(HelpAndVersion, OnStandardOutputWithStatusZero)
     EXPECT_EQ(help.out, cli::HelpText());
     EXPECT_EQ(help.err, QString());
     // Every command and every status a script may meet is named.
-    for (const QString &word :
-        {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s, u"--format ВИД"_s, u"--cycle"_s,
-            u"--live"_s, u"--serve [АДРЕС:]ПОРТ"_s, u"Секунда N"_s, u"  10 "_s, u"  12 "_s, u"143 SIGTERM"_s})
+    for (const QString &word : {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s,
+             u"--format ВИД"_s, u"--cycle"_s, u"--live"_s, u"--quiet"_s, u"jsonl"_s, u"«-»"_s,
+             u"--serve [АДРЕС:]ПОРТ"_s, u"Секунда N"_s, u"  10 "_s, u"  12 "_s, u"143 SIGTERM"_s})
         EXPECT_TRUE(help.out.contains(word)) << word.toStdString();
 
     const clitest::Outcome version = clitest::RunCli({u"--version"_s});

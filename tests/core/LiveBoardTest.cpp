@@ -4,7 +4,6 @@
 // Out32, which checks every latch write against the protocol; a gate on the
 // pulses' pauses holds the writer in the middle of a latch where a test needs it.
 #include "run/core/LiveBoard.h"
-#include "run/core/LatchOutputs.h"
 
 #include "platform/Sleep.h"
 #include "support/PortRecorder.h"
@@ -97,10 +96,7 @@ LatchWrites Concat(LatchWrites a, const LatchWrites &b)
 
 LatchWrites AllOffWrites()
 {
-    LatchWrites writes;
-    for (int latch = 0; latch < TLatchPort::LatchCount; ++latch)
-        writes.emplace_back(latch, 0);
-    return writes;
+    return PortRecorder::allOffLatches();
 }
 
 class LiveBoardTest : public ::testing::Test {
@@ -133,47 +129,6 @@ protected:
     TLatchPort port;
     TLiveBoard board {port};
 };
-
-// --- the image of the lamps ---------------------------------------------------
-
-struct LampCase {
-    const char *name;
-    std::vector<std::pair<int, std::int32_t>> states; // channel, display state
-    int channelCount;
-    Image expected;
-};
-
-void PrintTo(const LampCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class ImageOfLampsTest : public ::testing::TestWithParam<LampCase> { };
-
-TEST_P(ImageOfLampsTest, OnlyTheLampsThatAreOnHaveTheirOutputOn)
-{
-    const LampCase &c = GetParam();
-    TChannelStates states {};
-    states[0] = 5; // the finished counter is no channel
-    for (auto [channel, state] : c.states)
-        states[static_cast<std::size_t>(channel)] = state;
-    EXPECT_EQ(TLatchOutputs::LatchImageOf(OutputImageOfLamps(states, c.channelCount)), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Lamps, ImageOfLampsTest,
-    ::testing::Values(LampCase {"NoneOn", {{1, csOff}, {2, csInactive}}, 104, {}},
-        LampCase {"ChannelTenIsBitOneOfLatchOne", {{10, csOn}}, 104, {0, 2}},
-        LampCase {"OffAndInactiveStayOff", {{1, csOn}, {2, csOff}, {3, csInactive}, {8, csOn}}, 104, {0x81}},
-        LampCase {"Channel104IsTheTopBitOfLatch12", {{104, csOn}}, 104, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128}},
-        LampCase {"ChannelsBeyondTheTableStayOff", {{3, csOn}, {4, csOn}}, 3, {0x04}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-TEST(ImageOfLamps, EveryChannelOnSetsEveryBit)
-{
-    TChannelStates states {};
-    states.fill(csOn);
-    EXPECT_EQ(TLatchOutputs::LatchImageOf(OutputImageOfLamps(states, 104)), Filled(255));
-}
 
 // --- what the writer writes ---------------------------------------------------
 

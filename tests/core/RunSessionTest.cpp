@@ -388,6 +388,30 @@ TEST_F(RunSessionTest, AChannelSwitchedByHandOnlyOutsideARun)
     EXPECT_EQ(session.Lamps()[2], csOff);
 }
 
+// Outside a run the lamps are their owner's (the window's grid, edited as
+// the table changes); during a run they are the session's own.
+TEST_F(RunSessionTest, OutsideARunTheLampsAreTheirOwners)
+{
+    TChannelStates table = lampsOf(5, {2});
+    session.SetLampSource([&](TChannelStates &lamps, int &channelCount) {
+        lamps = table;
+        channelCount = 5;
+    });
+    EXPECT_EQ(session.Snapshot().ChannelCount, 5);
+    EXPECT_EQ(session.Snapshot().Lamps, table);
+    EXPECT_EQ(session.WhyNotSwitchChannel(2), u"Канал 2 неактивен."_s);
+    table[2] = csOff; // the user made channel 2 active again
+    EXPECT_TRUE(session.WhyNotSwitchChannel(2).isEmpty());
+    session.SwitchChannel(5, true);
+    EXPECT_EQ(takeCalls(), (Lines {"switch 5 on"}));
+    EXPECT_EQ(session.Lamps()[5], csOn);
+
+    start(false);
+    table[1] = csInactive; // not reachable during a run; the run keeps its own lamps
+    EXPECT_EQ(session.Snapshot().Lamps[1], csOn);
+    EXPECT_EQ(session.Snapshot().ChannelCount, 3);
+}
+
 // What a far front end is told before it asks for a command: empty when
 // the window would have the command usable now.
 TEST_F(RunSessionTest, WhyNotFollowsTheWindowsRules)

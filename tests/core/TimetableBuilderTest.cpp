@@ -40,24 +40,29 @@ void PrintTo(const ResultRow &r, std::ostream *os)
     *os << r.caption.toStdString() << " (" << r.start << ", " << r.finish << ", " << r.duration << ")";
 }
 
-class Results : public TResultSink {
-public:
+ResultRow shown(const TResultRow &row)
+{
+    return {QString::number(row.Channel), row.Start, row.Finish, row.Duration};
+}
+
+// What a build made, as the result list shows it, and the rows heard one by
+// one while the search went on.
+struct Results {
+    int result = 0;
     std::vector<ResultRow> rows;
-    int repaints = 0;
-    void Clear() override { rows.clear(); }
-    void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
-    {
-        rows.push_back({QString::number(channel), start, finish, duration});
-    }
-    std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
-    {
-        for (const ResultRow &r : rows)
-            if (r.caption == caption)
-                return r.finish;
-        return std::nullopt;
-    }
-    void Repaint() override { ++repaints; }
+    std::vector<ResultRow> heard;
 };
+
+Results build(const Table &table)
+{
+    Results results;
+    const timetable::TBuilt built
+        = timetable::BuildTimetable(table, [&](const TResultRow &row) { results.heard.push_back(shown(row)); });
+    results.result = built.Result;
+    for (const TResultRow &row : built.Rows)
+        results.rows.push_back(shown(row));
+    return results;
+}
 
 ResultRow R(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration)
 {
@@ -87,15 +92,11 @@ TEST_P(BuilderCases, RowsInBreadthFirstOrder)
 {
     const BuildCase &c = GetParam();
     const Table table(c.channels);
-    Results results;
-    results.rows = {R(99, 1, 2, 1)}; // an earlier build
-    EXPECT_EQ(timetable::BuildTimetable(table, results), c.result);
-    // No active channel leaves the earlier build's rows alone.
-    const std::vector<ResultRow> expected
-        = c.result == timetable::NoActiveChannel ? std::vector<ResultRow> {R(99, 1, 2, 1)} : c.rows;
-    EXPECT_EQ(results.rows, expected);
-    // The list is repainted after every appended row.
-    EXPECT_EQ(results.repaints, static_cast<int>(c.rows.size()));
+    const Results results = build(table);
+    EXPECT_EQ(results.result, c.result);
+    EXPECT_EQ(results.rows, c.rows);
+    // Each row is heard the moment it is found, so the list can show it at once.
+    EXPECT_EQ(results.heard, c.rows);
 }
 
 const std::vector<Channel> branching
@@ -150,11 +151,10 @@ INSTANTIATE_TEST_SUITE_P(Timetables, BuilderCases,
 TEST(TimetableBuilder, BuildingTwiceGivesTheSameRows)
 {
     const Table table(branching);
-    Results first;
-    Results second;
-    ASSERT_EQ(timetable::BuildTimetable(table, first), 1);
-    second.rows = first.rows;
-    ASSERT_EQ(timetable::BuildTimetable(table, second), 1);
+    const Results first = build(table);
+    const Results second = build(table);
+    ASSERT_EQ(first.result, 1);
+    ASSERT_EQ(second.result, 1);
     EXPECT_EQ(first.rows, second.rows);
 }
 
@@ -164,8 +164,8 @@ TEST(TimetableBuilder, LongestChainStaysExact)
     for (int i = 0; i < 104; ++i)
         rows.push_back({6000, i, 6000, true});
     const Table table(rows);
-    Results results;
-    ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+    const Results results = build(table);
+    ASSERT_EQ(results.result, 1);
     ASSERT_EQ(results.rows.size(), 104u);
     EXPECT_EQ(results.rows.back().finish, 1248000);
 }
@@ -179,8 +179,8 @@ TEST(TimetableBuilder, LongestChainAtTheEndsOfThe32BitRange)
         for (int i = 0; i < 104; ++i)
             rows.push_back({value, i, value, true});
         const Table table(rows);
-        Results results;
-        ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+        const Results results = build(table);
+        ASSERT_EQ(results.result, 1);
         ASSERT_EQ(results.rows.size(), 104u);
         const std::int64_t v = value;
         EXPECT_EQ(results.rows.front(), R(1, v, 2 * v, v));
@@ -188,22 +188,15 @@ TEST(TimetableBuilder, LongestChainAtTheEndsOfThe32BitRange)
     }
 }
 
-// Every visited channel's finish comes from its own row, asked for by the
-// exact decimal text of its number, in the order of the visiting queue.
+// Every visited channel's successors count from its own row's finish, not
+// from a row whose number shares its digits (10, 1, 12), in the order of the
+// visiting queue.
 TEST(TimetableBuilder, VisitsReadTheFinishFromTheChannelsOwnRow)
 {
-    struct Recording : Results {
-        mutable std::vector<QString> asked;
-        std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
-        {
-            asked.push_back(caption);
-            return Results::FinishOfCaption(caption);
-        }
-    };
     const Table table(sharedDigits());
-    Recording results;
-    ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
-    EXPECT_EQ(results.asked, (std::vector<QString> {QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("12")}));
+    const Results results = build(table);
+    ASSERT_EQ(results.result, 1);
+    EXPECT_EQ(results.heard, (std::vector<ResultRow> {R(10, 0, 5, 5), R(1, 5, 7, 2), R(12, 7, 8, 1)}));
 }
 
 // A star: all 104 channels after channel 0 count from second 0, in table order.
@@ -213,8 +206,8 @@ TEST(TimetableBuilder, StarOfAllChannelsAfterZero)
     for (int i = 0; i < 104; ++i)
         rows.push_back({i + 1, 0, i % 5, true});
     const Table table(rows);
-    Results results;
-    ASSERT_EQ(timetable::BuildTimetable(table, results), 1);
+    const Results results = build(table);
+    ASSERT_EQ(results.result, 1);
     ASSERT_EQ(results.rows.size(), 104u);
     for (int i = 0; i < 104; ++i)
         EXPECT_EQ(results.rows[static_cast<std::size_t>(i)], R(i + 1, i % 5, i % 5 + i + 1, i + 1)) << i;

@@ -76,7 +76,7 @@ TEST_P(NewProjectChainTest, BuildsAnActiveChainAndEntersEditing)
         EXPECT_TRUE(usable(a)) << a->text().toStdString();
     for (QAction *a : {f.ButUndo, f.ItemUndo, f.ButRun, f.ItemRun})
         EXPECT_FALSE(usable(a)) << a->text().toStdString();
-    const bool room = c.count < TMainForm::MaxChannels;
+    const bool room = c.count < MaxChannelNumber;
     EXPECT_EQ(usable(f.ButAdd), room);
     EXPECT_EQ(usable(f.ItemAdd), room);
 

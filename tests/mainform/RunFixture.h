@@ -83,10 +83,7 @@ private:
 // The 13 latches written with 0, in order: All off as the board sees it.
 inline std::vector<std::pair<int, int>> zeroLatches()
 {
-    std::vector<std::pair<int, int>> expected;
-    for (int latch = 0; latch < 13; ++latch)
-        expected.emplace_back(latch, 0);
-    return expected;
+    return PortRecorder::allOffLatches();
 }
 
 class RunTest : public MainFormTest {

@@ -111,7 +111,7 @@ class ApiTest(unittest.TestCase):
         built = subprocess.run([program, "--build", self.server.project, "--format", "json"], capture_output=True,
                                timeout=30, check=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         _, _, body = self.server.request("GET", "/api/v1/timetable", token=self.token(VIEW))
-        self.assertEqual(body, json.loads(built.stdout))
+        self.assertEqual(body, json.loads(built.stdout)["rows"])
 
     def test_origin_decides_commands_and_streams(self):
         control = self.token(CONTROL)

@@ -166,6 +166,14 @@ std::array<int, 13> PortRecorder::decodeLatches(const std::vector<PortWrite> &wr
     return latches;
 }
 
+std::vector<std::pair<int, int>> PortRecorder::allOffLatches()
+{
+    std::vector<std::pair<int, int>> writes;
+    for (int latch = 0; latch < 13; ++latch)
+        writes.emplace_back(latch, 0);
+    return writes;
+}
+
 void RecordingOut32(short address, short value)
 {
     recorder().record({address, value});

@@ -26,6 +26,8 @@ struct PortRecorder {
     static std::array<int, 13> decodeLatches(const std::vector<PortWrite> &writes);
     // The (latch, value) pairs written, in order.
     static std::vector<std::pair<int, int>> latchWrites(const std::vector<PortWrite> &writes);
+    // All off as the board sees it: the 13 latches written with 0, in order.
+    static std::vector<std::pair<int, int>> allOffLatches();
 
     // Every break of the protocol seen since reset(), in words; a latch write
     // left half done counts too, so ask once the writers are quiet.

@@ -73,30 +73,12 @@ inline timeline::Timetable Build(const std::vector<Channel> &channels)
         const Channel &at(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
         const std::vector<Channel> &m_rows;
     };
-    class Rows : public TResultSink {
-    public:
-        std::vector<TResultRow> rows;
-        void Clear() override { rows.clear(); }
-        void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) override
-        {
-            rows.push_back({channel, start, finish, duration});
-        }
-        std::optional<std::int64_t> FinishOfCaption(const QString &caption) const override
-        {
-            for (const TResultRow &row : rows)
-                if (QString::number(row.Channel) == caption)
-                    return row.Finish;
-            return std::nullopt;
-        }
-        void Repaint() override { }
-    };
     const Table table(channels);
-    Rows results;
-    timetable::BuildTimetable(table, results);
+    const timetable::TBuilt results = timetable::BuildTimetable(table);
     std::vector<TChannelRecord> records;
     for (const Channel &c : channels)
         records.push_back({static_cast<int>(records.size()) + 1, c.duration, c.startAfter, c.delay, c.active != 0});
-    return timeline::TimetableOf(results.rows, records);
+    return timeline::TimetableOf(results.Rows, records);
 }
 
 } // namespace timelinecases

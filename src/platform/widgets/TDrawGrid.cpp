@@ -1,6 +1,6 @@
 #include "platform/widgets/TDrawGrid.h"
 
-#include "platform/PainterStateGuard.h"
+#include "platform/widgets/PainterStateGuard.h"
 #include "platform/widgets/TDrawGridAccessible.h"
 
 #include <QFocusEvent>

@@ -48,7 +48,7 @@ TProjectRead ReadProject(const TIniFile &ini, std::int32_t defaultDuration, std:
         read.Outcome = TProjectReadOutcome::NoGeneral;
         return read;
     }
-    if (count < 1 || count > MaxChannels) {
+    if (count < 1 || count > MaxChannelNumber) {
         read.Outcome = TProjectReadOutcome::NoChannels;
         return read;
     }

@@ -4,6 +4,8 @@
 // keys Duration, Start, Delay and Active. Reading yields plain records with
 // the outcome; writing puts the records back key by key, so that a file
 // written by the old program comes out byte for byte as it would have.
+#include "channels/core/Channels.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,7 +38,11 @@ struct TProjectRead {
 
 namespace project {
 
-constexpr int MaxChannels = 104;
+// The table's defaults at start-up, before New sets others: what a key
+// missing from a channel's section takes when the window or the runner reads
+// a file.
+constexpr std::int32_t StartupDefaultDuration = 1;
+constexpr std::int32_t StartupDefaultDelay = 0;
 
 // A key missing from a channel's section takes the default: the table's
 // default duration and delay, and the previous channel for Start.

@@ -11,7 +11,7 @@
 //   Failed, from whatever thread noticed it, and the session ends the run.
 // - SwitchOffAndWait is bounded in time however many devices hang, so every
 //   ending (Stop, close, signal, a lost device) is bounded too.
-#include "run/core/ChannelStates.h"
+#include "channels/core/ChannelStates.h"
 
 #include <QObject>
 #include <QString>

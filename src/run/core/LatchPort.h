@@ -8,6 +8,8 @@
 // pauses are one whole that no other call interleaves, the image always says
 // what the port last took, and the write function is never swapped or taken
 // away under a write that is going on.
+#include "channels/core/Channels.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -18,6 +20,7 @@ class TLatchPort {
 public:
     static constexpr int LatchCount = 13;
     static constexpr int ChannelCount = LatchCount * 8;
+    static_assert(ChannelCount == MaxChannelNumber, "an output for every channel");
     static constexpr std::array<std::uint8_t, 8> BitMasks {1, 2, 4, 8, 16, 32, 64, 128};
     static constexpr std::array<std::uint8_t, LatchCount> LatchAddresses {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     static constexpr unsigned PulseMilliseconds = 10;

@@ -1,26 +1,10 @@
 #include "run/core/LiveBoard.h"
 
-#include <algorithm>
-
 TLiveBoard::TLiveBoard(TLatchPort &port) : m_port(port) { }
 
 TLiveBoard::~TLiveBoard()
 {
     Stop();
-}
-
-TLatchPort::TImage TLiveBoard::ImageOfLamps(const TChannelStates &states, int channelCount)
-{
-    TLatchPort::TImage image {};
-    const int last = std::min(channelCount, TLatchPort::ChannelCount);
-    for (int channel = 1; channel <= last; ++channel) {
-        if (states[static_cast<std::size_t>(channel)] != csOn)
-            continue;
-        const int index = channel - 1;
-        auto &latch = image[static_cast<std::size_t>(index / 8)];
-        latch = static_cast<std::uint8_t>(latch | TLatchPort::BitMasks[static_cast<std::size_t>(index % 8)]);
-    }
-    return image;
 }
 
 void TLiveBoard::Start(const TLatchPort::TImage &image)

@@ -18,7 +18,6 @@
 // interleave with anyone else's. Lock order: the board's mutex, then the
 // port's (the writer reads the port's image while it chooses); the port never
 // calls back, so nothing takes them the other way round.
-#include "run/core/ChannelStates.h"
 #include "run/core/LatchPort.h"
 
 #include <condition_variable>
@@ -31,10 +30,6 @@ public:
     ~TLiveBoard(); // Stop()
     TLiveBoard(const TLiveBoard &) = delete;
     TLiveBoard &operator=(const TLiveBoard &) = delete;
-
-    // The latch image of the lamps: each channel 1..channelCount whose lamp
-    // is on has its output on; every other output is off.
-    static TLatchPort::TImage ImageOfLamps(const TChannelStates &states, int channelCount);
 
     // Starts the writer with the run's first image: the latches whose byte
     // differs from the port's image are written. A board already started is

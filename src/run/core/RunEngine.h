@@ -5,8 +5,8 @@
 // the number of rows the pass is over, and the run either starts the pass
 // again (Cycle) or ends. The window, the command-line runner and the live
 // board all play a run through these two calls.
-#include "run/core/ChannelStates.h"
-#include "timetable/core/ResultRow.h"
+#include "channels/core/ChannelStates.h"
+#include "channels/core/ResultRow.h"
 
 #include <cstdint>
 #include <vector>

@@ -65,11 +65,27 @@ QString TRunSession::WhyNotSwitchChannel(int channel) const
 {
     if (m_state != TRunState::Stopped)
         return u"Во время прогона каналы вручную не переключаются."_s;
-    if (!IsChannelNumber(channel) || channel > m_channelCount)
+    TChannelStates lamps {};
+    int channelCount = 0;
+    LampsNow(lamps, channelCount);
+    if (!IsChannelNumber(channel) || channel > channelCount)
         return u"Нет канала %1."_s.arg(channel);
-    if (m_lamps[static_cast<std::size_t>(channel)] == csInactive)
+    if (lamps[static_cast<std::size_t>(channel)] == csInactive)
         return u"Канал %1 неактивен."_s.arg(channel);
     return {};
+}
+
+void TRunSession::LampsNow(TChannelStates &lamps, int &channelCount) const
+{
+    lamps = m_lamps;
+    channelCount = m_channelCount;
+    if (m_state == TRunState::Stopped && m_lampSource)
+        m_lampSource(lamps, channelCount);
+}
+
+void TRunSession::TakeLampsFromSource()
+{
+    LampsNow(m_lamps, m_channelCount);
 }
 
 QString TRunSession::WhyNotSetLive() const
@@ -132,7 +148,7 @@ void TRunSession::Stop()
     // Pause ended the clock's period already.
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End({TRunEndReason::Stopped, 0, {}, {}});
+    End(TRunEndReason::Stopped);
 }
 
 void TRunSession::StopBySignal(int signalNumber)
@@ -141,7 +157,7 @@ void TRunSession::StopBySignal(int signalNumber)
         return;
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End({TRunEndReason::Signal, signalNumber, {}, {}});
+    End(TRunEndReason::Signal, signalNumber);
 }
 
 void TRunSession::AllOff()
@@ -149,9 +165,10 @@ void TRunSession::AllOff()
     if (m_live && m_state != TRunState::Stopped) {
         if (m_state == TRunState::Running)
             m_clock.KillAndEndPeriod();
-        End({TRunEndReason::AllOff, 0, {}, {}});
+        End(TRunEndReason::AllOff);
         return;
     }
+    TakeLampsFromSource();
     m_outputs.AllOff();
     // Not counted: the finished counter stays as it is.
     for (int n = 1; n <= m_channelCount; ++n)
@@ -164,6 +181,7 @@ void TRunSession::SwitchChannel(int channel, bool on)
 {
     if (m_state != TRunState::Stopped)
         return;
+    TakeLampsFromSource();
     m_outputs.SwitchChannel(channel, on);
     if (IsChannelNumber(channel)) {
         m_lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
@@ -191,7 +209,7 @@ void TRunSession::OnClock() noexcept
         try {
             if (m_state == TRunState::Running)
                 m_clock.KillAndEndPeriod();
-            End({TRunEndReason::Failed, 0, QString::fromUtf8(error.what()), {}});
+            End(TRunEndReason::Failed, 0, QString::fromUtf8(error.what()));
         } catch (...) { }
     }
 }
@@ -214,7 +232,7 @@ void TRunSession::PlaySecond()
             end.Reason = TRunEndReason::Failed;
             end.Message = QString::fromUtf8(error.what());
         }
-        Announce(std::move(end));
+        Announce(end);
         return;
     }
     if (m_live)
@@ -228,7 +246,7 @@ void TRunSession::OnOutputsFailed(const QString &message)
         return;
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End({TRunEndReason::OutputsFailed, 0, message, {}});
+    End(TRunEndReason::OutputsFailed, 0, message);
 }
 
 TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
@@ -250,21 +268,21 @@ TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
     return end;
 }
 
-void TRunSession::Announce(TRunEnd end)
+void TRunSession::Announce(const TRunEnd &end)
 {
     emit StateChanged(m_state, m_live);
     emit RunEnded(end);
 }
 
-void TRunSession::End(TRunEnd end)
+void TRunSession::End(TRunEndReason reason, int signalNumber, const QString &message)
 {
     if (m_state == TRunState::Stopped)
         return;
-    TRunEnd ended = SwitchOffAll(end.Reason);
-    ended.SignalNumber = end.SignalNumber;
-    if (!end.Message.isEmpty())
-        ended.Message = end.Message;
-    Announce(std::move(ended));
+    TRunEnd end = SwitchOffAll(reason);
+    end.SignalNumber = signalNumber;
+    if (!message.isEmpty())
+        end.Message = message;
+    Announce(end);
 }
 
 TRunInterruption TRunSession::Interrupt() noexcept
@@ -296,5 +314,7 @@ void TRunSession::Continue(const TRunInterruption &interruption)
 
 TRunSnapshot TRunSession::Snapshot() const
 {
-    return {m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows};
+    TRunSnapshot snapshot {m_state, m_live, m_liveSetting, m_cycle, m_second, 0, {}, m_rows};
+    LampsNow(snapshot.Lamps, snapshot.ChannelCount);
+    return snapshot;
 }

@@ -11,17 +11,22 @@
 // the same way, hardware first: the clock stops, the outputs stop following
 // the run, every output is switched off, then the lamps that were on go off;
 // only then are the signals sent.
+//
+// The session belongs to the thread that made it (its clock delivers there).
+// A front end on another thread (a web server) subscribes with queued
+// connections and gives its commands as queued calls to that thread.
+#include "channels/core/ChannelStates.h"
+#include "channels/core/ResultRow.h"
 #include "run/core/ChannelOutputs.h"
-#include "run/core/ChannelStates.h"
 #include "run/core/RunClock.h"
 #include "run/core/RunEngine.h"
-#include "timetable/core/ResultRow.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 enum class TRunState { Stopped, Running, Paused };
@@ -71,6 +76,13 @@ public:
     explicit TRunSession(TChannelOutputs &outputs, QObject *parent = nullptr);
     ~TRunSession() override; // a live run still going is switched off, without signals
 
+    // Outside a run the lamps belong to the front end that owns the channel
+    // table (the window's grid): the session asks it for them when a
+    // snapshot, a "why not" or On, Off and All off need them. Without a
+    // source they are those the last run or command left.
+    using TLampSource = std::function<void(TChannelStates &lamps, int &channelCount)>;
+    void SetLampSource(TLampSource source) { m_lampSource = std::move(source); }
+
     // The timer's smallest period (timeGetDevCaps); read at the first Start
     // unless asked for before.
     void ReadClockCapabilities();
@@ -83,6 +95,7 @@ public:
     QString WhyNotStop() const;
     QString WhyNotAllOff() const { return {}; }
     QString WhyNotSwitchChannel(int channel) const;
+    QString WhyNotSetCycle() const { return {}; }
     QString WhyNotSetLive() const;
 
     // From the beginning: the rows and the lamps are copied; the channels
@@ -143,10 +156,13 @@ private:
     void StartClock();
     // Every ending, the clock stopped already: the outputs and the lamps
     // first (SwitchOffAll), then the signals (Announce).
-    void End(TRunEnd end);
+    void End(TRunEndReason reason, int signalNumber = 0, const QString &message = {});
     TRunEnd SwitchOffAll(TRunEndReason reason);
-    void Announce(TRunEnd end);
+    void Announce(const TRunEnd &end);
     TOutputImage Image() const { return OutputImageOfLamps(m_lamps, m_channelCount); }
+    // Outside a run: the lamps as their owner has them now.
+    void TakeLampsFromSource();
+    void LampsNow(TChannelStates &lamps, int &channelCount) const;
 
     TChannelOutputs &m_outputs;
     TRunClock m_clock;
@@ -160,4 +176,5 @@ private:
     int m_channelCount = 0;
     TChannelStates m_lamps {};
     std::vector<TResultRow> m_rows;
+    TLampSource m_lampSource;
 };

@@ -3,9 +3,9 @@
 // the channel table says of each of its channels, and where a run stands.
 // Times are whole seconds from the start of a run, in 64 bits as the builder
 // adds them.
+#include "channels/core/ChannelStates.h"
+#include "channels/core/ResultRow.h"
 #include "project/core/ProjectFormat.h"
-#include "run/core/ChannelStates.h"
-#include "timetable/core/ResultRow.h"
 
 #include <QString>
 

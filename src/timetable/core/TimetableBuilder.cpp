@@ -13,8 +13,12 @@ QString BuildFailureMessage(int result)
     return {};
 }
 
-std::vector<int> ScheduleSuccessors(
-    const TChannelSource &channels, TResultSink &results, std::int64_t predecessor, std::int64_t base)
+namespace {
+
+// Appends a row for each active channel that starts after `predecessor`, in
+// table order, and returns their channels.
+std::vector<int> scheduleSuccessors(const TChannelSource &channels, TBuilt &built,
+    const std::function<void(const TResultRow &row)> &rowFound, std::int64_t predecessor, std::int64_t base)
 {
     std::vector<int> scheduled;
     const int count = channels.ChannelCount();
@@ -27,35 +31,51 @@ std::vector<int> ScheduleSuccessors(
             continue;
         // base is at most 104 sums of two 32-bit values: far inside 64 bits.
         const std::int64_t start = base + delay;
-        results.Append(row + 1, start, start + duration, duration);
-        results.Repaint();
+        built.Rows.push_back(TResultRow {row + 1, start, start + duration, duration});
+        if (rowFound)
+            rowFound(built.Rows.back());
         scheduled.push_back(row + 1);
     }
     return scheduled;
 }
 
-int BuildTimetable(const TChannelSource &channels, TResultSink &results)
+// The finish of the channel's own row. A channel is scheduled only once its
+// predecessor was, so it has one row at most.
+std::int64_t finishOf(const TBuilt &built, int channel)
 {
+    for (const TResultRow &row : built.Rows)
+        if (row.Channel == channel)
+            return row.Finish;
+    return 0;
+}
+
+} // namespace
+
+TBuilt BuildTimetable(const TChannelSource &channels, const std::function<void(const TResultRow &row)> &rowFound)
+{
+    TBuilt built;
     int checked = 0;
     for (int row = 0; row < channels.ChannelCount(); ++row)
         if (channels.Checked(row))
             ++checked;
-    if (checked == 0)
-        return NoActiveChannel;
+    if (checked == 0) {
+        built.Result = NoActiveChannel;
+        return built;
+    }
 
-    results.Clear();
-    std::vector<int> queue = ScheduleSuccessors(channels, results, 0, 0);
-    if (queue.empty())
-        return NothingAfterZero;
+    std::vector<int> queue = scheduleSuccessors(channels, built, rowFound, 0, 0);
+    if (queue.empty()) {
+        built.Result = NothingAfterZero;
+        return built;
+    }
 
     // The queue grows while it is walked; its end is tested before every step.
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const int channel = queue[i];
-        const std::int64_t finish = results.FinishOfCaption(QString::number(channel)).value_or(0);
-        const std::vector<int> next = ScheduleSuccessors(channels, results, channel, finish);
+        const std::vector<int> next = scheduleSuccessors(channels, built, rowFound, channel, finishOf(built, channel));
         queue.insert(queue.end(), next.begin(), next.end());
     }
-    return Built;
+    return built;
 }
 
 } // namespace timetable

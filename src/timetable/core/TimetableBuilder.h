@@ -4,10 +4,12 @@
 // start second, finish second and duration. The table's values are 32-bit
 // (hand-edited files may use the whole range); sums are taken in 64 bits, so
 // they add up exactly and cannot overflow: a chain has at most 104 links.
+#include "channels/core/ResultRow.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <vector>
 
 // What the builder reads of the channel table (row i holds channel i + 1).
@@ -22,25 +24,21 @@ public:
     virtual std::int32_t Delay(int row) const = 0;
 };
 
-// What the builder needs of the result list, which is the timetable's only store.
-class TResultSink {
-public:
-    virtual ~TResultSink() = default;
-    virtual void Clear() = 0;
-    virtual void Append(int channel, std::int64_t start, std::int64_t finish, std::int64_t duration) = 0;
-    // Sub-item 1 (the finish) of the row whose caption is exactly `caption`.
-    virtual std::optional<std::int64_t> FinishOfCaption(const QString &caption) const = 0;
-    virtual void Repaint() = 0;
-};
-
 namespace timetable {
 constexpr int NoActiveChannel = -2;
 constexpr int NothingAfterZero = -1;
 constexpr int Built = 1;
 
-int BuildTimetable(const TChannelSource &channels, TResultSink &results);
+// What a build made: Built with its rows in breadth-first order, or one of
+// the failures with no rows.
+struct TBuilt {
+    int Result = Built;
+    std::vector<TResultRow> Rows;
+};
+
+// `rowFound`, when given, hears of each row the moment the search finds it,
+// in the order of the rows (the window shows them one by one).
+TBuilt BuildTimetable(const TChannelSource &channels, const std::function<void(const TResultRow &row)> &rowFound = {});
 // The Build command's message for a failed build; empty for Built.
 QString BuildFailureMessage(int result);
-std::vector<int> ScheduleSuccessors(
-    const TChannelSource &channels, TResultSink &results, std::int64_t predecessor, std::int64_t base);
 } // namespace timetable
