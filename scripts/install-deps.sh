@@ -22,6 +22,7 @@ run_packages=(
   qt6-svg-dev libqt6svg6
   qt6-serialbus-dev libqt6serialbus6
   libsystemd-dev
+  qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
   fonts-dejavu-core fonts-liberation2
   fp-utils xchm
 )
@@ -37,6 +38,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-tidy clang-format
   python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
   python3-xlib
+  python3-websockets chromium chromium-driver
   qemu-system-x86 busybox-static cpio xz-utils
   man-db groff-base systemd
   dpkg-dev lintian

@@ -216,6 +216,8 @@ void TMainForm::ItemAboutClick()
     // long as it is shown.
     TFormAbout about;
     const TOutputsDescription outputs = Session.Outputs().Description();
-    about.ShowPort(outputs.AboutText, outputs.Details);
+    const QString page = PageAddress();
+    about.ShowPort(
+        page.isEmpty() ? outputs.AboutText : outputs.AboutText + u"\nСтраница управления: "_s + page, outputs.Details);
     about.ShowModal();
 }

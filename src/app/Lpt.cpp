@@ -3,6 +3,8 @@
 #include "platform/HelpViewer.h"
 
 #include "platform/FileNames.h"
+#include "remote/RemoteServer.h"
+#include "remote/SessionRemote.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
@@ -55,7 +57,7 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent, const QStri
     }
     if (OnModules())
         Session.Outputs().AllOff();
-    setWindowTitle(Session.Outputs().Description().Caption);
+    setWindowTitle(CaptionText());
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.
     if (const QString why = Outputs().PortInfo().StartupMessage(); !OnModules() && !why.isEmpty())
@@ -110,7 +112,7 @@ bool TMainForm::BindPortLibrary()
 {
     if (PortSession.Bind([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound)
         return false;
-    setWindowTitle(Session.Outputs().Description().Caption);
+    setWindowTitle(CaptionText());
     return true;
 }
 

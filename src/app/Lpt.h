@@ -34,6 +34,10 @@ class TListView;
 class TSignalWatcher;
 class TStatusBar;
 class TTimelineWindow;
+class TSessionRemote;
+namespace remote {
+class TRemoteServer;
+}
 
 struct TImageList {
     QList<QPixmap> Images;
@@ -77,6 +81,8 @@ public:
     QAction *ItemLive = nullptr; // "Прогон на плате": a run started while it is checked drives the board
     QAction *ItemOn = nullptr, *ItemOff = nullptr, *N6 = nullptr;
     QAction *ItemHelp = nullptr, *ItemAbout = nullptr;
+    // "Копировать адрес страницы управления": only while the page is served.
+    QAction *ItemCopyPageAddress = nullptr;
 
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr; // "Редактирование"
@@ -139,6 +145,16 @@ public:
     // True when start-up could not bind the port library and asked to end.
     bool StartupFailed() const { return m_startupFailed; }
 
+    // --- the remote page and API (app/RemoteServing.cpp) -------------------
+    // Serves the page on "[ADDRESS:]PORT"; false when it cannot (the reason
+    // has been shown), and the window goes on without it.
+    bool StartServing(const QString &address);
+    QString PageAddress() const; // empty while nothing is served
+    // The caption: the outputs', and the page's address while it is served.
+    QString CaptionText();
+    // Another project or timetable: the page reads them again.
+    void NotifyRemote();
+
 public slots:
     // Project (project/)
     void ButNewClick();
@@ -173,6 +189,7 @@ public slots:
     void TabSheet2Show();
     void ItemHelpClick();
     void ItemAboutClick();
+    void ItemCopyPageAddressClick();
 
 public:
     // The channel table (project/ChannelTable.cpp)
@@ -234,6 +251,9 @@ private:
     bool m_startupFailed = false;
     QStringList m_parameters;
     std::unique_ptr<TSignalWatcher> m_liveRunSignals; // while a live run goes
+    // After the session: the server and its view of the run go first.
+    std::unique_ptr<TSessionRemote> m_remoteRun;
+    std::unique_ptr<remote::TRemoteServer> m_remoteServer;
 
 public:
     // Registered with atexit by the first live run: an exit() that passes by

@@ -23,17 +23,31 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
     TWindowArguments window;
     window.Parameters = arguments;
     window.Live = window.Parameters.removeAll(u"--live"_s) > 0;
-    for (qsizetype i = 0; i < window.Parameters.size(); ++i) {
+    // A value option takes the next argument ("--outputs FILE") or its own
+    // tail ("--outputs=FILE"); given without a value it is still given.
+    const auto takeValue = [&window](qsizetype i, const QString &name, QString &value) {
         const QString &argument = window.Parameters[i];
-        if (argument == u"--outputs"_s && i + 1 < window.Parameters.size()) {
-            window.OutputsFile = window.Parameters[i + 1];
-            window.Parameters.remove(i, 2);
-            --i;
-        } else if (argument.startsWith(u"--outputs="_s)) {
-            window.OutputsFile = argument.mid(10);
-            window.Parameters.remove(i);
-            --i;
+        if (argument == name) {
+            const bool hasNext = i + 1 < window.Parameters.size();
+            value = hasNext ? window.Parameters[i + 1] : QString();
+            window.Parameters.remove(i, hasNext ? 2 : 1);
+            return true;
         }
+        if (argument.startsWith(name + u'=')) {
+            value = argument.mid(name.size() + 1);
+            window.Parameters.remove(i);
+            return true;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i < window.Parameters.size();) {
+        if (takeValue(i, u"--outputs"_s, window.OutputsFile))
+            continue;
+        if (takeValue(i, u"--serve"_s, window.Serve)) {
+            window.ServeGiven = true;
+            continue;
+        }
+        ++i;
     }
     return window;
 }
@@ -46,6 +60,8 @@ TProgramForms CreateForms(const QStringList &arguments)
     forms.MainForm = std::make_unique<TMainForm>(window.Parameters, nullptr, window.OutputsFile);
     if (window.Live)
         forms.MainForm->ItemLive->trigger();
+    if (window.ServeGiven && !forms.MainForm->StartupFailed())
+        forms.MainForm->StartServing(window.Serve);
     forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;

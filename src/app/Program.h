@@ -23,12 +23,15 @@ struct TProgramForms {
 // What the command line asks of the window. "--live", wherever it stands,
 // checks "Прогон на плате" at start-up; "--outputs FILE" (or
 // "--outputs=FILE") drives the relay modules of that outputs file in place
-// of the board; the other arguments are the parameters, the first of them
-// the project file.
+// of the board; "--serve [ADDRESS:]PORT" (or "--serve=...") serves the
+// remote page; the other arguments are the parameters, the first of them the
+// project file.
 struct TWindowArguments {
     QStringList Parameters;
     bool Live = false;
     QString OutputsFile;
+    bool ServeGiven = false;
+    QString Serve; // as given; may name no address, which the window says
 };
 TWindowArguments ParseWindowArguments(const QStringList &arguments);
 

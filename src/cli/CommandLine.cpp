@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "BuildSettings.h"
+#include "remote/RemoteServer.h"
 
 #include <QCommandLineParser>
 
@@ -41,12 +42,14 @@ const QString Cycle = u"cycle"_s;
 const QString Live = u"live"_s;
 const QString Quiet = u"quiet"_s;
 const QString Outputs = u"outputs"_s;
-const std::array<Modifier, 5> Modifiers {{
+const QString Serve = u"serve"_s;
+const std::array<Modifier, 6> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
     {Quiet, {TCommandKind::Run}, false},
     {Outputs, {TCommandKind::Run, TCommandKind::AllOff}, true},
+    {Serve, {TCommandKind::Run}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -89,6 +92,8 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
     if (values.isEmpty() || values.front().isEmpty() || (values.front().startsWith(u'-') && values.front() != u"-")) {
         if (option == Format)
             error = u"после «--format» нужен вид: text, csv или json (для --run: text или jsonl)"_s;
+        else if (option == Serve)
+            error = u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s;
         else
             error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
         return std::nullopt;
@@ -194,6 +199,16 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
     command.Lines.Quiet = parser.isSet(Quiet);
+    if (parser.isSet(Serve)) {
+        const std::optional<QString> serve = singleValue(parser, Serve, error);
+        if (!serve)
+            return std::nullopt;
+        if (!remote::ParseServeAddress(*serve)) {
+            error = remote::ServeAddressError(*serve);
+            return std::nullopt;
+        }
+        command.Serve = *serve;
+    }
     return command;
 }
 
@@ -228,8 +243,9 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
         parser.addOption(command.TakesFile ? QCommandLineOption(command.Name, QString(), u"ФАЙЛ"_s)
                                            : QCommandLineOption(command.Name));
     for (const Modifier &modifier : Modifiers)
-        parser.addOption(modifier.TakesValue ? QCommandLineOption(modifier.Name, QString(), u"ВИД"_s)
-                                             : QCommandLineOption(modifier.Name));
+        parser.addOption(modifier.TakesValue
+                ? QCommandLineOption(modifier.Name, QString(), modifier.Name == Serve ? u"ПОРТ"_s : u"ВИД"_s)
+                : QCommandLineOption(modifier.Name));
 
     TParsedCommandLine parsed;
     // The parser's own texts are English; ours name the same faults in Russian.
@@ -271,10 +287,11 @@ QString UsageText(const QString &error)
     return u"lpt-channels: "_s + error
         + u"\n"
           u"Использование:\n"
-          u"  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
+          u"  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
+          u"                     [--serve [АДРЕС:]ПОРТ]\n"
           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
           u"  lpt-channels --check-outputs ФАЙЛ\n"
           u"Подробнее: lpt-channels --help\n"_s;
@@ -283,10 +300,11 @@ QString UsageText(const QString &error)
 QString HelpText()
 {
     return u"Использование:\n"
-           u"  lpt-channels [--live] [--outputs ФАЙЛ] [ФАЙЛ]\n"
+           u"  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
+           u"                     [--serve [АДРЕС:]ПОРТ]\n"
            u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
            u"  lpt-channels --check-outputs ФАЙЛ\n"
            u"\n"
@@ -322,6 +340,10 @@ QString HelpText()
            u"                  изменилось, и конец\n"
            u"  --outputs ФАЙЛ  для --run и --all-off (и для окна): выходы не на плате порта,\n"
            u"                  а на релейных модулях из файла выходов (Modbus TCP)\n"
+           u"  --serve [АДРЕС:]ПОРТ\n"
+           u"                  для окна и для --run: страница и API управления прогоном на\n"
+           u"                  http://АДРЕС:ПОРТ/ (по умолчанию адрес 127.0.0.1); доступ только\n"
+           u"                  с ключом из ~/.config/lpt-channels/remote-*.token\n"
            u"\n"
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
@@ -352,6 +374,8 @@ QString HelpText()
            u"  11     --all-off или --run --live без платы: порт не найден или занят, выходы\n"
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
            u"         или порт не принял записи; для --check-outputs: модуль недоступен\n"
+           u"  12     --serve: ключи доступа отклонены (файл или папка доступны другим)\n"
+           u"         или адрес для страницы не открывается\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

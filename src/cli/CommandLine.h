@@ -23,6 +23,7 @@ struct TCommand {
     bool Live = false; // Run
     QString OutputsFile; // Run, AllOff: the relay modules that stand for the board
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
+    QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
 };
 
 struct TParsedCommandLine {

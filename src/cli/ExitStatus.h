@@ -19,6 +19,9 @@ constexpr int NoOut32 = 10; // "Ошибка при получении указ�
 // (TPortDescription::NoBoardMessage, WriteFailureMessage); --check-outputs:
 // a module could not be reached.
 constexpr int NoBoard = 11;
+// --serve: the access tokens were refused (a file or folder open to others,
+// a damaged file) or the address could not be opened; nothing was played.
+constexpr int NoServe = 12;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its
 // number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143.

@@ -11,15 +11,19 @@
 #include "cli/TimetableText.h"
 #include "outputs/modbus/OpenOutputs.h"
 #include "platform/SignalWatcher.h"
+#include "remote/RemoteServer.h"
+#include "remote/SessionRemote.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -193,6 +197,15 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     auto project = readAndBuild(command.File, err, status);
     if (!project)
         return status;
+    // Tokens that cannot be trusted serve nothing, and nothing is played.
+    remote::TTokens tokens;
+    if (!command.Serve.isEmpty()) {
+        tokens = remote::LoadOrCreateTokens(remote::TokenFolder());
+        if (!tokens.Error.isEmpty()) {
+            err << tokens.Error << Qt::endl;
+            return status::NoServe;
+        }
+    }
     auto modules = modulesOf(command, err, status);
     if (!modules)
         return status;
@@ -237,6 +250,20 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
             err << u"Прогон остановлен сигналом "_s << SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
     };
+    // A remote Stop ends the run as Stop does; the page has no Start of its own.
+    std::unique_ptr<TSessionRemote> remoteRun;
+    std::unique_ptr<remote::TRemoteServer> server;
+    if (!command.Serve.isEmpty()) {
+        TRemoteFrontEnd frontEnd;
+        frontEnd.Project = [name = QFileInfo(command.File).fileName()] { return name; };
+        remoteRun = std::make_unique<TSessionRemote>(session, std::move(frontEnd));
+        server = std::make_unique<remote::TRemoteServer>(*remoteRun, std::move(tokens));
+        if (const QString error = server->Listen(*remote::ParseServeAddress(command.Serve)); !error.isEmpty()) {
+            err << error << Qt::endl;
+            return status::NoServe;
+        }
+        err << u"Страница управления: "_s << server->PageAddress() << Qt::endl;
+    }
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())

@@ -63,6 +63,7 @@ void TMainForm::LoadProject(const QString &fileName)
     SetStatus(3, QString());
 
     SaveDialog1.FileName = fileName;
+    NotifyRemote();
 
     ListView1->SetSelected(0);
     ListView1->setFocus();

@@ -107,4 +107,5 @@ void TMainForm::ButBuildClick()
     PageControl1->setCurrentWidget(TabSheet2);
     SetCommand(ButRun, ItemRun, true);
     ShowTimelineTimetable();
+    NotifyRemote();
 }

@@ -81,6 +81,7 @@ struct ParseCase {
     bool live = false;
     cli::TRunLineOptions lines {};
     QString outputs = {};
+    QString serve = {};
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os)
@@ -103,6 +104,7 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
     EXPECT_EQ(parsed.Command->Lines.Format, c.lines.Format);
     EXPECT_EQ(parsed.Command->Lines.Quiet, c.lines.Quiet);
     EXPECT_EQ(parsed.Command->OutputsFile, c.outputs);
+    EXPECT_EQ(parsed.Command->Serve, c.serve);
     EXPECT_TRUE(parsed.Error.isEmpty());
 }
 
@@ -122,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
             TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {cli::TRunLineFormat::Jsonl, true}},
         ParseCase {"RunTextFormat", {u"--run"_s, u"a.lpt"_s, u"--format"_s, u"text"_s}, TCommandKind::Run, u"a.lpt"_s},
         ParseCase {"CheckStandardInput", {u"--check"_s, u"-"_s}, TCommandKind::Check, u"-"_s},
+        ParseCase {"RunServed", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"8080"_s}, TCommandKind::Run, u"a.lpt"_s,
+            TTableFormat::Text, false, false, {}, {}, u"8080"_s},
+        ParseCase {"RunServedOnAnAddress", {u"--serve=0.0.0.0:8080"_s, u"--run"_s, u"a.lpt"_s, u"--live"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {}, {}, u"0.0.0.0:8080"_s},
+        ParseCase {"RunServedOnIPv6", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"[::1]:8080"_s}, TCommandKind::Run,
+            u"a.lpt"_s, TTableFormat::Text, false, false, {}, {}, u"[::1]:8080"_s},
         ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
         ParseCase {"AllOff", {u"--all-off"_s}, TCommandKind::AllOff, QString()},
         ParseCase {"RunLiveOnModules", {u"--run"_s, u"a.lpt"_s, u"--live"_s, u"--outputs"_s, u"m.ini"_s},
@@ -185,7 +193,17 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
         UsageCase {"OutputsWithBuild", {u"--build"_s, u"a.lpt"_s, u"--outputs"_s, u"m.ini"_s},
             u"«--outputs» бывает только с «--run» или «--all-off»"_s},
         UsageCase {"OutputsWithoutFile", {u"--all-off"_s, u"--outputs"_s}, u"после «--outputs» нужно имя файла"_s},
-        UsageCase {"FlagWithValue", {u"--run"_s, u"a.lpt"_s, u"--cycle=yes"_s}, u"«--cycle» пишется без значения"_s}),
+        UsageCase {"FlagWithValue", {u"--run"_s, u"a.lpt"_s, u"--cycle=yes"_s}, u"«--cycle» пишется без значения"_s},
+        UsageCase {
+            "ServeWithoutPort", {u"--run"_s, u"a.lpt"_s, u"--serve"_s}, u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s},
+        UsageCase {"ServeWithoutRun", {u"--check"_s, u"a.lpt"_s, u"--serve"_s, u"80"_s},
+            u"«--serve» бывает только с «--run»"_s},
+        UsageCase {"ServeOnAHostName", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"localhost:80"_s},
+            u"неверный адрес для «--serve»: «localhost:80»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s},
+        UsageCase {"ServeOnAShortAddress", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"10.1:80"_s},
+            u"неверный адрес для «--serve»: «10.1:80»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s},
+        UsageCase {"ServeOnTooLargeAPort", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"65536"_s},
+            u"неверный адрес для «--serve»: «65536»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s}),
     [](const auto &info) { return info.param.name; });
 
 TEST(HelpAndVersion, OnStandardOutputWithStatusZero)
@@ -195,9 +213,9 @@ TEST(HelpAndVersion, OnStandardOutputWithStatusZero)
     EXPECT_EQ(help.out, cli::HelpText());
     EXPECT_EQ(help.err, QString());
     // Every command and every status a script may meet is named.
-    for (const QString &word :
-        {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s, u"--format ВИД"_s, u"--cycle"_s,
-            u"--live"_s, u"--quiet"_s, u"jsonl"_s, u"«-»"_s, u"Секунда N"_s, u"  10 "_s, u"143 SIGTERM"_s})
+    for (const QString &word : {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s,
+             u"--format ВИД"_s, u"--cycle"_s, u"--live"_s, u"--quiet"_s, u"jsonl"_s, u"«-»"_s,
+             u"--serve [АДРЕС:]ПОРТ"_s, u"Секунда N"_s, u"  10 "_s, u"  12 "_s, u"143 SIGTERM"_s})
         EXPECT_TRUE(help.out.contains(word)) << word.toStdString();
 
     const clitest::Outcome version = clitest::RunCli({u"--version"_s});

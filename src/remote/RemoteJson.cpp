@@ -1,0 +1,101 @@
+#include "remote/RemoteJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace remote {
+
+namespace {
+
+QJsonArray numbers(const std::vector<int> &channels)
+{
+    QJsonArray array;
+    for (const int channel : channels)
+        array.append(channel);
+    return array;
+}
+
+QJsonObject available(const TRemoteRun &run)
+{
+    return {
+        {u"start"_s, run.Refusal(TRemoteCommand::Start, 0).isEmpty()},
+        {u"pause"_s, run.Refusal(TRemoteCommand::Pause, 0).isEmpty()},
+        {u"stop"_s, run.Refusal(TRemoteCommand::Stop, 0).isEmpty()},
+        {u"all_off"_s, run.Refusal(TRemoteCommand::AllOff, 0).isEmpty()},
+        {u"switch"_s, run.Refusal(TRemoteCommand::ChannelOn, 0).isEmpty()},
+    };
+}
+
+} // namespace
+
+QString StateName(TRemoteState state)
+{
+    switch (state) {
+    case TRemoteState::Running:
+        return u"running"_s;
+    case TRemoteState::Paused:
+        return u"paused"_s;
+    case TRemoteState::Stopped:
+        break;
+    }
+    return u"stopped"_s;
+}
+
+QJsonObject StatusJson(const TRemoteRun &run)
+{
+    const TRemoteStatus status = run.Status();
+    return {
+        {u"state"_s, StateName(status.State)},
+        {u"second"_s, static_cast<qint64>(status.Second)},
+        {u"cycle"_s, status.Cycle},
+        {u"live"_s, status.Live},
+        {u"on"_s, numbers(status.On)},
+        {u"inactive"_s, numbers(status.Inactive)},
+        {u"project"_s, status.Project},
+        {u"outputs"_s, status.Outputs},
+        {u"channels"_s, status.ChannelCount},
+        {u"available"_s, available(run)},
+    };
+}
+
+QByteArray TimetableJson(const std::vector<TResultRow> &rows)
+{
+    QJsonArray array;
+    for (const TResultRow &row : rows)
+        array.append(QJsonObject {
+            {u"channel"_s, row.Channel},
+            {u"start"_s, static_cast<qint64>(row.Start)},
+            {u"finish"_s, static_cast<qint64>(row.Finish)},
+            {u"duration"_s, static_cast<qint64>(row.Duration)},
+        });
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::uint64_t seq)
+{
+    const TRemoteStatus status = run.Status();
+    return {
+        {u"seq"_s, static_cast<qint64>(seq)},
+        {u"second"_s, static_cast<qint64>(change.Second)},
+        {u"state"_s, StateName(status.State)},
+        {u"on"_s, numbers(status.On)},
+        {u"switched_on"_s, numbers(change.SwitchedOn)},
+        {u"switched_off"_s, numbers(change.SwitchedOff)},
+        {u"new_pass"_s, change.NewPass},
+        {u"available"_s, available(run)},
+    };
+}
+
+QByteArray Compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray ErrorJson(const QString &message)
+{
+    return Compact({{u"error"_s, message}});
+}
+
+} // namespace remote

@@ -1,0 +1,320 @@
+#include "remote/RemoteServer.h"
+
+#include "channels/core/ChannelStates.h"
+#include "remote/RemoteJson.h"
+#include "remote/RemotePage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace remote {
+
+namespace {
+
+constexpr QByteArrayView JsonType = "application/json; charset=utf-8";
+
+THttpAnswer json(int status, const QByteArray &body)
+{
+    THttpAnswer answer;
+    answer.Response = {status, JsonType.toByteArray(), body, {{"Cache-Control", "no-store"}}};
+    return answer;
+}
+
+THttpAnswer error(int status, const QString &message)
+{
+    return json(status, ErrorJson(message));
+}
+
+THttpAnswer notFound()
+{
+    return error(404, u"Нет такого адреса."_s);
+}
+
+THttpAnswer unauthorized()
+{
+    THttpAnswer answer = error(401, u"Нужен ключ доступа."_s);
+    answer.Response.Headers.push_back({"WWW-Authenticate", "Bearer"});
+    return answer;
+}
+
+// A wrong token: the answer waits, longer for each one from that address.
+THttpAnswer wrongToken(std::chrono::milliseconds wait)
+{
+    THttpAnswer answer = error(401, u"Неверный ключ доступа."_s);
+    answer.Delay = wait;
+    return answer;
+}
+
+THttpAnswer waitFirst(std::chrono::milliseconds wait)
+{
+    THttpAnswer answer = error(401, u"Слишком много неверных ключей; подождите."_s);
+    answer.Delay = wait;
+    return answer;
+}
+
+// The same headers on everything: no other site may frame, sniff or script
+// the page, and it loads nothing from anywhere else.
+void secure(THttpResponse &response)
+{
+    response.Headers.push_back({"Content-Security-Policy",
+        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+        "form-action 'self'; frame-ancestors 'none'; base-uri 'none'"});
+    response.Headers.push_back({"X-Content-Type-Options", "nosniff"});
+    response.Headers.push_back({"X-Frame-Options", "DENY"});
+    response.Headers.push_back({"Referrer-Policy", "no-referrer"});
+    response.Headers.push_back({"Cross-Origin-Resource-Policy", "same-origin"});
+}
+
+QByteArray tokenOfBody(const THttpRequest &request, bool &valid)
+{
+    valid = true;
+    const QByteArray type = request.Header("content-type").toLower();
+    if (type.startsWith("application/json")) {
+        QJsonParseError parseError {};
+        const QJsonDocument document = QJsonDocument::fromJson(request.Body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()
+            || !document.object().value(u"token"_s).isString()) {
+            valid = false;
+            return {};
+        }
+        return document.object().value(u"token"_s).toString().toUtf8();
+    }
+    if (type.startsWith("application/x-www-form-urlencoded")) {
+        const QUrlQuery form(QString::fromUtf8(request.Body));
+        return form.queryItemValue(u"token"_s, QUrl::FullyDecoded).toUtf8();
+    }
+    valid = false;
+    return {};
+}
+
+std::optional<std::pair<TRemoteCommand, int>> commandOfPath(const QByteArray &path)
+{
+    if (path == "/api/v1/run/start")
+        return std::pair {TRemoteCommand::Start, 0};
+    if (path == "/api/v1/run/pause")
+        return std::pair {TRemoteCommand::Pause, 0};
+    if (path == "/api/v1/run/stop")
+        return std::pair {TRemoteCommand::Stop, 0};
+    if (path == "/api/v1/outputs/all-off")
+        return std::pair {TRemoteCommand::AllOff, 0};
+    static const QRegularExpression channelPath(u"^/api/v1/channels/([1-9][0-9]{0,2})/(on|off)$"_s);
+    const QRegularExpressionMatch match = channelPath.match(QString::fromLatin1(path));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int channel = match.captured(1).toInt();
+    if (!IsChannelNumber(channel))
+        return std::nullopt;
+    return std::pair {match.captured(2) == u"on"_s ? TRemoteCommand::ChannelOn : TRemoteCommand::ChannelOff, channel};
+}
+
+} // namespace
+
+std::optional<TServeAddress> ParseServeAddress(const QString &text)
+{
+    static const QRegularExpression form(u"^(?:(\\[[0-9A-Fa-f:.]+\\]|[0-9.]+):)?([0-9]{1,5})$"_s);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    TServeAddress serve;
+    bool ok = false;
+    const uint port = match.captured(2).toUInt(&ok);
+    if (!ok || port > 65535)
+        return std::nullopt;
+    serve.Port = static_cast<quint16>(port);
+    QString host = match.captured(1);
+    if (!host.isEmpty()) {
+        const bool bracketed = host.startsWith(u'[');
+        if (bracketed)
+            host = host.mid(1, host.size() - 2);
+        QHostAddress address;
+        const auto expected = bracketed ? QHostAddress::IPv6Protocol : QHostAddress::IPv4Protocol;
+        // Four dotted parts: "10.1" is no shorthand here.
+        if (!address.setAddress(host) || address.protocol() != expected || (!bracketed && host.count(u'.') != 3))
+            return std::nullopt;
+        serve.Address = address;
+    }
+    return serve;
+}
+
+QString ServeAddressError(const QString &text)
+{
+    return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s.arg(text);
+}
+
+TRemoteServer::TRemoteServer(TRemoteRun &run, TTokens tokens, QObject *parent)
+    : QObject(parent),
+      m_run(run),
+      m_tokens(std::move(tokens)),
+      m_endpoint([this](const THttpRequest &request) { return Answer(request); },
+          [this](std::unique_ptr<QWebSocket> webSocket, QTcpSocket *socket, int) {
+              QJsonObject snapshot = StatusJson(m_run);
+              snapshot.insert(u"seq"_s, static_cast<qint64>(m_seq));
+              m_events.Add(std::move(webSocket), socket, QString::fromUtf8(Compact(snapshot)));
+          })
+{
+    connect(&m_run, &TRemoteRun::SecondPlayed, this, [this](const TRemoteChange &change) { Publish(change); });
+    connect(&m_run, &TRemoteRun::Changed, this, [this](const TRemoteChange &change) { Publish(change); });
+}
+
+TRemoteServer::~TRemoteServer() = default;
+
+QString TRemoteServer::Listen(const TServeAddress &address)
+{
+    if (m_tokens.Control.isEmpty() || m_tokens.View.isEmpty())
+        return m_tokens.Error;
+    m_address = address;
+    return m_endpoint.Listen(address.Address, address.Port);
+}
+
+QString TRemoteServer::PageAddress() const
+{
+    QHostAddress shown = m_address.Address;
+    // Listening everywhere: this machine's own name for it is shown.
+    if (shown == QHostAddress(QHostAddress::AnyIPv4))
+        shown = QHostAddress(QHostAddress::LocalHost);
+    else if (shown == QHostAddress(QHostAddress::AnyIPv6))
+        shown = QHostAddress(QHostAddress::LocalHostIPv6);
+    const QString host
+        = shown.protocol() == QHostAddress::IPv6Protocol ? u'[' + shown.toString() + u']' : shown.toString();
+    return u"http://%1:%2/"_s.arg(host, QString::number(Port()));
+}
+
+void TRemoteServer::Publish(const TRemoteChange &change)
+{
+    ++m_seq;
+    if (m_events.Count() > 0)
+        m_events.Broadcast(QString::fromUtf8(Compact(EventJson(m_run, change, m_seq))));
+}
+
+THttpAnswer TRemoteServer::Answer(const THttpRequest &request)
+{
+    THttpAnswer answer;
+    if (request.HeaderBytes > MostHeaderBytes || request.Headers.size() > MostHeaders)
+        answer = error(431, u"Заголовки запроса слишком велики."_s);
+    else if (request.Body.size() > MostBodyBytes)
+        answer = error(413, u"Тело запроса слишком велико."_s);
+    else if (!request.Headers.contains("host"))
+        answer = error(400, u"Неверный запрос: нет заголовка Host."_s);
+    else if (request.Path.size() > MostPathBytes)
+        answer = error(414, u"Адрес слишком длинный."_s);
+    else if (request.Path.startsWith("/api/"))
+        answer = Api(request);
+    else if (request.Method == "GET" || request.Method == "HEAD") {
+        const std::optional<TPageFile> file = PageFile(request.Path);
+        if (file && !request.WebSocket)
+            answer.Response = {200, file->ContentType, file->Body, {{"Cache-Control", "no-cache"}}};
+        else
+            answer = notFound();
+    } else
+        answer = notFound();
+    secure(answer.Response);
+    return answer;
+}
+
+THttpAnswer TRemoteServer::Api(const THttpRequest &request)
+{
+    const bool post = request.Method == "POST";
+    const QByteArray bearer = BearerToken(request.Header("authorization"));
+    const QByteArray session = CookieValue(request.Header("cookie"), SessionCookie);
+    const bool login = post && request.Path == "/api/v1/login";
+    if (bearer.isEmpty() && session.isEmpty() && !login)
+        return unauthorized();
+    // Another site's page may send a form or open a WebSocket here with the
+    // browser's cookie; the Origin tells it apart.
+    if ((post || request.WebSocket)
+        && !OriginAllowed(request.Header("origin"), request.Header("host"), !bearer.isEmpty()))
+        return error(403, u"Запрос с чужой страницы отклонён."_s);
+    if (login)
+        return Login(request);
+
+    const auto now = TClock::now();
+    TRole role = TRole::None;
+    if (!bearer.isEmpty()) {
+        if (const auto wait = m_throttle.Wait(request.Peer, now); wait.count() > 0)
+            return waitFirst(wait);
+        role = RoleOfToken(m_tokens, bearer);
+        if (role == TRole::None)
+            return wrongToken(m_throttle.Failed(request.Peer, now));
+        m_throttle.Succeeded(request.Peer);
+    } else {
+        role = m_sessions.RoleOf(session, now);
+        if (post && request.Path == "/api/v1/logout") {
+            m_sessions.Close(session);
+            THttpAnswer answer = json(200, Compact({{u"role"_s, u"none"_s}}));
+            answer.Response.Headers.push_back(
+                {"Set-Cookie", QByteArray(SessionCookie) + "=; HttpOnly; SameSite=Strict; Path=/; Max-Age=0"});
+            return answer;
+        }
+    }
+    if (role == TRole::None)
+        return unauthorized();
+
+    if (request.Method == "GET" && request.Path == "/api/v1/events") {
+        if (!request.WebSocket)
+            return error(400, u"Поток событий открывается как WebSocket."_s);
+        THttpAnswer answer;
+        answer.AcceptWebSocket = true;
+        answer.Tag = static_cast<int>(role);
+        return answer;
+    }
+    if (request.WebSocket)
+        return notFound();
+    if (request.Method == "GET" && request.Path == "/api/v1/status")
+        return json(200, Compact(StatusJson(m_run)));
+    if (request.Method == "GET" && request.Path == "/api/v1/timetable")
+        return json(200, TimetableJson(m_run.Timetable()));
+    if (request.Method == "GET" && request.Path == "/api/v1/session")
+        return json(200, Compact({{u"role"_s, role == TRole::Control ? u"control"_s : u"view"_s}}));
+    if (post)
+        return Command(request, role);
+    return notFound();
+}
+
+THttpAnswer TRemoteServer::Login(const THttpRequest &request)
+{
+    const auto now = TClock::now();
+    if (const auto wait = m_throttle.Wait(request.Peer, now); wait.count() > 0)
+        return waitFirst(wait);
+    bool valid = false;
+    const QByteArray token = tokenOfBody(request, valid);
+    if (!valid)
+        return error(400, u"Неверный запрос: ожидается ключ доступа."_s);
+    const TRole role = RoleOfToken(m_tokens, token);
+    if (role == TRole::None)
+        return wrongToken(m_throttle.Failed(request.Peer, now));
+    m_throttle.Succeeded(request.Peer);
+    const QByteArray id = m_sessions.Open(role, now);
+    THttpAnswer answer = json(200, Compact({{u"role"_s, role == TRole::Control ? u"control"_s : u"view"_s}}));
+    answer.Response.Headers.push_back({"Set-Cookie",
+        QByteArray(SessionCookie) + '=' + id + "; HttpOnly; SameSite=Strict; Path=/; Max-Age="
+            + QByteArray::number(std::chrono::seconds(TSessions::Lifetime).count())});
+    return answer;
+}
+
+THttpAnswer TRemoteServer::Command(const THttpRequest &request, TRole role)
+{
+    const auto command = commandOfPath(request.Path);
+    if (!command)
+        return notFound();
+    if (role != TRole::Control)
+        return error(403, u"Ключ просмотра не даёт управлять."_s);
+    if (const QString refusal = m_run.Refusal(command->first, command->second); !refusal.isEmpty())
+        return error(409, refusal);
+    // Given from the event loop, as a click is; the answer is the status after it.
+    THttpAnswer answer;
+    answer.Later = [this, command = *command] {
+        const QString failure = m_run.Perform(command.first, command.second);
+        THttpResponse response
+            = (failure.isEmpty() ? json(200, Compact(StatusJson(m_run))) : error(409, failure)).Response;
+        secure(response);
+        return response;
+    };
+    return answer;
+}
+
+} // namespace remote

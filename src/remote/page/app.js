@@ -1,0 +1,255 @@
+// The page: the login form, then the run as the window shows it, kept up
+// to date by the event stream. It talks only to the server it came from.
+"use strict";
+
+const Channels = 104;
+const PerRow = 10;
+const StateNames = { stopped: "Стоп", running: "Работа", paused: "Пауза" };
+const RoleNames = { view: "Просмотр", control: "Управление" };
+
+const page = {
+  role: null,
+  socket: null,
+  retry: null,
+  status: null,
+  timetable: [],
+};
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+async function api(method, path, body) {
+  const options = { method, credentials: "same-origin", headers: {} };
+  if (body !== undefined) {
+    options.headers["Content-Type"] = "application/json";
+    options.body = JSON.stringify(body);
+  }
+  const response = await fetch(path, options);
+  let data = null;
+  try {
+    data = await response.json();
+  } catch (e) {
+    data = null;
+  }
+  return { status: response.status, data };
+}
+
+function showLogin(message) {
+  page.role = null;
+  closeStream();
+  $("panel").hidden = true;
+  $("login").hidden = false;
+  $("login-error").textContent = message || "";
+  $("token").focus();
+}
+
+function showPanel(role) {
+  page.role = role;
+  $("login").hidden = true;
+  $("panel").hidden = false;
+  $("role").textContent = RoleNames[role] || "";
+  openStream();
+}
+
+async function login(event) {
+  event.preventDefault();
+  const field = $("token");
+  const token = field.value.trim();
+  field.value = "";
+  $("login-button").disabled = true;
+  $("login-error").textContent = "";
+  try {
+    const answer = await api("POST", "/api/v1/login", { token });
+    if (answer.status === 200) {
+      showPanel(answer.data.role);
+    } else {
+      showLogin(answer.data && answer.data.error ? answer.data.error : "Не удалось войти.");
+    }
+  } catch (e) {
+    showLogin("Нет связи с программой.");
+  } finally {
+    $("login-button").disabled = false;
+  }
+}
+
+async function logout() {
+  await api("POST", "/api/v1/logout").catch(() => null);
+  showLogin("");
+}
+
+function buildLamps() {
+  const grid = $("lamps");
+  for (let channel = 1; channel <= Channels; ++channel) {
+    const cell = document.createElement("div");
+    cell.className = "cell none";
+    cell.id = "cell-" + channel;
+    cell.setAttribute("role", "listitem");
+    const lamp = document.createElement("div");
+    lamp.className = "lamp";
+    lamp.id = "lamp-" + channel;
+    const number = document.createElement("span");
+    number.textContent = String(channel);
+    cell.append(lamp, number);
+    grid.append(cell);
+  }
+}
+
+function drawLamps(status) {
+  const on = new Set(status.on || []);
+  const inactive = new Set(status.inactive || []);
+  for (let channel = 1; channel <= Channels; ++channel) {
+    const cell = $("cell-" + channel);
+    const lamp = $("lamp-" + channel);
+    const exists = channel <= (status.channels || 0);
+    const look = !exists ? "" : on.has(channel) ? "on" : inactive.has(channel) ? "unlit" : "off";
+    cell.className = exists ? "cell" : "cell none";
+    lamp.className = "lamp " + look;
+    const words = { on: "включён", off: "выключен", unlit: "неактивен" };
+    cell.setAttribute("aria-label", exists ? "Канал " + channel + ": " + words[look] : "");
+  }
+}
+
+function svg(name, attributes) {
+  const element = document.createElementNS("http://www.w3.org/2000/svg", name);
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
+  return element;
+}
+
+function drawTimeline() {
+  const box = $("timeline");
+  box.textContent = "";
+  const rows = page.timetable;
+  $("timeline-empty").hidden = rows.length > 0;
+  box.hidden = rows.length === 0;
+  if (rows.length === 0) return;
+  const end = Math.max(1, ...rows.map((row) => row.finish));
+  const labelWidth = 34;
+  const rowHeight = 14;
+  const width = Math.max(300, Math.min(1400, labelWidth + end * 8));
+  const scale = (width - labelWidth - 4) / end;
+  const height = rows.length * rowHeight + 6;
+  const picture = svg("svg", { width, height, viewBox: `0 0 ${width} ${height}`, role: "img",
+    "aria-label": "Расписание: полосы каналов от старта до финиша" });
+  const second = page.status ? page.status.second : 0;
+  const running = page.status && page.status.state !== "stopped";
+  rows.forEach((row, index) => {
+    const y = 3 + index * rowHeight;
+    const label = svg("text", { x: 2, y: y + 10, class: "label" });
+    label.textContent = String(row.channel);
+    picture.append(label);
+    let look = "bar";
+    if (running && second >= row.finish) look += " done";
+    else if (running && second >= row.start) look += " on";
+    picture.append(svg("rect", { x: labelWidth + row.start * scale, y, height: rowHeight - 4,
+      width: Math.max(1, row.duration * scale), class: look, "data-channel": row.channel }));
+  });
+  const x = labelWidth + Math.min(second, end) * scale;
+  picture.append(svg("line", { x1: x, x2: x, y1: 0, y2: height, class: "playhead", id: "playhead" }));
+  box.append(picture);
+}
+
+function drawStatus(status) {
+  page.status = status;
+  $("state").textContent = StateNames[status.state] || status.state;
+  $("second").textContent = String(status.second);
+  if (status.project !== undefined) {
+    $("project").textContent = status.project ? "Проект: " + status.project : "Проект не открыт";
+  }
+  if (status.live !== undefined) $("live").textContent = status.live ? "на плате" : "";
+  if (status.outputs !== undefined) $("outputs").textContent = status.outputs;
+  const available = status.available || {};
+  const control = page.role === "control";
+  $("start").disabled = !control || !available.start;
+  $("pause").disabled = !control || !available.pause;
+  $("stop").disabled = !control || !available.stop;
+  $("all-off").disabled = !control || !available.all_off;
+  drawLamps(status);
+  drawTimeline();
+}
+
+async function loadTimetable() {
+  const answer = await api("GET", "/api/v1/timetable").catch(() => null);
+  if (answer && answer.status === 200) {
+    page.timetable = answer.data;
+    drawTimeline();
+  }
+}
+
+let refreshing = null;
+function refresh() {
+  if (refreshing) return;
+  refreshing = setTimeout(async () => {
+    refreshing = null;
+    const answer = await api("GET", "/api/v1/status").catch(() => null);
+    if (answer && answer.status === 200) drawStatus(Object.assign({}, page.status || {}, answer.data));
+    await loadTimetable();
+  }, 50);
+}
+
+function closeStream() {
+  clearTimeout(page.retry);
+  if (page.socket) {
+    page.socket.onclose = null;
+    page.socket.close();
+    page.socket = null;
+  }
+}
+
+function openStream() {
+  closeStream();
+  const scheme = location.protocol === "https:" ? "wss:" : "ws:";
+  const socket = new WebSocket(`${scheme}//${location.host}/api/v1/events`);
+  page.socket = socket;
+  socket.onopen = () => {
+    $("connection").textContent = "";
+  };
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    const wasStopped = !page.status || page.status.state === "stopped";
+    const merged = Object.assign({}, page.status || {}, message);
+    drawStatus(merged);
+    // While no run is going, the front end may have opened or built another
+    // project: the whole status and the timetable are read again.
+    if (message.project !== undefined || merged.state === "stopped" || wasStopped) refresh();
+  };
+  socket.onclose = async () => {
+    page.socket = null;
+    $("connection").textContent = "Связь с программой потеряна; пробую снова…";
+    const session = await api("GET", "/api/v1/session").catch(() => null);
+    if (session && session.status === 401) {
+      showLogin("Войдите снова.");
+      return;
+    }
+    page.retry = setTimeout(openStream, 2000);
+  };
+}
+
+async function command(event) {
+  const button = event.currentTarget;
+  $("message").textContent = "";
+  button.disabled = true;
+  const answer = await api("POST", button.dataset.command).catch(() => null);
+  if (!answer) {
+    $("message").textContent = "Нет связи с программой.";
+  } else if (answer.status === 200) {
+    drawStatus(Object.assign({}, page.status || {}, answer.data));
+  } else if (answer.status === 401) {
+    showLogin("Войдите снова.");
+  } else {
+    $("message").textContent = answer.data && answer.data.error ? answer.data.error : "Команда не выполнена.";
+    if (page.status) drawStatus(page.status);
+  }
+}
+
+async function start() {
+  buildLamps();
+  $("login").addEventListener("submit", login);
+  $("logout").addEventListener("click", logout);
+  for (const button of document.querySelectorAll("[data-command]")) button.addEventListener("click", command);
+  const session = await api("GET", "/api/v1/session").catch(() => null);
+  if (session && session.status === 200) showPanel(session.data.role);
+  else showLogin(session ? "" : "Нет связи с программой.");
+}
+
+document.addEventListener("DOMContentLoaded", start);

@@ -1,0 +1,122 @@
+// The real server over the real run session, on the driven clock: started
+// by the Python tests with a project, it prints "port N" once listening (or
+// "error TEXT" and exits 12), then takes lines on standard input: "tick N"
+// moves the run's clock on by N seconds and answers "ticked" with the number
+// of event clients once every second is played, "quit" ends it. Its front
+// end does what the window's buttons do, on the simulated board.
+#include "cli/ProjectInput.h"
+#include "cli/RunPlayer.h"
+#include "platform/MmTimer.h"
+#include "remote/RemoteServer.h"
+#include "remote/RemoteTokens.h"
+#include "remote/SessionRemote.h"
+#include "run/core/PortSession.h"
+#include "run/core/RunSession.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "usage: remote_harness PROJECT [ADDRESS:]PORT\n");
+        return 2;
+    }
+    const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
+    const std::vector<TResultRow> rows = cli::BuildTimetableOf(input.Channels).Rows;
+    const int channelCount = static_cast<int>(input.Channels.size());
+    TChannelStates lamps = cli::LampsOfChannels(input.Channels);
+    const auto address = remote::ParseServeAddress(arguments[2]);
+    if (!address) {
+        std::fprintf(stderr, "bad address\n");
+        return 2;
+    }
+
+    mmtimer::useManualClock();
+    TPortSession port;
+    if (port.Open([](const QString &message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); })
+        != TPortBindOutcome::Bound)
+        return 9;
+    TRunSession session(port.Outputs());
+    // The window's mirror of the lamps.
+    QObject::connect(&session, &TRunSession::SecondPlayed,
+        [&](const TRunStep &, std::int64_t, const TChannelStates &played) { lamps = played; });
+    QObject::connect(&session, &TRunSession::RunEnded, [&](const TRunEnd &) { lamps = session.Lamps(); });
+
+    TRemoteFrontEnd frontEnd;
+    frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };
+    frontEnd.Lamps = [&] { return lamps; };
+    frontEnd.ChannelCount = [&] { return channelCount; };
+    frontEnd.Timetable = [&] { return rows; };
+    frontEnd.Give = [&](TRemoteCommand command, int channel) {
+        switch (command) {
+        case TRemoteCommand::Start:
+            if (session.Paused())
+                session.Resume();
+            else
+                session.Start(rows, lamps, channelCount);
+            break;
+        case TRemoteCommand::Pause:
+            session.Pause();
+            break;
+        case TRemoteCommand::Stop:
+            session.Stop();
+            break;
+        case TRemoteCommand::AllOff:
+            session.AllOff();
+            for (int n = 1; n <= channelCount; ++n)
+                if (lamps[static_cast<std::size_t>(n)] == csOn)
+                    lamps[static_cast<std::size_t>(n)] = csOff;
+            break;
+        case TRemoteCommand::ChannelOn:
+        case TRemoteCommand::ChannelOff: {
+            const bool on = command == TRemoteCommand::ChannelOn;
+            lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
+            session.SwitchChannel(channel, on);
+            break;
+        }
+        }
+    };
+    TSessionRemote run(session, frontEnd);
+    remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
+    if (const QString error = server.Listen(*address); !error.isEmpty()) {
+        std::printf("error %s\n", error.toUtf8().constData());
+        return 12;
+    }
+    std::printf("port %u\n", server.Port());
+    std::fflush(stdout);
+
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (got <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("tick ", 0) == 0) {
+                // Each expiry is handed to this thread as a queued call, as the real clock's are.
+                mmtimer::advance(std::chrono::seconds(std::stoi(line.substr(5))));
+                QCoreApplication::processEvents();
+                std::printf("ticked %d\n", server.EventClients());
+                std::fflush(stdout);
+            } else if (line == "quit") {
+                QCoreApplication::quit();
+            }
+        }
+    });
+    return QCoreApplication::exec();
+}
