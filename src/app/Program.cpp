@@ -21,8 +21,12 @@ TProgramForms::~TProgramForms() = default;
 TWindowArguments ParseWindowArguments(const QStringList &arguments)
 {
     TWindowArguments window;
-    window.Parameters = arguments;
+    // After "--" every argument is a name, "--live" too.
+    const qsizetype names = arguments.indexOf(u"--"_s);
+    window.Parameters = arguments.mid(0, names);
     window.Live = window.Parameters.removeAll(u"--live"_s) > 0;
+    if (names >= 0)
+        window.Parameters += arguments.mid(names + 1);
     return window;
 }
 

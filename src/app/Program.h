@@ -20,9 +20,10 @@ struct TProgramForms {
     ~TProgramForms();
 };
 
-// What the command line asks of the window. "--live", wherever it stands,
-// checks "Прогон на плате" at start-up; the other arguments are the
-// parameters, the first of them the project file.
+// What the command line asks of the window. "--live", wherever it stands
+// before a "--", checks "Прогон на плате" at start-up; the other arguments
+// are the parameters, the first of them the project file ("--" itself is
+// left out: a name that begins with a dash comes after it).
 struct TWindowArguments {
     QStringList Parameters;
     bool Live = false;

@@ -66,6 +66,30 @@ bool namesCommand(QStringView argument)
     return false;
 }
 
+// Qt's own options, which QApplication takes out of the window's command
+// line: those that take a value (as the next argument or after "="), then
+// those that do not.
+const std::array<QStringView, 12> QtValueOptions {u"platform", u"platformpluginpath", u"platformtheme", u"plugin",
+    u"qwindowgeometry", u"qwindowicon", u"qwindowtitle", u"session", u"display", u"geometry", u"style", u"stylesheet"};
+const std::array<QStringView, 4> QtFlags {u"reverse", u"widgetcount", u"nograb", u"dograb"};
+
+// How many arguments from `at` are one of Qt's options: 0 when none.
+qsizetype qtOptionLength(const QStringList &arguments, qsizetype at)
+{
+    const QStringView argument = arguments[at];
+    if (!argument.startsWith(u'-') || argument.startsWith(u"--"))
+        return 0;
+    const QStringView name = argument.mid(1);
+    for (const QStringView option : QtValueOptions) {
+        if (name == option)
+            return at + 1 < arguments.size() ? 2 : 0;
+        if (name.startsWith(option) && name.size() > option.size() && name[option.size()] == u'=')
+            return 1;
+    }
+    const bool flag = std::find(QtFlags.begin(), QtFlags.end(), name) != QtFlags.end();
+    return flag ? 1 : 0;
+}
+
 QString quoted(const QString &text)
 {
     return u"«"_s + text + u"»"_s;
@@ -110,6 +134,14 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         command.Kind = option.Kind;
     }
     if (given.isEmpty()) {
+        // "--cycle show.lpt": a modifier that came without its command.
+        for (const Modifier &modifier : Modifiers) {
+            if (parser.isSet(modifier.Name) && modifier.Name != Live) {
+                error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s
+                    + quoted(u"--"_s + commandOf(modifier.Owner).Name);
+                return std::nullopt;
+            }
+        }
         error = u"не указана команда"_s;
         return std::nullopt;
     }
@@ -162,13 +194,22 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
 
 bool IsRunnerCommandLine(const QStringList &arguments)
 {
+    bool foreignOption = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == u"--")
-            return false;
-        if (namesCommand(arguments[i]))
+        const QString &argument = arguments[i];
+        if (argument == u"--")
+            break;
+        if (namesCommand(argument))
             return true;
+        if (const qsizetype qtOption = qtOptionLength(arguments, i); qtOption > 0) {
+            i += qtOption - 1;
+            continue;
+        }
+        // "-" is a name; anything else with a dash the window does not take.
+        if (argument.startsWith(u'-') && argument != u"-" && argument != u"--live")
+            foreignOption = true;
     }
-    return false;
+    return foreignOption;
 }
 
 bool IsRunnerCommandLine(int argc, const char *const *argv)
@@ -251,7 +292,8 @@ QString HelpText()
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
-           u"в нём отмечен «Прогон на плате»). Команды работают без окна и без дисплея.\n"
+           u"в нём отмечен «Прогон на плате»). Имя файла, начинающееся с дефиса, пишите\n"
+           u"как ./-ФАЙЛ или после «--». Команды работают без окна и без дисплея.\n"
            u"\n"
            u"Команды:\n"
            u"  --check ФАЙЛ    проверить файл проекта по тем же правилам, что и «Открыть»\n"
@@ -292,6 +334,7 @@ QString HelpText()
            u"  11     --all-off или --run --live без платы: порт не найден или занят, выходы\n"
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
            u"         или порт не принял записи\n"
+           u"  12     окно не открывается: нет дисплея\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
            u"\n"
            u"Подробнее: man lpt-channels\n"_s;

@@ -18,6 +18,8 @@ constexpr int NoOut32 = 10; // "Ошибка при получении указ�
 // or on a port that refused writes: the board itself was not reached
 // (TPortDescription::NoBoardMessage, WriteFailureMessage).
 constexpr int NoBoard = 11;
+// The window cannot open: no display, or Qt's platform plugin does not start.
+constexpr int NoDisplay = 12;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its
 // number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGTERM 143.

@@ -135,6 +135,41 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
             "Подробнее: lpt-channels --help\n"}),
     [](const auto &info) { return info.param.name; });
 
+// Options the window does not take, with no display at all: the usage and
+// status 2, never the window (nor Qt's abort for want of a display).
+TEST(ProgramUsage, OptionsTheWindowDoesNotTakeGetTheUsage)
+{
+    const QList<QStringList> commandLines {{u"--bogus"_s}, {u"--cycle"_s}, {u"--format"_s, u"csv"_s}, {u"-h"_s},
+        {u"--Check"_s, u"x.lpt"_s}, {u"--live"_s, u"--cycle"_s, u"show.lpt"_s}};
+    for (const QStringList &arguments : commandLines) {
+        const ProcessOutcome outcome = runProgram(arguments);
+        const std::string shown = arguments.join(u' ').toStdString();
+        EXPECT_EQ(outcome.status, status::Usage) << shown;
+        EXPECT_EQ(outcome.out, QByteArray()) << shown;
+        EXPECT_TRUE(outcome.err.startsWith("lpt-channels: ")) << shown << ": " << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.endsWith("Подробнее: lpt-channels --help\n")) << shown;
+    }
+}
+
+// The window with no display: a plain message and its own status, not an
+// abort; the board is not touched.
+TEST(ProgramWindow, WithoutADisplayEndsWithAMessage)
+{
+    const clitest::ProjectFolder folder;
+    const QString trace = folder.Path(u"port.trace"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    for (const QStringList &arguments : {QStringList {}, QStringList {u"--live"_s, u"--"_s, u"-a.lpt"_s}}) {
+        const ProcessOutcome outcome = runProgram(arguments, extra);
+        EXPECT_EQ(outcome.status, status::NoDisplay) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.endsWith(
+            "lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
+            "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n"))
+            << outcome.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(trace));
+}
+
 TEST(ProgramHelp, IsTheRunnersHelp)
 {
     const ProcessOutcome outcome = runProgram({u"--help"_s});
