@@ -1,5 +1,7 @@
 #include "SimBackend.h"
 
+#include "NoWait.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -64,9 +66,10 @@ std::string SimBackend::publishState() const
 std::string replaceFileContents(const std::string &path, const std::string &text)
 {
     const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string why;
+    const int fd = openRegularForWriting(temp, O_CREAT | O_TRUNC, why);
     if (fd < 0)
-        return errnoText(path);
+        return path + ": " + (why == kNotRegular ? temp + " is " + why : why);
     const bool written = writeAll(fd, text);
     std::string writeError = written ? std::string() : errnoText(path);
     ::close(fd);
