@@ -279,10 +279,16 @@ int RunOnStandardStreams(const QStringList &arguments)
     // end a run by SIGPIPE with the board switched on: the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Messages go out as the run's lines do: a standard error that stalls
+    // (after a signal, say) holds up neither the board nor the end.
+    TQueuedOutput messages(STDERR_FILENO);
+    TQueuedDevice messageDevice(messages);
+    QTextStream err(&messageDevice);
     TQueuedOutput runLines(STDOUT_FILENO);
     const int status = Run(arguments, out, err, &runLines);
+    err.flush();
     runLines.Finish(TQueuedOutput::DefaultDrainTime);
+    messages.Finish(TQueuedOutput::DefaultDrainTime);
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,9 +13,16 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 std::map<int, struct sigaction> g_previous;
+std::atomic<int> g_endAtOnce {0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+// The status a shell gives a program ended by the signal.
+constexpr int SignalStatusBase = 128;
 
 extern "C" void onSignal(int signalNumber)
 {
+    if (g_endAtOnce.load() > 0)
+        ::_exit(SignalStatusBase + signalNumber);
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
@@ -75,4 +83,14 @@ void TSignalWatcher::Drain()
     while (read(g_pipe[0], &byte, 1) == 1)
         if (m_onSignal)
             m_onSignal(byte);
+}
+
+TSignalWatcher::TEndAtOnce::TEndAtOnce()
+{
+    ++g_endAtOnce;
+}
+
+TSignalWatcher::TEndAtOnce::~TEndAtOnce()
+{
+    --g_endAtOnce;
 }

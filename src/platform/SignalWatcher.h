@@ -25,6 +25,19 @@ public:
 
     bool Active() const { return m_notifier != nullptr; }
 
+    // While one lives, a signal that a watcher catches ends the program at
+    // once with 128 + its number, as the shell reports a signal: around a
+    // call that may wait for ever with nothing of ours half done (a
+    // library's load, whose set-up may wait on a file or a device), so that
+    // the wait cannot swallow the signals that were to end it.
+    class TEndAtOnce {
+    public:
+        TEndAtOnce();
+        ~TEndAtOnce();
+        TEndAtOnce(const TEndAtOnce &) = delete;
+        TEndAtOnce &operator=(const TEndAtOnce &) = delete;
+    };
+
 private:
     void Drain();
 

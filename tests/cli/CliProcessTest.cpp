@@ -208,6 +208,23 @@ TEST(ProgramAllOff, WritesEveryLatchThroughThePortLibrary)
     EXPECT_EQ(clitest::LatchWrites(traceWrites(trace)), clitest::AllOff());
 }
 
+// A trace that is a FIFO nobody reads: the port library refuses it and All
+// off goes on untraced, instead of waiting for a reader.
+TEST(ProgramAllOff, ATraceThatIsAFifoIsRefused)
+{
+    const clitest::ProjectFolder folder;
+    const QString trace = folder.Path(u"port.trace"_s);
+    ASSERT_EQ(::mkfifo(trace.toLocal8Bit().constData(), 0600), 0);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    const ProcessOutcome outcome = runProgram({u"--all-off"_s}, extra);
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(outcome.err,
+        "inpout32: using simulated board (INPOUT32_PORT=sim)\n"
+        "inpout32: cannot open INPOUT32_TRACE file "
+            + trace.toUtf8() + ": not a regular file; not tracing\n");
+}
+
 // A FIFO whose buffer is full and whose reader never reads: whatever opens
 // it to write blocks in its first write, as on a stalled terminal or journal.
 class StalledReader {
@@ -241,49 +258,124 @@ QString boardState(const QString &stateFile)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
+const QString AllOffState = u"0 0 0 0 0 0 0 0 0 0 0 0 0"_s;
+
+// Ends the process and says so when it does not end within `limit` ms.
+bool endsWithin(QProcess &process, int limit)
+{
+    if (process.waitForFinished(limit))
+        return true;
+    process.kill();
+    process.waitForFinished(5000);
+    return false;
+}
+
+// A live run on the simulated board (its state file and the trace in the
+// folder) whose standard output or standard error is a reader that stalls:
+// channel 1 from second 0 to 1, channel 2 from 1 to 61.
+struct StalledLiveRun {
+    clitest::ProjectFolder Folder;
+    QString State = Folder.Path(u"board"_s);
+    QString Trace = Folder.Path(u"port.trace"_s);
+    QString Fifo = Folder.Path(u"stalled.fifo"_s);
+    StalledReader Stalled {Fifo};
+    QProcess Process;
+
+    // Starts it and waits until second 1 has been played: channel 1 off,
+    // channel 2 on (latch 0 holds 2).
+    bool StartToSecondOne(QProcess::ProcessChannel stalled)
+    {
+        const QString project = Folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
+        QProcessEnvironment extra;
+        extra.insert(u"INPOUT32_SIM_STATE"_s, State);
+        extra.insert(u"INPOUT32_TRACE"_s, Trace);
+        prepareProgram(Process, extra, stalled == QProcess::StandardOutput ? Fifo : QString());
+        if (stalled == QProcess::StandardError)
+            Process.setStandardErrorFile(Fifo);
+        Process.setArguments({u"--run"_s, project, u"--live"_s});
+        Process.start();
+        if (!Process.waitForStarted(10000))
+            return false;
+        return WaitForBoard(u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s);
+    }
+    bool WaitForBoard(const QString &latches) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (boardState(State) != latches && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        return boardState(State) == latches;
+    }
+    // Ended by SIGTERM, every output off, the trace's last latch writes All off.
+    void ExpectEndedBySigtermAllOff()
+    {
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(boardState(State), AllOffState);
+        const auto latches = clitest::LatchWrites(traceWrites(Trace));
+        ASSERT_GE(latches.size(), 13U);
+        EXPECT_EQ(decltype(latches)(latches.end() - 13, latches.end()), clitest::AllOff());
+    }
+};
+
 // A live run whose standard output is never read still plays its seconds,
 // takes SIGTERM and ends with every output off: the lines wait on a thread
 // of their own, and the program ends without them.
 TEST(ProgramRun, AStalledOutputHoldsUpNeitherTheRunNorItsEnd)
 {
+    StalledLiveRun run;
+    ASSERT_TRUE(run.StartToSecondOne(QProcess::StandardOutput)) << "the run did not reach second 1";
+    run.Process.terminate();
+    ASSERT_TRUE(endsWithin(run.Process, 5000)) << "the run did not end after SIGTERM";
+    run.ExpectEndedBySigtermAllOff();
+    EXPECT_TRUE(run.Process.readAllStandardError().endsWith("Прогон остановлен сигналом SIGTERM.\n"));
+}
+
+// A port library whose load waits for ever: the signals that end the
+// program still end it, with the shell's status for them.
+TEST(ProgramSignals, EndALoadThatWaitsForEver)
+{
     const clitest::ProjectFolder folder;
-    // Channel 1 from second 0 to 1, channel 2 from 1 to 61.
-    const QString project = folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
-    const QString state = folder.Path(u"board"_s);
-    const QString trace = folder.Path(u"port.trace"_s);
-    const StalledReader stalled(folder.Path(u"out.fifo"_s));
-    QProcessEnvironment extra;
-    extra.insert(u"INPOUT32_SIM_STATE"_s, state);
-    extra.insert(u"INPOUT32_TRACE"_s, trace);
-    QProcess process;
-    prepareProgram(process, extra, folder.Path(u"out.fifo"_s));
-    process.setArguments({u"--run"_s, project, u"--live"_s});
-    process.start();
-    ASSERT_TRUE(process.waitForStarted(10000));
-
-    // Second 1 has been played: channel 1 off, channel 2 on (latch 0 holds 2).
-    const QString channelTwoOn = u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s;
-    QElapsedTimer waited;
-    waited.start();
-    while (boardState(state) != channelTwoOn && waited.elapsed() < 10000)
-        QThread::msleep(20);
-    EXPECT_EQ(boardState(state), channelTwoOn) << "the run did not reach second 1";
-
-    process.terminate();
-    const bool ended = process.waitForFinished(5000);
-    EXPECT_TRUE(ended) << "the run did not end after SIGTERM";
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(5000);
-        return;
+    const QString fifo = folder.Path(u"never-read"_s);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString mark = folder.Path(u"loading"_s);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        QFile::remove(mark);
+        QProcessEnvironment extra;
+        extra.insert(u"LD_LIBRARY_PATH"_s, QString::fromUtf8(LPT_TEST_WAITING_LIBRARY_DIR));
+        extra.insert(u"LPT_TEST_LOAD_MARK"_s, mark);
+        extra.insert(u"LPT_TEST_LOAD_WAITS_ON"_s, fifo);
+        QProcess process;
+        prepareProgram(process, extra, {});
+        process.setArguments({u"--all-off"_s});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(mark) && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        ASSERT_TRUE(QFile::exists(mark)) << "the library was not loaded";
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        ASSERT_TRUE(endsWithin(process, 10000)) << "signal " << signalNumber << " was swallowed";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signalNumber);
     }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
-    EXPECT_TRUE(process.readAllStandardError().endsWith("Прогон остановлен сигналом SIGTERM.\n"));
-    EXPECT_EQ(boardState(state), u"0 0 0 0 0 0 0 0 0 0 0 0 0"_s);
-    const auto latches = clitest::LatchWrites(traceWrites(trace));
-    ASSERT_GE(latches.size(), 13U);
-    EXPECT_EQ(decltype(latches)(latches.end() - 13, latches.end()), clitest::AllOff());
+}
+
+// A run whose standard error nobody reads, ended by SIGTERM: the board goes
+// off and the program ends, its message on standard error waiting for no
+// one; a second SIGTERM on the way changes nothing of that.
+TEST(ProgramRun, AStalledStandardErrorHoldsUpNotTheEnd)
+{
+    StalledLiveRun run;
+    ASSERT_TRUE(run.StartToSecondOne(QProcess::StandardError)) << "the run did not reach second 1";
+    const auto pid = static_cast<pid_t>(run.Process.processId());
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(run.WaitForBoard(AllOffState));
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(endsWithin(run.Process, 10000)) << "the run did not end after SIGTERM";
+    run.ExpectEndedBySigtermAllOff();
+    EXPECT_TRUE(run.Process.readAllStandardOutput().endsWith("Стоп: выкл 2\n"));
 }
 
 } // namespace
