@@ -29,7 +29,41 @@ extern "C" void onSignal(int signalNumber)
     errno = saved;
 }
 
+// CatchOutsideWatchers: whether a watcher has been, and the first signal
+// held since.
+std::atomic<bool> g_watched {false};
+std::atomic<int> g_held {0};
+
+extern "C" void onSignalOutsideWatchers(int signalNumber)
+{
+    if (!g_watched.load())
+        ::_exit(SignalStatusBase + signalNumber);
+    int none = 0;
+    g_held.compare_exchange_strong(none, signalNumber);
+}
+
 } // namespace
+
+void TSignalWatcher::CatchOutsideWatchers(std::initializer_list<int> signalNumbers)
+{
+    for (const int signalNumber : signalNumbers) {
+        struct sigaction current { };
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action { };
+        action.sa_handler = &onSignalOutsideWatchers;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+std::optional<int> TSignalWatcher::HeldSignal()
+{
+    if (const int held = g_held.load(); held != 0)
+        return held;
+    return std::nullopt;
+}
 
 TSignalWatcher::TSignalWatcher(
     std::initializer_list<int> signalNumbers, std::function<void(int)> onSignal, QObject *parent)
@@ -38,6 +72,7 @@ TSignalWatcher::TSignalWatcher(
     if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    g_watched = true;
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
     for (const int signalNumber : m_signals) {
         // A signal the program was started to ignore (nohup) stays ignored.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -24,6 +25,16 @@ public:
     TSignalWatcher &operator=(const TSignalWatcher &) = delete;
 
     bool Active() const { return m_notifier != nullptr; }
+
+    // For a program whose end has last words to say (a run's lines, its
+    // status) after its watcher is gone: the signals given are caught from
+    // now to the program's end. Before the first watcher such a signal ends
+    // the program at once with 128 + its number (nothing is switched on
+    // yet); once a watcher has been, one that finds no watcher (caught but
+    // not yet delivered when the watcher went, or later) is held instead of
+    // ending the program, and HeldSignal names the first.
+    static void CatchOutsideWatchers(std::initializer_list<int> signalNumbers);
+    static std::optional<int> HeldSignal();
 
     // While one lives, a signal that a watcher catches ends the program at
     // once with 128 + its number, as the shell reports a signal: around a

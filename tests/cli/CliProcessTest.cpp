@@ -263,7 +263,7 @@ const QString AllOffState = u"0 0 0 0 0 0 0 0 0 0 0 0 0"_s;
 // Ends the process and says so when it does not end within `limit` ms.
 bool endsWithin(QProcess &process, int limit)
 {
-    if (process.waitForFinished(limit))
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(limit))
         return true;
     process.kill();
     process.waitForFinished(5000);
@@ -376,6 +376,80 @@ TEST(ProgramRun, AStalledStandardErrorHoldsUpNotTheEnd)
     ASSERT_TRUE(endsWithin(run.Process, 10000)) << "the run did not end after SIGTERM";
     run.ExpectEndedBySigtermAllOff();
     EXPECT_TRUE(run.Process.readAllStandardOutput().endsWith("Стоп: выкл 2\n"));
+}
+
+// SIGTERM while the end's All off of a run that ended by itself is being
+// written (the trace shows it begun): the All off is written whole, the last
+// line and the signal's message come out, and the status is the signal's.
+TEST(ProgramSignals, DuringTheEndsAllOffKeepTheLastLinesAndTheStatus)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"one.lpt"_s, ProjectBytes({{1, 0, 0, true}}));
+    const QString trace = folder.Path(u"port.trace"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    QProcess process;
+    prepareProgram(process, extra, {});
+    process.setArguments({u"--run"_s, project});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Start-up's All off, then nothing until the end's: 13 latch writes of
+    // 6 port writes each, 20 ms per latch.
+    const std::size_t allOffWrites = 13 * 6;
+    QElapsedTimer waited;
+    waited.start();
+    const auto written = [&trace] { return QFile::exists(trace) ? traceWrites(trace).size() : 0; };
+    while (written() <= allOffWrites && waited.elapsed() < 10000)
+        QThread::msleep(2);
+    const std::size_t atSignal = written();
+    ASSERT_GT(atSignal, allOffWrites) << "the run did not end";
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(endsWithin(process, 10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(process.readAllStandardOutput(), "Секунда 0: вкл 1\nСекунда 1: выкл 1\nСтоп\n");
+    EXPECT_EQ(process.readAllStandardError(),
+        "inpout32: using simulated board (INPOUT32_PORT=sim)\nПрогон остановлен сигналом SIGTERM.\n");
+    auto expected = clitest::AllOff();
+    expected.insert(expected.end(), expected.begin(), expected.end());
+    EXPECT_EQ(clitest::LatchWrites(traceWrites(trace)), expected);
+    EXPECT_LT(atSignal, 2 * allOffWrites) << "the end's All off was over before the signal";
+}
+
+// A burst of SIGTERM through a live run's end, one every fraction of a
+// millisecond until the program is gone: the first ends the run, the others change
+// nothing, and none takes the last lines or the status with it.
+TEST(ProgramSignals, ABurstKeepsTheLastLinesAndTheStatus)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
+    const QString state = folder.Path(u"board"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_SIM_STATE"_s, state);
+    QProcess process;
+    prepareProgram(process, extra, {});
+    process.setArguments({u"--run"_s, project, u"--live"_s});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (boardState(state) != u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    const auto pid = static_cast<pid_t>(process.processId());
+    for (int sent = 0; sent < 20000 && process.state() != QProcess::NotRunning; ++sent) {
+        ::kill(pid, SIGTERM);
+        ::usleep(200);
+        if (sent % 50 == 49)
+            process.waitForFinished(1);
+    }
+    ASSERT_TRUE(endsWithin(process, 10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(process.readAllStandardOutput().endsWith("\nСтоп: выкл 2\n"));
+    EXPECT_EQ(process.readAllStandardError(),
+        "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in " + state.toUtf8()
+            + "\nПрогон остановлен сигналом SIGTERM.\n");
+    EXPECT_EQ(boardState(state), AllOffState);
 }
 
 } // namespace
