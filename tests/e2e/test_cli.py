@@ -6,7 +6,7 @@ Qt's plugin loader reports on standard error whatever it loads
 our messages and the port library's line.
 
     test_cli.py check | build | run | live-signal | all-off
-    test_cli.py no-library | window-stderr-gone
+    test_cli.py no-library | window-stderr-gone | window-no-display
     test_cli.py no-out32 LIBRARY    (a libinpout32.so without Out32)
 """
 
@@ -218,6 +218,27 @@ def window_stderr_gone(r):
     expect(process.wait(timeout=10), -signal.SIGTERM, "the end by SIGTERM outside a live run")
 
 
+NO_DISPLAY = ("lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
+              "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n")
+
+
+def window_no_display(r):
+    """The window with no display: a message and status 12, no abort and no
+    core; an option the window does not take gets the usage and status 2
+    instead of the window; a name with a dash after "--" is the window's."""
+    project = harness.write_project(r.path("-dash.lpt"), [(1, 0, 0, True)])
+    for args in ([], [project], ["--live", "--", "-dash.lpt"], ["-platform", "xcb"]):
+        code, out, err = r.run(args)
+        expect((code, out), (12, ""), f"the window without a display, {args}")
+        assert err.endswith(NO_DISPLAY), f"{args}: standard error ends {err[-300:]!r}"
+    for args in (["--bogus"], ["--cycle"], ["--format", "csv"], ["-h"], ["--Check", "x.lpt"],
+                 ["--live", "--cycle", "show.lpt"]):
+        code, out, err = r.run(args)
+        expect((code, out), (2, ""), f"{args}")
+        assert err.startswith("lpt-channels: ") and "Использование:" in err, f"{args}: {err!r}"
+    assert not os.path.exists(r.trace), "the port was written"
+
+
 CASES = {
     "check": check,
     "build": build,
@@ -226,6 +247,7 @@ CASES = {
     "live-signal": live_signal,
     "no-library": no_port("no-library"),
     "window-stderr-gone": window_stderr_gone,
+    "window-no-display": window_no_display,
 }
 
 
