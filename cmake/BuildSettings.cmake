@@ -14,4 +14,11 @@ if(NOT LPT_SUPPORT_EMAIL MATCHES "^[^@ ]+@[^@ ]+$")
   message(FATAL_ERROR "LPT_SUPPORT_EMAIL is no e-mail address: '${LPT_SUPPORT_EMAIL}'")
 endif()
 
+# The installed tree (FHS): the program in bin/, its help file in
+# share/lpt-channels/, its private port library in lib/lpt-channels/.
+set(LPT_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/lpt-channels)
+set(LPT_HELP_DATADIR ${CMAKE_INSTALL_DATADIR}/lpt-channels)
+file(RELATIVE_PATH LPT_HELP_DIR_FROM_PROGRAM /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LPT_HELP_DATADIR})
+file(RELATIVE_PATH LPT_PRIVATE_LIBDIR_FROM_PROGRAM /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LPT_PRIVATE_LIBDIR})
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need,
-# and unpacks the kernel that the virtual machine test boots
-# (scripts/fetch-vm-kernel.sh). Only missing packages are installed; apt-get
-# runs through sudo when not root.
+# Installs the Debian 12 packages that the build and the tests need. Only
+# missing packages are installed; apt-get runs through sudo when not root.
+#
+#   scripts/install-deps.sh run    what building and running the program need
+#   scripts/install-deps.sh        that, the test-only tools, and the kernel
+#                                  that the virtual machine test boots
+#                                  (scripts/fetch-vm-kernel.sh)
 set -euo pipefail
 
-packages=(
+what=${1:-all}
+case "$what" in
+  run | all) ;;
+  *) echo "usage: $0 [run]" >&2; exit 2 ;;
+esac
+
+# Building and running: the compiler, Qt, libsystemd for the runner's
+# sd_notify, the help compiler and its viewer, fonts.
+run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
   qt6-svg-dev libqt6svg6
+  libsystemd-dev
   fonts-dejavu-core fonts-liberation2
+  fp-utils xchm
+)
+# Only the tests, benchmarks, static checks and fuzzers: GoogleTest and
+# Google Benchmark, the X server and accessibility stack of the end-to-end
+# tests, clang and its tools, the virtual machine test's QEMU and busybox,
+# man and systemd-analyze for the install and unit tests, the Debian
+# packaging tools and lintian for the package test.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  fp-utils libchm-bin xchm
+  libchm-bin
   xvfb xauth xdotool
   clang libclang-rt-14-dev clang-tidy clang-format
   python3 python3-pyatspi at-spi2-core dbus libqt6dbus6
   python3-xlib
   qemu-system-x86 busybox-static cpio xz-utils
   man-db groff-base systemd
+  dpkg-dev lintian
 )
+
+packages=("${run_packages[@]}")
+[ "$what" = all ] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,4 +60,6 @@ fi
 
 # The virtual machine test's kernel is unpacked, not installed: installing
 # linux-image-amd64 would run initramfs and boot loader hooks on this machine.
-"$(dirname "$0")/fetch-vm-kernel.sh"
+if [ "$what" = all ]; then
+  "$(dirname "$0")/fetch-vm-kernel.sh"
+fi

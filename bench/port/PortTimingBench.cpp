@@ -91,9 +91,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot load %s\n", path.toLocal8Bit().constData());
         return 1;
     }
-    TLatchPort port;
-    port.Out32 = reinterpret_cast<TOut32>(GetProcAddress(library, "Out32"));
-    if (!port.Out32) {
+    const auto write = reinterpret_cast<TOut32>(GetProcAddress(library, "Out32"));
+    TLatchPort port {write};
+    if (!write) {
         std::fprintf(stderr, "no Out32 in %s\n", path.toLocal8Bit().constData());
         return 1;
     }
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
 
     port.AllChannelsOff(); // warm-up: the first Sleep sets this thread's timer slack
     const Figures sleep10 = measure(repeats * 4, [] { Sleep(10); });
-    const Figures out32 = measure(repeats * 50, [&] { port.Out32(890, 0); });
+    const Figures out32 = measure(repeats * 50, [&] { write(890, 0); });
     const Figures on = measure(repeats, [&] { port.WriteChannel(9, true); });
     const Figures off = measure(repeats, [&] { port.WriteChannel(9, false); });
     const Figures allOff = measure(std::max(1, repeats / 4), [&] { port.AllChannelsOff(); });

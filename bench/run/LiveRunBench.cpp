@@ -116,7 +116,7 @@ bool play(const QString &project, bool live, std::int64_t ticks, Outcome &outcom
     QApplication::exec();
     probe.Stop();
     // The last tick's writes, before Stop's own All off.
-    form.LiveBoard.WaitIdle();
+    form.Outputs().WaitIdle();
     {
         const std::lock_guard lock(g_latchEndsMutex);
         outcome.latchEndsNs = g_latchEndsNs;

@@ -59,7 +59,7 @@ public:
     {
         m_handledAtNs.reserve(static_cast<std::size_t>(ticks));
         m_workNs.reserve(static_cast<std::size_t>(ticks));
-        form.RunClock.installEventFilter(this);
+        form.Session.Clock().installEventFilter(this);
     }
     ~TickClock() override
     {
@@ -85,12 +85,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != &m_form.RunClock || event->type() != QEvent::MetaCall)
+        if (watched != &m_form.Session.Clock() || event->type() != QEvent::MetaCall)
             return false;
-        const std::int32_t before = m_form.RunSecond;
+        const std::int32_t before = m_form.Session.Second();
         const std::int64_t at = monotonicNs();
-        static_cast<QObject &>(m_form.RunClock).event(event); // the window's own handling
-        if (m_form.RunSecond != before && static_cast<std::int64_t>(m_handledAtNs.size()) < m_ticks) {
+        static_cast<QObject &>(m_form.Session.Clock()).event(event); // the window's own handling
+        if (m_form.Session.Second() != before && static_cast<std::int64_t>(m_handledAtNs.size()) < m_ticks) {
             m_handledAtNs.push_back(at);
             m_workNs.push_back(monotonicNs() - at);
             // exit(), not quit(): quit() closes the windows first, and the
@@ -103,7 +103,7 @@ protected:
 
 private:
     TMainForm &m_form;
-    QPointer<QObject> m_watched {&m_form.RunClock};
+    QPointer<QObject> m_watched {&m_form.Session.Clock()};
     std::int64_t m_ticks;
     std::vector<std::int64_t> m_handledAtNs;
     std::vector<std::int64_t> m_workNs;

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
 
     const std::int64_t ticks = durationS;
     std::printf("period 1000 ms, %lld ticks (%ld s), resolution %u ms, real TMainForm offscreen, sim port\n",
-        static_cast<long long>(ticks), durationS, form.TimerPeriodMin);
+        static_cast<long long>(ticks), durationS, form.Session.TimerPeriodMin());
     std::fflush(stdout);
 
     const std::int64_t setEventNs = runbench::TimeSetEventNs();

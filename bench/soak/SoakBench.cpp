@@ -82,7 +82,7 @@ int main(int argc, char **argv)
     for (long tick = 1; tick <= ticks; ++tick) {
         mmtimer::advance(std::chrono::milliseconds(1000));
         QCoreApplication::sendPostedEvents();
-        if (form.RunSecond == 0) {
+        if (form.Session.Second() == 0) {
             const long length = tick - passStartTick;
             const long expected = passes == 0 ? lastFinish : lastFinish + 1;
             if (length != expected)
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         if (tick % 600 == 0)
             QCoreApplication::processEvents();
     }
-    const bool stillRunning = form.Running;
+    const bool stillRunning = form.Session.Running();
     form.ButStopClick();
     const long rssEnd = statusKiB("VmRSS:");
     const long peakEnd = statusKiB("VmHWM:");

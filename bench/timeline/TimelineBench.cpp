@@ -81,12 +81,12 @@ template<typename Repaint> void runTicks(benchmark::State &state, Repaint repain
     settle();
     for (auto _ : state) {
         state.PauseTiming();
-        mmtimer::advance(std::chrono::milliseconds(TMainForm::RunPeriodMilliseconds));
+        mmtimer::advance(std::chrono::milliseconds(TRunSession::RunPeriodMilliseconds));
         settle();
         state.ResumeTiming();
         repaint(*form);
     }
-    if (!form->Running)
+    if (!form->Session.Running())
         state.SkipWithError("the run ended");
 }
 

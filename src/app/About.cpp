@@ -215,7 +215,7 @@ void TMainForm::ItemAboutClick()
     // Owned by the application rather than by this window, and only for as
     // long as it is shown.
     TFormAbout about;
-    PortInfo.Refresh();
-    about.ShowPort(PortInfo.AboutText(), PortInfo.Details());
+    const TOutputsDescription outputs = Session.Outputs().Description();
+    about.ShowPort(outputs.AboutText, outputs.Details);
     about.ShowModal();
 }

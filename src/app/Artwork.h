@@ -2,6 +2,7 @@
 // The program's own pictures, drawn in code so that nothing but sources lives
 // in the repository: the tool bar images, the channel state lamps and the
 // application icon. Call only once a QApplication exists.
+#include <QColor>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -31,3 +32,6 @@ QPixmap ApplicationPicture(int size);
 enum class LampLook { Unlit, Dark, Lit };
 // Paints one round lamp filling the square bounds, at any size.
 void PaintLamp(QPainter &painter, const QRectF &bounds, LampLook look);
+// The colour of a lamp's glass: what a lamp of this look says in one colour
+// (grey inactive, dark red off, bright red on), wherever else it is shown.
+QColor LampColor(LampLook look);

@@ -42,6 +42,11 @@ LampColors lampColors(LampLook look)
 
 } // namespace
 
+QColor LampColor(LampLook look)
+{
+    return lampColors(look).glass;
+}
+
 void PaintLamp(QPainter &painter, const QRectF &bounds, LampLook look)
 {
     const LampColors colors = lampColors(look);

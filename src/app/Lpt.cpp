@@ -1,7 +1,8 @@
 #include "app/Lpt.h"
+#include "BuildSettings.h"
+#include "platform/HelpViewer.h"
 
 #include "platform/DynamicLibrary.h"
-#include "platform/MmTimer.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
@@ -9,7 +10,6 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "run/core/PortLibrary.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,30 +33,30 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
     AppDir.clear();
     HelpCommandLine.clear();
     UndoJournal.Clear();
-    Port.PortBase = 888;
+    ConnectRunSession();
 
-    // 3., 4. Without the port library the program cannot do its work.
-    if (!BindPortLibrary()) {
+    // 3., 4. Without the port library the program cannot do its work. Every
+    // output goes off as soon as the port is there (11.).
+    if (PortSession.Open([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound) {
         m_startupFailed = true;
         Application::Terminate();
         return;
     }
+    setWindowTitle(Outputs().PortInfo().Caption());
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.
-    if (const QString why = PortInfo.StartupMessage(); !why.isEmpty())
+    if (const QString why = Outputs().PortInfo().StartupMessage(); !why.isEmpty())
         MessageBox::ShowInformation(why);
 
     // 5. No cell of the state grid is selected.
     ClearGridSelection();
 
     // 6.
-    TIMECAPS caps {};
-    timeGetDevCaps(&caps, sizeof(caps));
-    TimerPeriodMin = caps.wPeriodMin;
+    Session.ReadClockCapabilities();
 
     // 7.
     AppDir = QCoreApplication::applicationDirPath() + u'/';
-    HelpCommandLine = u' ' + AppDir + u"help.chm"_s;
+    HelpCommandLine = u' ' + HelpFilePath(AppDir, QString::fromUtf8(LPT_HELP_DIR_FROM_PROGRAM));
 
     // 8. The grid, the list and the status bar paint through Qt's backing
     // store, which is double-buffered already.
@@ -70,9 +70,6 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
     DefaultDuration = 1;
     DefaultDelay = 0;
 
-    // 11. Every output off before the window is shown.
-    AllChannelsOff();
-
     // 12.
     PageControl1->setCurrentWidget(TabSheet1);
     TabSheet1Show();
@@ -85,11 +82,9 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent)
 TMainForm::~TMainForm()
 {
     // A window destroyed without its close steps (Exit, or a test) must not
-    // leave a timer calling into it.
-    RunClock.KillIfLive();
-    // Nor a live run's outputs on: the program ends here after Exit or a signal.
-    if (LiveRun())
-        SwitchOffBehindLiveRun();
+    // leave a timer calling into it, nor a live run's outputs on: the
+    // program ends here after Exit or a signal.
+    Session.Interrupt();
     ForgetLiveRunAtExit();
     // Nor hold on to a viewer that Exit leaves running.
     CloseProcessHandles(m_helpProcess.get());
@@ -97,14 +92,9 @@ TMainForm::~TMainForm()
 
 bool TMainForm::BindPortLibrary()
 {
-    const TPortBinding binding = port::BindPortLibrary([](const QString &message) { MessageBox::ShowPlain(message); });
-    if (binding.Outcome != TPortBindOutcome::Bound)
+    if (PortSession.Bind([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound)
         return false;
-    PortLibrary = binding.Library;
-    Port.Out32 = binding.Out32;
-    // Optional: a library without it drives a real port, as it always did.
-    PortInfo.Bind(reinterpret_cast<PortDescriptionFunction>(GetProcAddress(PortLibrary, "PortDescription")));
-    setWindowTitle(PortInfo.Caption());
+    setWindowTitle(Outputs().PortInfo().Caption());
     return true;
 }
 
@@ -141,22 +131,12 @@ bool TMainForm::FormCloseQuery()
     // 1., 2.
     EndHelpViewer();
 
-    // 3.
-    const bool timerWasLive = RunClock.Live();
-    RunClock.KillIfLive();
-    // A live run leaves nothing switched on behind it, and the port must
+    // 3. A live run leaves nothing switched on behind it, and the port must
     // still be bound to switch it off.
-    const bool wasLiveRun = LiveRun();
-    if (wasLiveRun)
-        SwitchOffBehindLiveRun();
+    const TRunInterruption interrupted = Session.Interrupt();
 
     // 4.
-    if (PortLibrary) {
-        FreeLibrary(PortLibrary);
-        PortLibrary = nullptr;
-        Port.Out32 = nullptr; // nothing may call into the released library
-        PortInfo.Unbind();
-    }
+    PortSession.Release();
 
     // 5. A save that the file system refused keeps the window open with
     // nothing lost: the port and a live run are given back.
@@ -164,12 +144,7 @@ bool TMainForm::FormCloseQuery()
     if (!QuerySaveChanges()) {
         if (!BindPortLibrary())
             return true;
-        if (timerWasLive)
-            StartRunTimer();
-        if (wasLiveRun) {
-            StartLiveBoard(); // the outputs take up the lamps again
-            FollowLamps();
-        }
+        Session.Continue(interrupted);
         return false;
     }
 
@@ -194,14 +169,14 @@ void TMainForm::ItemExitClick()
     // Exit is out of reach during a run; should it come all the same, the
     // board is left with every output off.
     if (LiveRun())
-        SwitchOffBehindLiveRun();
+        Session.Interrupt();
     Application::Terminate();
 }
 
 void TMainForm::TabSheet1Show()
 {
     // A run keeps its commands, the grid and the mode text whichever page is shown.
-    if (Running)
+    if (Session.Running())
         return;
     SetEditGroup(true);
     DrawGrid1->setEnabled(true);
@@ -210,7 +185,7 @@ void TMainForm::TabSheet1Show()
 
 void TMainForm::TabSheet2Show()
 {
-    if (Running)
+    if (Session.Running())
         return;
     SetEditGroup(false);
     DrawGrid1->setEnabled(false);

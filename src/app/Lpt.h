@@ -6,10 +6,8 @@
 // run/); this header declares them all.
 #include "project/core/UndoJournal.h"
 #include "run/core/ChannelStates.h"
-#include "run/core/LatchPort.h"
-#include "run/core/LiveBoard.h"
-#include "run/core/PortDescription.h"
-#include "run/core/RunClock.h"
+#include "run/core/PortSession.h"
+#include "run/core/RunSession.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -107,22 +105,15 @@ public:
     TUndoJournal UndoJournal;
 
     // --- port -------------------------------------------------------------
-    void *PortLibrary = nullptr; // the port library's module handle (DynamicLibrary.h)
-    TLatchPort Port; // PortBase, PortImage, Out32 and the latch protocol
-    TPortDescription PortInfo; // what the library drives: the real port or the simulated board
+    // The port library and the latch board's outputs on it.
+    TPortSession PortSession;
+    TLatchOutputs &Outputs() { return PortSession.Outputs(); }
 
     // --- run --------------------------------------------------------------
-    bool Running = false;
-    bool Paused = false;
-    std::int32_t RunSecond = 0;
-    TRunClock RunClock {[this] { RunClockTick(); }}; // the run's timer; RunTimer is its TimerId()
-    unsigned TimerPeriodMin = 0;
-    // The run clock's period. Only tests of the threaded timer shorten it.
-    static inline unsigned RunPeriodMilliseconds = 1000;
-    // A live run's board: started by Start when "Прогон на плате" is checked,
-    // stopped by Stop, the end of the run and the end of the program.
-    TLiveBoard LiveBoard {Port};
-    bool LiveRun() const { return LiveBoard.Started(); }
+    // The run: its timetable, lamps, clock and second, Pause, Cycle and the
+    // live mode. The window mirrors its lamps into ChannelStates.
+    TRunSession Session {PortSession.Outputs()};
+    bool LiveRun() const { return Session.Live(); }
 
     // --- help -------------------------------------------------------------
     QString AppDir;
@@ -182,15 +173,12 @@ public:
     void SaveProject(const QString &fileName); // throws EIniFileException when the write is refused
     // Timetable (timetable/Build.cpp)
     int BuildTimetable();
-    std::vector<int> ScheduleSuccessors(std::int64_t predecessor, std::int64_t base);
     // Timeline (timetable/TimelineFeed.cpp): after a Build, and after Start, each tick and Stop.
     void ShowTimelineTimetable();
     void ShowTimelineRun();
-    // Port (run/Port.cpp)
-    void WriteChannel(int channelIndex, bool on) { Port.WriteChannel(channelIndex, on); }
-    void AllChannelsOff() { Port.AllChannelsOff(); }
-    // Run (run/RunTick.cpp)
-    void RunTick();
+    // Run (run/RunTick.cpp): the slots of the session's signals.
+    void RunTick(const TRunStep &step, std::int64_t second, const TChannelStates &lamps);
+    void RunEnded(const TRunEnd &end);
     // State grid (run/StateGrid.cpp)
     void DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect);
     void DrawGrid1SelectCell(int column, int row, bool &canSelect);
@@ -222,16 +210,14 @@ private:
     void OpenParamFile();
     bool FormCloseQuery();
     void EndHelpViewer();
-    void StartRunTimer();
-    void RunClockTick(); // one expiry of the run's timer, on the UI thread
+    void ConnectRunSession();
+    // The controls of editing, as Stop and the end of a run leave them.
+    void ShowRunEnded();
     // Panel 1 during a run: "Работа" or "Пауза", marked when the run is live.
     QString RunModeText(bool paused) const;
-    // A live run: the board follows the lamps, and the signals that end the
-    // program switch it off first.
-    void StartLiveBoard();
-    void FollowLamps();
-    // Stops the run's timer and its board, then switches every output off.
-    void SwitchOffBehindLiveRun();
+    // Before a live run: the signals that end the program, and an exit that
+    // passes by the window, switch its outputs off first.
+    void PrepareLiveRun();
     void ForgetLiveRunAtExit(); // the window goes: the end of the program has no live run of it
     void LiveRunSignal(int signalNumber);
 

@@ -28,20 +28,22 @@ const std::array<CommandOption, 6> Commands {{
     {u"version"_s, TCommandKind::Version, false},
 }};
 
-// The modifiers, each with the one command it belongs to.
+// The modifiers, each with the commands it belongs to.
 struct Modifier {
     QString Name;
-    TCommandKind Owner;
+    QList<TCommandKind> Owners;
     bool TakesValue;
 };
 
 const QString Format = u"format"_s;
 const QString Cycle = u"cycle"_s;
 const QString Live = u"live"_s;
-const std::array<Modifier, 3> Modifiers {{
-    {Format, TCommandKind::Build, true},
-    {Cycle, TCommandKind::Run, false},
-    {Live, TCommandKind::Run, false},
+const QString Quiet = u"quiet"_s;
+const std::array<Modifier, 4> Modifiers {{
+    {Format, {TCommandKind::Build, TCommandKind::Run}, true},
+    {Cycle, {TCommandKind::Run}, false},
+    {Live, {TCommandKind::Run}, false},
+    {Quiet, {TCommandKind::Run}, false},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -107,12 +109,55 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
     }
     if (values.isEmpty() || values.front().isEmpty() || (values.front().startsWith(u'-') && values.front() != u"-")) {
         if (option == Format)
-            error = u"после «--format» нужен вид: text, csv или json"_s;
+            error = u"после «--format» нужен вид: text, csv или json (для --run: text или jsonl)"_s;
         else
             error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
         return std::nullopt;
     }
     return values.front();
+}
+
+// The value of --format, looked up among the forms the command offers.
+template<typename Format, std::size_t N>
+bool readFormat(const QString &value, const std::array<std::pair<QString, Format>, N> &forms, Format &format,
+    const QString &unknownText, QString &error)
+{
+    const auto known
+        = std::find_if(forms.begin(), forms.end(), [&](const auto &entry) { return entry.first == value; });
+    if (known == forms.end()) {
+        error = unknownText.arg(quoted(value));
+        return false;
+    }
+    format = known->second;
+    return true;
+}
+
+bool readTableFormat(const QString &value, TTableFormat &format, QString &error)
+{
+    static const std::array<std::pair<QString, TTableFormat>, 3> forms {{
+        {u"text"_s, TTableFormat::Text},
+        {u"csv"_s, TTableFormat::Csv},
+        {u"json"_s, TTableFormat::Json},
+    }};
+    return readFormat(value, forms, format, u"неизвестный вид таблицы %1: нужен text, csv или json"_s, error);
+}
+
+bool readRunFormat(const QString &value, TRunLineFormat &format, QString &error)
+{
+    static const std::array<std::pair<QString, TRunLineFormat>, 2> forms {{
+        {u"text"_s, TRunLineFormat::Text},
+        {u"jsonl"_s, TRunLineFormat::Jsonl},
+    }};
+    return readFormat(value, forms, format, u"неизвестный вид строк прогона %1: нужен text или jsonl"_s, error);
+}
+
+// The error for a modifier given without a command it belongs to.
+QString misplaced(const Modifier &modifier)
+{
+    QStringList owners;
+    for (const TCommandKind owner : modifier.Owners)
+        owners.append(quoted(u"--"_s + commandOf(owner).Name));
+    return quoted(u"--"_s + modifier.Name) + u" бывает только с "_s + owners.join(u" или "_s);
 }
 
 std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &error)
@@ -137,8 +182,7 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         // "--cycle show.lpt": a modifier that came without its command.
         for (const Modifier &modifier : Modifiers) {
             if (parser.isSet(modifier.Name) && modifier.Name != Live) {
-                error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s
-                    + quoted(u"--"_s + commandOf(modifier.Owner).Name);
+                error = misplaced(modifier);
                 return std::nullopt;
             }
         }
@@ -162,9 +206,8 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     }
 
     for (const Modifier &modifier : Modifiers) {
-        if (parser.isSet(modifier.Name) && modifier.Owner != command.Kind) {
-            error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s
-                + quoted(u"--"_s + commandOf(modifier.Owner).Name);
+        if (parser.isSet(modifier.Name) && !modifier.Owners.contains(command.Kind)) {
+            error = misplaced(modifier);
             return std::nullopt;
         }
     }
@@ -172,21 +215,13 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         const std::optional<QString> format = singleValue(parser, Format, error);
         if (!format)
             return std::nullopt;
-        static const std::array<std::pair<QString, TTableFormat>, 3> formats {{
-            {u"text"_s, TTableFormat::Text},
-            {u"csv"_s, TTableFormat::Csv},
-            {u"json"_s, TTableFormat::Json},
-        }};
-        const auto known
-            = std::find_if(formats.begin(), formats.end(), [&](const auto &entry) { return entry.first == *format; });
-        if (known == formats.end()) {
-            error = u"неизвестный вид таблицы "_s + quoted(*format) + u": нужен text, csv или json"_s;
+        if (command.Kind == TCommandKind::Run ? !readRunFormat(*format, command.Lines.Format, error)
+                                              : !readTableFormat(*format, command.Format, error))
             return std::nullopt;
-        }
-        command.Format = known->second;
     }
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
+    command.Lines.Quiet = parser.isSet(Quiet);
     return command;
 }
 
@@ -276,7 +311,7 @@ QString UsageText(const QString &error)
           u"  lpt-channels [--live] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-          u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+          u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl]\n"
           u"  lpt-channels --all-off\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
@@ -287,7 +322,7 @@ QString HelpText()
            u"  lpt-channels [--live] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-           u"  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl]\n"
            u"  lpt-channels --all-off\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
@@ -303,25 +338,38 @@ QString HelpText()
            u"  --all-off       выключить все выходы платы\n"
            u"  --help          показать эту справку\n"
            u"  --version       показать версию\n"
+           u"ФАЙЛ «-» — проект читается со стандартного ввода.\n"
            u"\n"
            u"Уточнения:\n"
-           u"  --format ВИД    вид таблицы для --build: text (столбцы, по умолчанию),\n"
-           u"                  csv (строка заголовка и строки через запятую) или json\n"
-           u"                  (массив объектов с числами channel, start, finish, duration)\n"
+           u"  --format ВИД    для --build: text (столбцы, по умолчанию), csv (строка\n"
+           u"                  заголовка и строки через запятую) или json (объект: rows —\n"
+           u"                  строки с числами channel, start, finish, duration;\n"
+           u"                  left_out — каналы вне расписания с причиной inactive или\n"
+           u"                  unreachable; length — длина расписания в секундах);\n"
+           u"                  для --run: text (по умолчанию) или jsonl (объект JSON\n"
+           u"                  в строке: second, on, off, new_pass; в конце end, reason)\n"
            u"  --cycle         для --run: повторять проход, пока прогон не остановят\n"
            u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
+           u"  --quiet         для --run: печатать только секунды, в которые что-то\n"
+           u"                  изменилось, и конец\n"
            u"\n"
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
            u"проход начался заново; в конце «Стоп» (с каналами, которые выключил Стоп).\n"
            u"Если вывод не успевает их забирать, лишние строки пропускаются и вместо них\n"
            u"выводится «Пропущено строк: N»; прогон от этого не задерживается.\n"
+           u"Если стандартный вывод закрыт или переполнен (читатель ушёл, диск полон),\n"
+           u"прогон всё равно идёт до конца и плата следует расписанию; строки теряются,\n"
+           u"в конце все выходы выключаются, и прогон, закончившийся сам, выходит с\n"
+           u"кодом 1 и сообщением на стандартной ошибке.\n"
            u"Прогон заканчивается как по команде «Стоп»: все выходы выключаются. SIGINT,\n"
-           u"SIGTERM и SIGHUP останавливают прогон так же.\n"
+           u"SIGTERM, SIGHUP и SIGQUIT останавливают прогон так же. Под systemd\n"
+           u"(Type=notify) прогон сообщает READY=1 после выключения всех выходов при\n"
+           u"запуске и WATCHDOG=1 каждую секунду.\n"
            u"\n"
            u"Коды выхода:\n"
            u"  0      успешно\n"
-           u"  1      иной сбой\n"
+           u"  1      иной сбой: не удалось записать в стандартный вывод\n"
            u"  2      неверный вызов\n"
            u"  3      файл не читается (нет файла, это каталог, нет доступа)\n"
            u"  4      нет сведений о количестве каналов\n"
@@ -335,7 +383,8 @@ QString HelpText()
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
            u"         или порт не принял записи\n"
            u"  12     окно не открывается: нет дисплея\n"
-           u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 143 SIGTERM)\n"
+           u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
+           u"         143 SIGTERM)\n"
            u"\n"
            u"Подробнее: man lpt-channels\n"_s;
 }

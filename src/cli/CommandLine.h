@@ -3,6 +3,8 @@
 // --help, --version) with the modifiers that belong to it. Anything else on
 // the program's command line (a project file, nothing, the window's own
 // options) belongs to the window.
+#include "cli/RunLines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ struct TCommand {
     TTableFormat Format = TTableFormat::Text; // Build
     bool Cycle = false; // Run
     bool Live = false; // Run
+    TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
 };
 
 struct TParsedCommandLine {

@@ -22,7 +22,7 @@ constexpr int NoBoard = 11;
 constexpr int NoDisplay = 12;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its
-// number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGTERM 143.
+// number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143.
 constexpr int SignalBase = 128;
 
 } // namespace cli::status

@@ -8,6 +8,10 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace cli {
@@ -35,6 +39,34 @@ QString unreadableMessage(const QString &fileName, lpt::profile::FileState state
     else
         reason = u"ошибка чтения"_s;
     return u"Не могу прочитать файл «"_s + fileName + u"»: "_s + reason + u'.';
+}
+
+// Standard input whole, as a file's bytes are read: at most MaxBytes.
+lpt::profile::FileContents readStandardInput(QString &reason)
+{
+    lpt::profile::FileContents contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = u"ошибка чтения"_s;
+            contents.state = lpt::profile::FileState::Unreadable;
+            return contents;
+        }
+        if (got == 0)
+            break;
+        contents.bytes.append(buffer, got);
+        if (contents.bytes.size() > lpt::profile::PrivateProfile::MaxBytes) {
+            reason = u"слишком много данных"_s;
+            contents.state = lpt::profile::FileState::Unreadable;
+            contents.bytes.clear();
+            return contents;
+        }
+    }
+    contents.state = lpt::profile::FileState::Loaded;
+    return contents;
 }
 
 int statusOf(TProjectReadOutcome outcome)
@@ -95,12 +127,28 @@ private:
 TProjectInput ReadProjectFile(const QString &fileName)
 {
     TProjectInput input;
+    if (fileName == StandardInputName) {
+        QString reason;
+        lpt::profile::FileContents contents = readStandardInput(reason);
+        if (contents.state != lpt::profile::FileState::Loaded) {
+            input.Status = status::Unreadable;
+            input.Message = u"Не могу прочитать стандартный ввод: "_s + reason + u'.';
+            return input;
+        }
+        return ReadProjectContents(fileName, std::move(contents));
+    }
     lpt::profile::FileContents contents = lpt::profile::readProfileFile(fileName);
     if (contents.state != lpt::profile::FileState::Loaded) {
         input.Status = status::Unreadable;
         input.Message = unreadableMessage(fileName, contents.state);
         return input;
     }
+    return ReadProjectContents(fileName, std::move(contents));
+}
+
+TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileContents contents)
+{
+    TProjectInput input;
     const TIniFile ini(fileName, std::move(contents));
     TProjectRead read = project::ReadProject(ini, StartupDefaultDuration, StartupDefaultDelay);
     input.Status = statusOf(read.Outcome);

@@ -4,6 +4,7 @@
 // window shows for it and an exit status of its own. Unlike the window, which
 // takes a file it cannot read for one without "General", the runner says
 // which file it could not read and why.
+#include "platform/PrivateProfileFile.h"
 #include "project/core/ProjectFormat.h"
 #include "timetable/core/ResultRow.h"
 
@@ -25,8 +26,14 @@ struct TTimetable {
     std::vector<TResultRow> Rows; // in the builder's order
 };
 
-// The defaults of a window just started (duration 1, delay 0) fill missing keys.
+// The file name that stands for standard input.
+inline const QString StandardInputName = QStringLiteral("-");
+
+// The defaults of a window just started (duration 1, delay 0) fill missing
+// keys. StandardInputName reads the project from standard input.
 TProjectInput ReadProjectFile(const QString &fileName);
+// The same on bytes read already (loaded: true), as if from `fileName`.
+TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileContents contents);
 TTimetable BuildTimetableOf(const std::vector<TChannelRecord> &channels);
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/QueuedOutput.h"
 
+#include "cli/RunLines.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -26,12 +28,13 @@ struct TQueuedOutput::TShared {
     bool Writing = false;
     bool Failed = false;
     bool Closing = false;
+    std::function<QString(std::size_t)> DroppedLine = [](std::size_t count) { return cli::DroppedLine({}, count); };
 
     void QueueDropped()
     {
         if (Dropped == 0)
             return;
-        Lines.push_back(QString(u"Пропущено строк: "_s + QString::number(Dropped) + u'\n').toStdString());
+        Lines.push_back(QString(DroppedLine(Dropped) + u'\n').toStdString());
         Dropped = 0;
     }
     bool Done() const { return Failed || (Lines.empty() && !Writing); }
@@ -97,6 +100,18 @@ TQueuedOutput::TQueuedOutput(int fd, std::size_t capacity) : m_shared(std::make_
 TQueuedOutput::~TQueuedOutput()
 {
     Finish(DefaultDrainTime);
+}
+
+void TQueuedOutput::SetDroppedLine(std::function<QString(std::size_t count)> line)
+{
+    const std::lock_guard lock(m_shared->Mutex);
+    m_shared->DroppedLine = std::move(line);
+}
+
+bool TQueuedOutput::Failed() const
+{
+    const std::lock_guard lock(m_shared->Mutex);
+    return m_shared->Failed;
 }
 
 void TQueuedOutput::Write(const QString &line)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,9 @@ public:
     TQueuedOutput(const TQueuedOutput &) = delete;
     TQueuedOutput &operator=(const TQueuedOutput &) = delete;
 
+    // The line that stands for `count` lines dropped ("Пропущено строк: N"
+    // unless set); set before the first Write.
+    void SetDroppedLine(std::function<QString(std::size_t count)> line);
     // Queues the line and its line end; the writer starts with the first.
     void Write(const QString &line);
     // Queues text as it stands, its line ends included.
@@ -37,6 +41,9 @@ public:
     // reader is left behind: the process's end ends it, and nothing is left
     // in a stdio buffer for exit() to wait on.
     bool Finish(std::chrono::milliseconds limit);
+    // True once a write was refused (a reader gone, a full disk): every
+    // line from then on is lost.
+    bool Failed() const;
 
 private:
     struct TShared;

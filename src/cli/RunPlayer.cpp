@@ -1,9 +1,6 @@
 #include "cli/RunPlayer.h"
 
 #include "cli/ExitStatus.h"
-#include "platform/MmTimer.h"
-
-#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -11,136 +8,70 @@ namespace cli {
 
 namespace {
 
-constexpr unsigned RunPeriodMilliseconds = 1000;
-
-QString channelList(const std::vector<int> &channels)
+int statusOf(const TRunEnd &end)
 {
-    QStringList numbers;
-    for (const int channel : channels)
-        numbers.append(QString::number(channel));
-    return numbers.join(u", "_s);
+    switch (end.Reason) {
+    case TRunEndReason::PassEnded:
+    case TRunEndReason::Stopped:
+    case TRunEndReason::AllOff:
+        return status::Ok;
+    case TRunEndReason::Signal:
+        return status::SignalBase + end.SignalNumber;
+    case TRunEndReason::OutputsFailed:
+        return status::NoBoard;
+    case TRunEndReason::Failed:
+        return status::Failure;
+    }
+    return status::Failure;
 }
 
 } // namespace
 
-QString SecondLine(std::int64_t second, const TRunStep &step)
+TChannelStates LampsOfChannels(const std::vector<TChannelRecord> &channels)
 {
-    QStringList parts;
-    if (!step.SwitchedOn.empty())
-        parts.append(u"вкл "_s + channelList(step.SwitchedOn));
-    if (!step.SwitchedOff.empty())
-        parts.append(u"выкл "_s + channelList(step.SwitchedOff));
-    if (step.PassRestarted)
-        parts.append(u"новый проход"_s);
-    QString line = u"Секунда "_s + QString::number(second);
-    if (!parts.isEmpty())
-        line += u": "_s + parts.join(u"; "_s);
-    return line;
-}
-
-QString StopLine(const std::vector<int> &switchedOff)
-{
-    if (switchedOff.empty())
-        return u"Стоп"_s;
-    return u"Стоп: выкл "_s + channelList(switchedOff);
-}
-
-TRunPlayer::TRunPlayer(std::vector<TResultRow> rows, const std::vector<TChannelRecord> &channels, TLatchPort &port,
-    TOptions options, std::function<void(const QString &)> writeLine, std::function<void(int status)> ended)
-    : m_rows(std::move(rows)),
-      m_channelCount(static_cast<int>(channels.size())),
-      m_port(port),
-      m_options(options),
-      m_writeLine(std::move(writeLine)),
-      m_ended(std::move(ended)),
-      m_clock([this] { OnClock(); })
-{
-    // The lamps as a freshly loaded project shows them.
+    TChannelStates lamps {};
     for (const TChannelRecord &channel : channels)
         if (IsChannelNumber(channel.Number))
-            m_states[static_cast<std::size_t>(channel.Number)] = channel.Active ? csOff : csInactive;
+            lamps[static_cast<std::size_t>(channel.Number)] = channel.Active ? csOff : csInactive;
+    return lamps;
+}
+
+TRunPlayer::TRunPlayer(TRunSession &session, TRunLineOptions lines, std::function<void(const QString &)> writeLine,
+    std::function<void(int status, const QString &message)> ended)
+    : m_session(session), m_lines(lines), m_writeLine(std::move(writeLine)), m_ended(std::move(ended))
+{
+    // A line that cannot be written ends the run as Stop does: the session
+    // takes the exception as a second that could not be played.
+    QObject::connect(&m_session, &TRunSession::SecondPlayed, &m_receiver,
+        [this](const TRunStep &step, std::int64_t second, const TChannelStates &) {
+            if (const std::optional<QString> line = SecondLine(m_lines, second, step))
+                m_writeLine(*line);
+        });
+    QObject::connect(&m_session, &TRunSession::RunEnded, &m_receiver, [this](const TRunEnd &end) { Ended(end); });
 }
 
 TRunPlayer::~TRunPlayer()
 {
-    if (!m_running)
+    if (!m_session.Running())
         return;
-    m_ended = nullptr;
-    Stop(0);
+    m_receiver.disconnect();
+    QObject::disconnect(&m_session, nullptr, &m_receiver, nullptr);
+    m_session.Stop();
 }
 
-void TRunPlayer::Start()
+void TRunPlayer::Ended(const TRunEnd &end) noexcept
 {
-    const TRunStep first = run::BeginRun(m_rows, m_states, m_runSecond);
-    m_running = true;
-    m_writeLine(SecondLine(0, first));
-    if (m_options.Live) {
-        m_board = std::make_unique<TLiveBoard>(m_port);
-        m_board->Start(TLiveBoard::ImageOfLamps(m_states, m_channelCount));
-    }
-    TIMECAPS caps {};
-    timeGetDevCaps(&caps, sizeof(caps));
-    m_clock.Start(RunPeriodMilliseconds, caps.wPeriodMin);
-}
-
-// Called from the event loop, which no exception may reach: a second that
-// cannot be played (memory) ends the run as Stop does.
-void TRunPlayer::OnClock() noexcept
-{
+    int status = statusOf(end);
     try {
-        Tick();
-    } catch (const std::exception &) {
-        Stop(cli::status::Failure);
-    }
-}
-
-void TRunPlayer::Tick()
-{
-    if (!m_running)
-        return;
-    const std::int64_t second = m_runSecond;
-    const TRunStep step = run::StepRun(m_rows, m_states, m_runSecond, m_options.Cycle);
-    m_writeLine(SecondLine(second, step));
-    if (step.RunEnded) {
-        Stop(0);
-        return;
-    }
-    FollowLamps();
-}
-
-void TRunPlayer::FollowLamps()
-{
-    if (m_board)
-        m_board->Follow(TLiveBoard::ImageOfLamps(m_states, m_channelCount));
-}
-
-void TRunPlayer::Stop(int status) noexcept
-{
-    if (!m_running)
-        return;
-    m_running = false;
-    m_clock.KillAndEndPeriod();
-    // The board's writer ends before All off, so that no write of the run
-    // comes after it.
-    if (m_board)
-        m_board->Stop();
-    m_port.AllChannelsOff();
-    try {
-        std::vector<int> switchedOff;
-        for (int channel = 1; channel <= MaxChannelNumber; ++channel) {
-            auto &state = m_states[static_cast<std::size_t>(channel)];
-            if (state == csOn) {
-                state = csOff;
-                switchedOff.push_back(channel);
-            }
-        }
-        m_writeLine(StopLine(switchedOff));
+        m_writeLine(EndLine(m_lines, end.SwitchedOff, status));
     } catch (const std::exception &) {
         // The board is off; only the last line is lost.
-        status = cli::status::Failure;
+        status = status::Failure;
     }
-    if (m_ended)
-        m_ended(status);
+    try {
+        if (m_ended)
+            m_ended(status, end.Reason == TRunEndReason::OutputsFailed ? end.Message : QString());
+    } catch (const std::exception &) { }
 }
 
 } // namespace cli

@@ -2,15 +2,15 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
+#include "cli/Notify.h"
 #include "cli/ProjectInput.h"
 #include "cli/QueuedOutput.h"
+#include "cli/RunLines.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
-#include "platform/DynamicLibrary.h"
 #include "platform/SignalWatcher.h"
-#include "run/core/LatchPort.h"
-#include "run/core/PortDescription.h"
-#include "run/core/PortLibrary.h"
+#include "run/core/PortSession.h"
+#include "run/core/RunSession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -28,46 +28,20 @@ namespace cli {
 
 namespace {
 
-QString signalName(int signalNumber)
-{
-    switch (signalNumber) {
-    case SIGHUP:
-        return u"SIGHUP"_s;
-    case SIGINT:
-        return u"SIGINT"_s;
-    case SIGTERM:
-        return u"SIGTERM"_s;
-    default:
-        return QString::number(signalNumber);
-    }
-}
-
 // The port as start-up binds it, given back when the command ends. The
 // signals that end a program are held back while it is bound, so that none
 // can cut a latch write: each is taken from the event loop, after the write.
 class BoundPort {
 public:
     explicit BoundPort(QTextStream &err)
-        : m_signals({SIGINT, SIGTERM, SIGHUP}, [this](int signalNumber) { OnSignal(signalNumber); }),
-          m_binding(port::BindPortLibrary([&err](const QString &message) { err << message << Qt::endl; }))
-    {
-        Port.Out32 = m_binding.Out32;
-        if (m_binding.Library)
-            m_description.Bind(
-                reinterpret_cast<PortDescriptionFunction>(GetProcAddress(m_binding.Library, "PortDescription")));
-    }
-    ~BoundPort()
-    {
-        Port.Out32 = nullptr; // nothing may call into the released library
-        port::ReleasePortLibrary(m_binding);
-    }
-    BoundPort(const BoundPort &) = delete;
-    BoundPort &operator=(const BoundPort &) = delete;
+        : m_signals(ProgramEndingSignals, [this](int signalNumber) { OnSignal(signalNumber); }),
+          m_outcome(m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
+    { }
 
     // cli::status::Ok when bound, else the failure's status.
     int Status() const
     {
-        switch (m_binding.Outcome) {
+        switch (m_outcome) {
         case TPortBindOutcome::Bound:
             break;
         case TPortBindOutcome::NoLibrary:
@@ -78,21 +52,11 @@ public:
         return status::Ok;
     }
 
-    // Empty when the board itself was reached: not the simulated one
-    // unasked, and no write refused so far (the library is asked again).
-    QString NoBoardMessage()
-    {
-        if (QString noBoard = m_description.NoBoardMessage(); !noBoard.isEmpty())
-            return noBoard;
-        m_description.Refresh();
-        return m_description.WriteFailureMessage();
-    }
+    TChannelOutputs &Outputs() { return m_port.Outputs(); }
 
     // The first signal that came, if any; taken from the event loop.
     std::optional<int> Signal() const { return m_signal; }
     std::function<void(int)> OnFirstSignal;
-
-    TLatchPort Port;
 
 private:
     void OnSignal(int signalNumber)
@@ -105,8 +69,8 @@ private:
     }
 
     TSignalWatcher m_signals;
-    TPortBinding m_binding;
-    TPortDescription m_description;
+    TPortSession m_port;
+    TPortBindOutcome m_outcome;
     std::optional<int> m_signal;
 };
 
@@ -134,15 +98,19 @@ std::optional<std::pair<TProjectInput, TTimetable>> readAndBuild(const QString &
 }
 
 // What a command prints is its result: output that could not be written (a
-// full disk, a reader gone) fails the command. A run's lines are not
-// checked: the board, not the log, is what a run is for.
+// full disk, a reader gone) fails the command.
+int reportLostOutput(QTextStream &err)
+{
+    err << u"lpt-channels: не удалось записать в стандартный вывод"_s << Qt::endl;
+    return status::Failure;
+}
+
 int printed(int status, QTextStream &out, QTextStream &err)
 {
     out.flush();
     if (status != status::Ok || out.status() == QTextStream::Ok)
         return status;
-    err << u"lpt-channels: не удалось записать в стандартный вывод"_s << Qt::endl;
-    return status::Failure;
+    return reportLostOutput(err);
 }
 
 int check(const TCommand &command, QTextStream &err)
@@ -158,7 +126,7 @@ int build(const TCommand &command, QTextStream &out, QTextStream &err)
     int status = status::Ok;
     const auto project = readAndBuild(command.File, err, status);
     if (project)
-        out << TimetableText(project->second.Rows, command.Format);
+        out << TimetableText(project->second.Rows, project->first.Channels, command.Format);
     return printed(status, out, err);
 }
 
@@ -167,7 +135,6 @@ int allOff(QTextStream &err)
     BoundPort bound(err);
     if (bound.Status() != status::Ok)
         return bound.Status();
-    bound.Port.AllChannelsOff();
     // A signal that came during the writes is taken now that they are done.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
@@ -175,7 +142,7 @@ int allOff(QTextStream &err)
     // A board brought to a known state is the whole point: the simulated
     // one in its place, or a port that refused the writes, is no success (a
     // unit at boot may try again).
-    if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+    if (const QString noBoard = bound.Outputs().NoBoardMessage(); !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
     }
@@ -193,56 +160,84 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     BoundPort bound(err);
     if (bound.Status() != status::Ok)
         return bound.Status();
-    bound.Port.AllChannelsOff();
     // A live run is there to switch the relays: it does not play on the
     // simulated board unless that was asked for, nor on a port that refuses
     // the writes.
-    if (const QString noBoard = bound.NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
+    if (const QString noBoard = bound.Outputs().NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
         return status::NoBoard;
     }
 
     QEventLoop loop;
+    TRunSession session(bound.Outputs());
+    session.SetCycle(command.Cycle);
+    session.SetLive(command.Live);
     TRunPlayer player(
-        std::move(project->second.Rows), project->first.Channels, bound.Port, {command.Cycle, command.Live},
+        session, command.Lines,
         [&out, runLines](const QString &line) {
             if (runLines)
                 runLines->Write(line);
             else
                 out << line << Qt::endl;
         },
-        [&](int ended) {
+        [&](int ended, const QString &message) {
             status = ended;
+            if (!message.isEmpty())
+                err << message << Qt::endl;
             loop.exit();
         });
     // The board goes off first: standard error may be a reader that stalls.
     bound.OnFirstSignal = [&](int signalNumber) {
-        player.Stop(signalStatus(signalNumber));
+        session.StopBySignal(signalNumber);
         try {
-            err << u"Прогон остановлен сигналом "_s << signalName(signalNumber) << u'.' << Qt::endl;
+            err << u"Прогон остановлен сигналом "_s << SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
     };
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
-    player.Start();
-    if (player.Running())
+    // The manager learns of the run once the board is off and the run is
+    // about to begin; a hung run stops telling it that it lives.
+    notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
+    const std::vector<TChannelRecord> &channels = project->first.Channels;
+    session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
+    if (session.Running())
         loop.exec();
     // A signal that came while the end's All off was being written ends the
     // run as much as one that came before it.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal(); signalNumber && status == status::Ok)
         status = signalStatus(*signalNumber);
+    notify::Stopping();
     // A live run that ended by itself is a success only if the port took
     // its writes; one ended by a signal keeps the signal's status.
     if (command.Live && status == status::Ok) {
-        if (const QString noBoard = bound.NoBoardMessage(); !noBoard.isEmpty()) {
+        if (const QString noBoard = bound.Outputs().NoBoardMessage(); !noBoard.isEmpty()) {
             err << noBoard << Qt::endl;
             return status::NoBoard;
         }
     }
     return status;
+}
+
+// A standard output that refuses the lines (closed, a full disk) never
+// stops or holds up the run: the board is what a run is for. Once its
+// lines are out, a run that ended by itself says that they were lost and
+// fails; any other ending keeps its own status.
+int runAndReport(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
+{
+    if (runLines) {
+        runLines->SetDroppedLine([lines = command.Lines](std::size_t count) { return DroppedLine(lines, count); });
+    }
+    const int status = run(command, out, err, runLines);
+    if (!runLines) {
+        out.flush();
+        return status == status::Ok && out.status() != QTextStream::Ok ? reportLostOutput(err) : status;
+    }
+    runLines->Finish(TQueuedOutput::DefaultDrainTime);
+    return status == status::Ok && runLines->Failed() ? reportLostOutput(err) : status;
 }
 
 } // namespace
@@ -268,7 +263,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
         case TCommandKind::Build:
             return build(command, out, err);
         case TCommandKind::Run:
-            return run(command, out, err, runLines);
+            return runAndReport(command, out, err, runLines);
         case TCommandKind::AllOff:
             return allOff(err);
         }
@@ -285,7 +280,7 @@ int RunOnStandardStreams(const QStringList &arguments)
     std::signal(SIGPIPE, SIG_IGN);
     // A signal that comes once the run's watcher is gone waits for the last
     // lines to be written, and gives the status.
-    TSignalWatcher::CatchOutsideWatchers({SIGINT, SIGTERM, SIGHUP});
+    TSignalWatcher::CatchOutsideWatchers(ProgramEndingSignals);
     QTextStream out(stdout);
     // Messages go out as the run's lines do: a standard error that stalls
     // (after a signal, say) holds up neither the board nor the end.

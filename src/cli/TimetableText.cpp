@@ -1,5 +1,6 @@
 #include "cli/TimetableText.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -63,23 +64,53 @@ QString csvText(const std::vector<TResultRow> &rows)
     return text;
 }
 
-QString jsonText(const std::vector<TResultRow> &rows)
+QString jsonRow(const TResultRow &row)
 {
-    if (rows.empty())
-        return u"[]\n"_s;
-    QString text = u"[\n"_s;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        QStringList members;
-        for (const Column &column : Columns)
-            members.append(u'"' + column.JsonKey + u"\": "_s + cell(rows[r], column));
-        text += u"  {"_s + members.join(u", "_s) + u'}' + (r + 1 < rows.size() ? u",\n"_s : u"\n"_s);
+    QStringList members;
+    for (const Column &column : Columns)
+        members.append(u'"' + column.JsonKey + u"\": "_s + cell(row, column));
+    return u'{' + members.join(u", "_s) + u'}';
+}
+
+// The channels of the table that got no row: inactive ones, and active
+// ones whose chain of predecessors never reaches channel 0.
+QStringList leftOut(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels)
+{
+    QStringList entries;
+    for (const TChannelRecord &channel : channels) {
+        const bool inTimetable = std::any_of(
+            rows.begin(), rows.end(), [&](const TResultRow &row) { return row.Channel == channel.Number; });
+        if (inTimetable)
+            continue;
+        entries.append(u"{\"channel\": "_s + QString::number(channel.Number) + u", \"reason\": \""_s
+            + (channel.Active ? u"unreachable"_s : u"inactive"_s) + u"\"}"_s);
     }
-    return text + u"]\n"_s;
+    return entries;
+}
+
+QString jsonList(const QStringList &entries)
+{
+    if (entries.isEmpty())
+        return u"[]"_s;
+    return u"[\n    "_s + entries.join(u",\n    "_s) + u"\n  ]"_s;
+}
+
+QString jsonText(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels)
+{
+    QStringList rowEntries;
+    std::int64_t length = 0;
+    for (const TResultRow &row : rows) {
+        rowEntries.append(jsonRow(row));
+        length = std::max(length, row.Finish);
+    }
+    return u"{\n  \"rows\": "_s + jsonList(rowEntries) + u",\n  \"left_out\": "_s + jsonList(leftOut(rows, channels))
+        + u",\n  \"length\": "_s + QString::number(length) + u"\n}\n"_s;
 }
 
 } // namespace
 
-QString TimetableText(const std::vector<TResultRow> &rows, TTableFormat format)
+QString TimetableText(
+    const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels, TTableFormat format)
 {
     switch (format) {
     case TTableFormat::Text:
@@ -87,7 +118,7 @@ QString TimetableText(const std::vector<TResultRow> &rows, TTableFormat format)
     case TTableFormat::Csv:
         return csvText(rows);
     case TTableFormat::Json:
-        return jsonText(rows);
+        return jsonText(rows, channels);
     }
     return alignedText(rows);
 }

@@ -3,10 +3,13 @@
 // list's columns "Канал", "Старт", "Финиш", "Длительность":
 //   text  the columns right-aligned under their captions, two blanks apart;
 //   csv   the captions, then one line per row, fields separated by commas;
-//   json  an array with one object per row: {"channel": N, "start": N,
-//         "finish": N, "duration": N}, every value a number.
+//   json  an object: "rows", one object per row {"channel": N, "start": N,
+//         "finish": N, "duration": N}; "left_out", the channels of the table
+//         that got no row, each {"channel": N, "reason": "inactive" or
+//         "unreachable"}; "length", the largest finish (0 without rows).
 // Every line ends with a line feed.
 #include "cli/CommandLine.h"
+#include "project/core/ProjectFormat.h"
 #include "timetable/core/ResultRow.h"
 
 #include <QString>
@@ -15,6 +18,7 @@
 
 namespace cli {
 
-QString TimetableText(const std::vector<TResultRow> &rows, TTableFormat format);
+QString TimetableText(
+    const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels, TTableFormat format);
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "platform/HelpViewer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -14,4 +16,13 @@ QString HelpViewerProgram()
         return found.isEmpty() ? chosen : found;
     }
     return QStandardPaths::findExecutable(u"xchm"_s);
+}
+
+QString HelpFilePath(const QString &programDir, const QString &dataFromProgram)
+{
+    QString beside = programDir + u"help.chm"_s;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = QDir::cleanPath(programDir + dataFromProgram + u"/help.chm"_s);
+    return QFileInfo::exists(installed) ? installed : beside;
 }

@@ -9,3 +9,10 @@
 // - otherwise `xchm` found on PATH;
 // - empty when there is none.
 QString HelpViewerProgram();
+
+// The help file of the program in `programDir` (a path ending in '/'):
+// help.chm beside the program, as the build tree holds it; else the installed
+// one, share/lpt-channels/help.chm of the same prefix (`dataFromProgram`,
+// relative to the program's folder), when it is there; else the one beside
+// the program, whose absence the viewer reports.
+QString HelpFilePath(const QString &programDir, const QString &dataFromProgram);

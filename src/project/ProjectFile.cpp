@@ -41,12 +41,13 @@ void TMainForm::LoadProject(const QString &fileName)
             // The rows read so far stay; the count follows them.
             ChannelCount = ListView1->Count();
         }
-    }
-    if (outcome != TProjectReadOutcome::Loaded) {
-        if (outcome == TProjectReadOutcome::Damaged)
-            DrawGrid1->Repaint();
-        MessageBox::ShowError(project::ReadOutcomeMessage(outcome));
-        return;
+        if (outcome != TProjectReadOutcome::Loaded) {
+            // The load ends when the user has read why: the hourglass stays until then.
+            if (outcome == TProjectReadOutcome::Damaged)
+                DrawGrid1->Repaint();
+            MessageBox::ShowError(project::ReadOutcomeMessage(outcome));
+            return;
+        }
     }
 
     SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannels);

@@ -1,8 +1,8 @@
-// A live run: while "Прогон на плате" is checked, a run drives the board. Its
-// board follows the lamps from a writer thread of its own, and nothing it
-// switched on is left on behind it: Stop and the end of the run switch all
-// off, and so do the window's close, the end of the program and the signals
-// that end a program from outside.
+// A live run: while "Прогон на плате" is checked, a run drives the board
+// (the run session hands its lamps to the outputs), and nothing it switched
+// on is left on behind it: Stop and the end of the run switch all off, and so
+// do the window's close, the end of the program and the signals that end a
+// program from outside.
 #include "app/Lpt.h"
 
 #include "platform/SignalWatcher.h"
@@ -29,7 +29,7 @@ TMainForm *g_liveRunForm = nullptr;
 void TMainForm::SwitchOffLiveRunAtExit()
 {
     if (TMainForm *form = std::exchange(g_liveRunForm, nullptr); form && form->LiveRun())
-        form->SwitchOffBehindLiveRun();
+        form->Session.Interrupt();
 }
 
 void TMainForm::ButLiveClick()
@@ -48,27 +48,14 @@ QString TMainForm::RunModeText(bool paused) const
     return LiveRun() ? mode + u" — плата"_s : mode;
 }
 
-void TMainForm::StartLiveBoard()
+void TMainForm::PrepareLiveRun()
 {
     static const bool atExitRegistered = std::atexit(&TMainForm::SwitchOffLiveRunAtExit) == 0;
     (void)atExitRegistered;
     g_liveRunForm = this;
-    // The port's own image first: the lamps follow once the run has set them.
-    LiveBoard.Start(Port.Image());
-    try {
-        if (!m_liveRunSignals)
-            m_liveRunSignals = std::make_unique<TSignalWatcher>(std::initializer_list<int> {SIGINT, SIGTERM, SIGHUP},
-                [this](int signalNumber) { Application::Guarded([&] { LiveRunSignal(signalNumber); }); });
-    } catch (...) {
-        LiveBoard.Stop();
-        throw;
-    }
-}
-
-void TMainForm::FollowLamps()
-{
-    if (LiveRun())
-        LiveBoard.Follow(TLiveBoard::ImageOfLamps(ChannelStates, ChannelCount));
+    if (!m_liveRunSignals)
+        m_liveRunSignals = std::make_unique<TSignalWatcher>(ProgramEndingSignals,
+            [this](int signalNumber) { Application::Guarded([&] { LiveRunSignal(signalNumber); }); });
 }
 
 void TMainForm::ForgetLiveRunAtExit()
@@ -77,17 +64,11 @@ void TMainForm::ForgetLiveRunAtExit()
         g_liveRunForm = nullptr;
 }
 
-void TMainForm::SwitchOffBehindLiveRun()
-{
-    RunClock.KillIfLive();
-    LiveBoard.Stop(); // no write of the run comes after the All off below
-    AllChannelsOff();
-}
-
 void TMainForm::LiveRunSignal(int signalNumber)
 {
+    // The outputs go off; the window is left as it stands, for the program ends.
     if (LiveRun())
-        SwitchOffBehindLiveRun();
+        Session.Interrupt();
     // The shell's way of saying which signal ended the program.
     Application::Terminate(128 + signalNumber);
 }

@@ -1,4 +1,6 @@
-// On, Off and All off: the commands that drive the relay board by hand.
+// On, Off and All off: the commands that drive the outputs by hand, through
+// the run session. All off during a run shown on screen only puts out the
+// lamps and the run goes on; during a live run it ends the run as Stop does.
 #include "app/Lpt.h"
 
 #include "platform/widgets/TDrawGrid.h"
@@ -11,7 +13,7 @@ void TMainForm::ButOnClick()
         return;
     ChannelStates[static_cast<std::size_t>(row + 1)] = csOn;
     DrawGrid1->Repaint();
-    WriteChannel(ListView1->Caption(row).toInt() - 1, true);
+    Session.SwitchChannel(ListView1->Caption(row).toInt(), true);
 }
 
 void TMainForm::ButOffClick()
@@ -21,17 +23,12 @@ void TMainForm::ButOffClick()
         return;
     ChannelStates[static_cast<std::size_t>(row + 1)] = csOff;
     DrawGrid1->Repaint();
-    WriteChannel(ListView1->Caption(row).toInt() - 1, false);
+    Session.SwitchChannel(ListView1->Caption(row).toInt(), false);
 }
 
 void TMainForm::ButAllOffClick()
 {
-    // During a live run its board writes the All off, in turn with its other
-    // writes; the ticks after it go on following the lamps.
-    if (LiveRun())
-        LiveBoard.AllOff();
-    else
-        AllChannelsOff();
+    Session.AllOff();
     for (int n = 1; n <= ChannelCount; ++n)
         if (ChannelStates[static_cast<std::size_t>(n)] == csOn)
             ChannelStates[static_cast<std::size_t>(n)] = csOff;

@@ -1,13 +1,12 @@
-// Start, Pause, Stop and Cycle. While a run is going or paused, the commands
-// that edit the project, rebuild the timetable or switch single outputs are off.
+// Start, Pause, Stop and Cycle: each switches its controls and gives the run
+// session one command. While a run is going or paused, the commands that
+// edit the project, rebuild the timetable or switch single outputs are off.
 #include "app/Lpt.h"
 
 #include "platform/SignalWatcher.h"
-#include "platform/widgets/Application.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "run/core/RunEngine.h"
 #include "timetable/ResultListRows.h"
 
 #include <QAction>
@@ -17,23 +16,21 @@
 
 using namespace Qt::StringLiterals;
 
-void TMainForm::RunClockTick()
-{
-    Application::Guarded([this] { RunTick(); });
-}
-
-void TMainForm::StartRunTimer()
-{
-    RunClock.Start(RunPeriodMilliseconds, TimerPeriodMin);
-}
-
 void TMainForm::ButRunClick()
 {
-    if (!Paused) {
-        // Before anything else changes: a board that cannot start leaves the
+    if (!Session.Paused()) {
+        // Before anything else changes: a run that cannot start leaves the
         // window as it was. A run is live or not from its Start to its end.
-        if (ItemLive->isChecked())
-            StartLiveBoard();
+        Session.SetLive(ItemLive->isChecked());
+        Session.SetCycle(ButCycle->isChecked());
+        if (Session.LiveSetting())
+            PrepareLiveRun();
+        try {
+            Session.Start(ReadResultRows(*ListView2), ChannelStates, ChannelCount);
+        } catch (...) {
+            m_liveRunSignals.reset();
+            throw;
+        }
         ClearGridSelection();
         SetProjectGroup(false);
         SetEditGroup(false);
@@ -46,50 +43,47 @@ void TMainForm::ButRunClick()
         SetCommand(ButStop, ItemStop, true);
         SetCommand(ButRun, ItemRun, false);
         SetStatus(1, RunModeText(false));
-        SetStatus(2, u"LPT 1: 0x378"_s);
+        SetStatus(2, Outputs().Description().RunPanelText);
         SetStatus(3, u"0"_s);
         StatusBar1->Repaint();
-        run::BeginRun(ReadResultRows(*ListView2), ChannelStates, RunSecond);
-        FollowLamps();
         DrawGrid1->Repaint();
     } else {
+        Session.Resume();
         SetCommand(ButPause, ItemPause, true);
         SetCommand(ButStop, ItemStop, true);
         SetCommand(ButRun, ItemRun, false);
         SetStatus(1, RunModeText(false));
         StatusBar1->Repaint();
     }
-    Running = true;
-    StartRunTimer();
-    Paused = false;
     ShowTimelineRun();
 }
 
 void TMainForm::ButPauseClick()
 {
-    RunClock.KillAndEndPeriod();
-    Paused = true;
+    Session.Pause();
     SetCommand(ButPause, ItemPause, false);
     SetCommand(ButStop, ItemStop, true);
     SetCommand(ButRun, ItemRun, true);
-    // The outputs stay as they are: the board has nothing new to follow.
     SetStatus(1, RunModeText(true));
     StatusBar1->Repaint();
 }
 
 void TMainForm::ButStopClick()
 {
-    if (!Paused)
-        RunClock.KillAndEndPeriod();
-    // A live run's board stops first, so that no write of the run follows
-    // the All off; the All off then goes to the port as always.
-    LiveBoard.Stop();
+    // The session's end of the run shows itself through RunEnded.
+    if (Session.Running()) {
+        Session.Stop();
+        return;
+    }
     ButAllOffClick();
+    ShowRunEnded();
+}
+
+void TMainForm::ShowRunEnded()
+{
     // Only with every output off: a signal caught meanwhile then ends the
     // program as it would have without the run.
     m_liveRunSignals.reset();
-    Running = false;
-    Paused = false;
     SetProjectGroup(true);
     SetEditGroup(true);
     ToolBar4->setEnabled(true);

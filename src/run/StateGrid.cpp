@@ -25,7 +25,7 @@ void TMainForm::DrawGrid1SelectCell(int column, int row, bool &canSelect)
 {
     // The grid's own highlight always moves.
     canSelect = true;
-    if (Running || ListView1->Count() == 0)
+    if (Session.Running() || ListView1->Count() == 0)
         return;
     const int k = ChannelRowOfCell(column, row);
     if (k < ListView1->Count()) {

@@ -87,13 +87,6 @@ int TMainForm::BuildTimetable()
     return timetable::BuildTimetable(channels, results);
 }
 
-std::vector<int> TMainForm::ScheduleSuccessors(std::int64_t predecessor, std::int64_t base)
-{
-    const TableSource channels(*this);
-    ResultList results(ListView2);
-    return timetable::ScheduleSuccessors(channels, results, predecessor, base);
-}
-
 void TMainForm::ButBuildClick()
 {
     int result = 0;

@@ -16,6 +16,7 @@
 void TMainForm::CreateTimeline()
 {
     Timeline = new TTimelineWindow(this);
+    Timeline->ProjectFileName = [this] { return SaveDialog1.FileName; };
     connect(Timeline, &TTimelineWindow::ChannelActivated, this, [this](int channel) {
         Application::Guarded([&] {
             for (int row = 0; row < ListView2->Count(); ++row) {
@@ -46,5 +47,5 @@ void TMainForm::ShowTimelineTimetable()
 
 void TMainForm::ShowTimelineRun()
 {
-    Timeline->ShowRun(Running, RunSecond, ChannelStates);
+    Timeline->ShowRun(Session.Running(), Session.Second(), ChannelStates);
 }

@@ -1,5 +1,6 @@
 #include "timetable/TimelinePainter.h"
 
+#include "app/Artwork.h"
 #include "platform/PainterStateGuard.h"
 
 #include <QFont>
@@ -19,11 +20,6 @@ const QColor TextColor(0x20, 0x20, 0x20);
 const QColor BandColor(0xee, 0xf0, 0xf3); // the axis and the row labels
 const QColor BorderColor(0xb8, 0xbc, 0xc4);
 const QColor GridColor(0xe2, 0xe4, 0xe8);
-
-QColor outlineOf(Lamp lamp)
-{
-    return BarColor(lamp).darker(170);
-}
 
 struct Areas {
     QRectF chart; // on the paint device
@@ -70,7 +66,7 @@ void paintBar(QPainter &painter, const Layout &layout, int row, Lamp lamp, const
         const double ry = bar.height() / 2;
         const QPolygonF diamond {QPointF(c.x(), c.y() - ry), QPointF(c.x() + rx, c.y()), QPointF(c.x(), c.y() + ry),
             QPointF(c.x() - rx, c.y())};
-        painter.setPen(QPen(outlineOf(lamp), 1));
+        painter.setPen(QPen(BarOutlineColor(lamp), 1));
         painter.setBrush(BarColor(lamp));
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.drawPolygon(diamond);
@@ -81,13 +77,7 @@ void paintBar(QPainter &painter, const Layout &layout, int row, Lamp lamp, const
     const QRectF shown = bar.intersected(visible.adjusted(-2, -2, 2, 2));
     const QRect pixels(
         QPoint(snap(shown.left()), snap(shown.top())), QPoint(snap(shown.right()) - 1, snap(shown.bottom()) - 1));
-    // A narrow bar would be all outline: it shows its colour instead.
-    if (pixels.width() < 4) {
-        painter.fillRect(pixels, BarColor(lamp));
-        return;
-    }
-    painter.fillRect(pixels, outlineOf(lamp));
-    painter.fillRect(pixels.adjusted(1, 1, -1, -1), BarColor(lamp));
+    PaintSwatch(painter, pixels, lamp);
 }
 
 void paintConnectors(QPainter &painter, const Layout &layout, const QRectF &visible, int firstRow, int lastRow)
@@ -207,20 +197,43 @@ void Paint(QPainter &painter, const QSize &size, const QFont &font, const Scene 
     paintCorner(painter, areas);
 }
 
+// A run's bars say what the state grid's lamps say, in their colours: on is
+// bright red, off is dark red, whether the channel has finished or not yet
+// begun; the grey of an inactive lamp is never a bar's, since an inactive
+// channel has none. A bar not yet begun is only outlined, so that the two
+// kinds of off still read apart.
 QColor BarColor(Lamp lamp)
 {
-    // The run's colours are those of the state grid's lamps.
     switch (lamp) {
-    case Lamp::NotYetOn:
-        return QColor(0xc4, 0xc4, 0xc4);
+    case Lamp::NotYetOn: {
+        const QColor off = LampColor(LampLook::Dark);
+        const auto pale = [](int part) { return part + (0xff - part) * 17 / 20; };
+        return QColor(pale(off.red()), pale(off.green()), pale(off.blue()));
+    }
     case Lamp::On:
-        return QColor(0xff, 0x20, 0x20);
+        return LampColor(LampLook::Lit);
     case Lamp::Finished:
-        return QColor(0x7a, 0x00, 0x00);
+        return LampColor(LampLook::Dark);
     case Lamp::Plan:
         break;
     }
     return QColor(0x3c, 0x78, 0xc8);
+}
+
+QColor BarOutlineColor(Lamp lamp)
+{
+    return lamp == Lamp::NotYetOn ? LampColor(LampLook::Dark) : BarColor(lamp).darker(170);
+}
+
+void PaintSwatch(QPainter &painter, const QRect &pixels, Lamp lamp)
+{
+    // A narrow bar would be all outline: it shows the colour it is known by.
+    if (pixels.width() < 4) {
+        painter.fillRect(pixels, lamp == Lamp::NotYetOn ? BarOutlineColor(lamp) : BarColor(lamp));
+        return;
+    }
+    painter.fillRect(pixels, BarOutlineColor(lamp));
+    painter.fillRect(pixels.adjusted(1, 1, -1, -1), BarColor(lamp));
 }
 
 QColor PlayheadColor()

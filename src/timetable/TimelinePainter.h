@@ -11,6 +11,7 @@
 
 class QFont;
 class QPainter;
+class QRect;
 
 namespace timeline {
 
@@ -23,8 +24,12 @@ struct Scene {
 
 void Paint(QPainter &painter, const QSize &size, const QFont &font, const Scene &scene);
 
-// The fill of a bar in each lamp state; the plan's colour when no run goes.
+// A bar's fill and its edge in each lamp state; the plan's colours when no
+// run goes.
 QColor BarColor(Lamp lamp);
+QColor BarOutlineColor(Lamp lamp);
+// A bar of the legend: what a bar in this state looks like, in pixels.
+void PaintSwatch(QPainter &painter, const QRect &pixels, Lamp lamp);
 QColor PlayheadColor();
 QColor ConnectorColor();
 QColor BackgroundColor(int row); // the row bands, alternating

@@ -4,15 +4,24 @@
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "timetable/TimelineExport.h"
+#include "timetable/TimelinePainter.h"
 #include "timetable/TimelineView.h"
+#include "timetable/core/TimelinePlacement.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +37,38 @@ QAction *addTool(QToolBar *bar, const QString &name, const QString &text, const 
         button->setAccessibleName(hint);
     }
     return action;
+}
+
+// What the colours of the bars mean, each beside a bar drawn as the chart draws it.
+QWidget *makeLegend()
+{
+    auto *legend = new QWidget;
+    legend->setObjectName(u"TimelineLegend"_s);
+    auto *row = new QHBoxLayout(legend);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    using timeline::Lamp;
+    for (Lamp lamp : {Lamp::Plan, Lamp::On, Lamp::Finished, Lamp::NotYetOn}) {
+        const QString meaning = lamp == Lamp::Plan ? u"план, без прогона"_s : timeline::LampText(lamp);
+        const qreal ratio = legend->devicePixelRatioF();
+        QPixmap bar((QSizeF(22, 12) * ratio).toSize());
+        bar.setDevicePixelRatio(ratio);
+        bar.fill(Qt::transparent);
+        {
+            QPainter painter(&bar);
+            timeline::PaintSwatch(painter, QRect(0, 0, 22, 12), lamp);
+        }
+        auto *swatch = new QLabel;
+        swatch->setPixmap(bar);
+        swatch->setAccessibleName(meaning);
+        auto *text = new QLabel(meaning);
+        text->setBuddy(swatch);
+        row->addWidget(swatch);
+        row->addWidget(text);
+        row->addSpacing(8);
+    }
+    row->addStretch(1);
+    return legend;
 }
 
 } // namespace
@@ -66,6 +107,7 @@ TTimelineWindow::TTimelineWindow(QWidget *owner) : QMainWindow(owner)
     m_pages = new QStackedWidget;
     m_pages->addWidget(Hint);
     m_pages->addWidget(View);
+    Legend = makeLegend();
     Footer = new QLabel;
     Footer->setObjectName(u"TimelineFooter"_s);
     Footer->setMargin(4);
@@ -75,6 +117,7 @@ TTimelineWindow::TTimelineWindow(QWidget *owner) : QMainWindow(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_pages, 1);
+    layout->addWidget(Legend);
     layout->addWidget(Footer);
     setCentralWidget(work);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -100,6 +143,7 @@ void TTimelineWindow::ShowTimetable(timeline::Timetable timetable)
     const bool empty = timetable.empty();
     Footer->setText(empty ? QString() : timeline::NotInTimetableText(timetable.notInTimetable));
     Footer->setVisible(!empty);
+    Legend->setVisible(!empty);
     View->SetTimetable(std::move(timetable));
     m_pages->setCurrentWidget(empty ? static_cast<QWidget *>(Hint) : View);
     for (QAction *action : {ExportVisibleAction, ExportWholeAction})
@@ -121,30 +165,68 @@ void TTimelineWindow::updateZoomActions()
     FitAction->setEnabled(any && !View->Fitted());
 }
 
+namespace {
+
+QRect globalRect(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The decorations the window system gives a window: this one's once it has
+// been shown, its owner's before (they are alike).
+QMargins decorationsOf(const QWidget *window, const QWidget *owner)
+{
+    for (const QWidget *w : {window, owner}) {
+        const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        if (!margins.isNull())
+            return margins;
+    }
+    return {};
+}
+
+} // namespace
+
 void TTimelineWindow::placeBesideOwner()
 {
     const QWidget *owner = parentWidget();
-    if (!owner || m_placed)
+    if (!owner)
         return;
-    m_placed = true;
-    const QRect frame = owner->frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (const QScreen *screen = owner->screen()) {
-        // Beside the owner when there is room, else as far right as the screen lets it.
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height())));
-    }
-    move(at);
+    timeline::PlacementRequest request;
+    for (const QScreen *screen : QGuiApplication::screens())
+        request.screens << screen->availableGeometry();
+    request.owner = owner->frameGeometry();
+    // The commands the user must keep in reach while this window is open.
+    for (const QWidget *child : owner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && (qobject_cast<const QToolBar *>(child) || qobject_cast<const QMenuBar *>(child)))
+            request.controls << globalRect(child);
+    const QMargins decorations = decorationsOf(this, owner);
+    request.size = size().grownBy(decorations);
+    request.lastUserPosition = m_userPosition;
+
+    const QRect frame = timeline::PlaceTimeline(request);
+    if (frame.size() != request.size)
+        resize(frame.size().shrunkBy(decorations));
+    move(frame.topLeft());
+    m_placedAt = frame.topLeft();
 }
 
 void TTimelineWindow::Present()
 {
-    placeBesideOwner();
+    // Where it was left stays while it is open; each opening finds its place anew.
+    if (!isVisible())
+        placeBesideOwner();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void TTimelineWindow::hideEvent(QHideEvent *event)
+{
+    // Moved since it was placed: the user's choice, for the next opening.
+    if (!event->spontaneous() && pos() != m_placedAt)
+        m_userPosition = pos();
+    QMainWindow::hideEvent(event);
 }
 
 bool TTimelineWindow::ExportVisible()
@@ -161,12 +243,13 @@ bool TTimelineWindow::exportPicture(bool whole)
 {
     if (View->Timetable().empty())
         return false;
-    const QString fileName = FileDialog::GetSaveFileName(
-        this, timeline::PictureFilter(), QString::fromLatin1(timeline::DefaultPictureExtension), u"диаграмма.png"_s);
+    const QString fileName = FileDialog::GetSaveFileName(this, timeline::PictureFilter(),
+        QString::fromLatin1(timeline::DefaultPictureExtension),
+        timeline::PictureFileName(ProjectFileName ? ProjectFileName() : QString()));
     if (fileName.isEmpty())
         return false;
-    const bool written = timeline::SavePicture(
-        fileName, View->PictureSize(whole), [this, whole](QPainter &painter) { View->PaintPicture(painter, whole); });
+    const bool written = timeline::SavePicture(fileName, View->PictureSize(whole), View->font(),
+        [this, whole](QPainter &painter) { View->PaintPicture(painter, whole); });
     if (!written)
         MessageBox::ShowError(u"Не удалось записать файл "_s + fileName + u'.');
     return written;

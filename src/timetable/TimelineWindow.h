@@ -1,12 +1,16 @@
 #pragma once
 // The window "Временная диаграмма": the timeline of the last Build beside the
 // main window, following a run. A tool bar zooms (also + and − and Ctrl+0)
-// and exports; a line under the chart counts the channels of the table that
-// are not in the timetable. With no timetable it shows a short hint. The
-// window belongs to its owner: it closes when the owner closes and goes with it.
+// and exports; under the chart a legend tells what the bars' colours mean,
+// and a line counts the channels of the table that are not in the
+// timetable. With no timetable it shows a short hint. The window belongs to
+// its owner: it closes when the owner closes and goes with it.
 #include "timetable/core/TimelineModel.h"
 
 #include <QMainWindow>
+
+#include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -22,7 +26,8 @@ public:
     void ShowTimetable(timeline::Timetable timetable);
     // Where the run stands: the clock is the second its next tick handles.
     void ShowRun(bool running, std::int32_t runClock, const TChannelStates &states);
-    // Shows the window (beside its owner the first time), or brings it to the front.
+    // Shows the window, placed clear of its owner's menu and tool bars, or
+    // brings it to the front when it is open.
     void Present();
 
     // Ask for a file name through the file dialog and write the picture:
@@ -31,8 +36,12 @@ public:
     bool ExportVisible();
     bool ExportWhole();
 
+    // The project's file name ("" when it has none): the pictures are named after it.
+    std::function<QString()> ProjectFileName;
+
     TTimelineView *View = nullptr;
     QLabel *Hint = nullptr;
+    QWidget *Legend = nullptr; // what the bars' colours mean
     QLabel *Footer = nullptr;
     QToolBar *Tools = nullptr;
     QAction *ZoomOutAction = nullptr, *ZoomInAction = nullptr, *FitAction = nullptr;
@@ -45,6 +54,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool exportPicture(bool whole);
@@ -52,5 +62,6 @@ private:
     void updateZoomActions();
 
     QStackedWidget *m_pages = nullptr;
-    bool m_placed = false;
+    QPoint m_placedAt; // where it was placed last
+    std::optional<QPoint> m_userPosition; // where the user moved it to
 };

@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using clitest::Channel;
@@ -171,21 +173,46 @@ INSTANTIATE_TEST_SUITE_P(Files, Build,
         BuildCase {"BranchingCsv", bytes(ProjectBytes(Branching)), Format::Csv, status::Ok,
             u"Канал,Старт,Финиш,Длительность\n1,2,6,4\n3,0,10,10\n2,6,9,3\n4,11,12,1\n5,11,13,2\n"_s, {}},
         BuildCase {"BranchingJson", bytes(ProjectBytes(Branching)), Format::Json, status::Ok,
-            u"[\n"
-            u"  {\"channel\": 1, \"start\": 2, \"finish\": 6, \"duration\": 4},\n"
-            u"  {\"channel\": 3, \"start\": 0, \"finish\": 10, \"duration\": 10},\n"
-            u"  {\"channel\": 2, \"start\": 6, \"finish\": 9, \"duration\": 3},\n"
-            u"  {\"channel\": 4, \"start\": 11, \"finish\": 12, \"duration\": 1},\n"
-            u"  {\"channel\": 5, \"start\": 11, \"finish\": 13, \"duration\": 2}\n"
-            u"]\n"_s,
+            u"{\n"
+            u"  \"rows\": [\n"
+            u"    {\"channel\": 1, \"start\": 2, \"finish\": 6, \"duration\": 4},\n"
+            u"    {\"channel\": 3, \"start\": 0, \"finish\": 10, \"duration\": 10},\n"
+            u"    {\"channel\": 2, \"start\": 6, \"finish\": 9, \"duration\": 3},\n"
+            u"    {\"channel\": 4, \"start\": 11, \"finish\": 12, \"duration\": 1},\n"
+            u"    {\"channel\": 5, \"start\": 11, \"finish\": 13, \"duration\": 2}\n"
+            u"  ],\n"
+            u"  \"left_out\": [],\n"
+            u"  \"length\": 13\n"
+            u"}\n"_s,
+            {}},
+        // Channel 2 is inactive; 3 starts after it and 4 after itself, so
+        // neither is ever reached; 5 starts after 3 and is not reached either.
+        BuildCase {"LeftOutJson",
+            bytes(ProjectBytes({{2, 0, 0, true}, {1, 1, 0, false}, {1, 2, 0, true}, {1, 4, 0, true}, {1, 3, 0, true}})),
+            Format::Json, status::Ok,
+            u"{\n"
+            u"  \"rows\": [\n"
+            u"    {\"channel\": 1, \"start\": 0, \"finish\": 2, \"duration\": 2}\n"
+            u"  ],\n"
+            u"  \"left_out\": [\n"
+            u"    {\"channel\": 2, \"reason\": \"inactive\"},\n"
+            u"    {\"channel\": 3, \"reason\": \"unreachable\"},\n"
+            u"    {\"channel\": 4, \"reason\": \"unreachable\"},\n"
+            u"    {\"channel\": 5, \"reason\": \"unreachable\"}\n"
+            u"  ],\n"
+            u"  \"length\": 2\n"
+            u"}\n"_s,
             {}},
         // The defaults of a window just started fill a missing section:
         // duration 1, after the channel before, no delay, active.
         BuildCase {"MissingSectionCsv",
             bytes("[General]\r\nNumber channel=3\r\n[Channel 1]\r\nDuration=2\r\n[Channel 3]\r\nDuration=3\r\n"),
             Format::Csv, status::Ok, u"Канал,Старт,Финиш,Длительность\n1,0,2,2\n2,2,3,1\n3,3,6,3\n"_s, {}},
+        // A finish before the start of the run leaves the length at 0.
         BuildCase {"NegativeValuesJson", bytes(ProjectBytes({{5, 0, -7, true}})), Format::Json, status::Ok,
-            u"[\n  {\"channel\": 1, \"start\": -7, \"finish\": -2, \"duration\": 5}\n]\n"_s, {}},
+            u"{\n  \"rows\": [\n    {\"channel\": 1, \"start\": -7, \"finish\": -2, \"duration\": 5}\n  ],\n"
+            u"  \"left_out\": [],\n  \"length\": 0\n}\n"_s,
+            {}},
         BuildCase {"AllInactive", bytes(ProjectBytes({{1, 0, 0, false}, {1, 1, 0, false}})), Format::Text,
             status::AllInactive, {}, u"Все каналы выключены."_s},
         BuildCase {"NothingAfterZero", bytes(ProjectBytes({{1, 2, 0, true}, {1, 1, 0, true}, {1, 0, 0, false}})),
@@ -195,6 +222,70 @@ INSTANTIATE_TEST_SUITE_P(Files, Build,
             status::Damaged, {}, DamagedText},
         BuildCase {"Missing", {FileKind::Missing, {}}, Format::Text, status::Unreadable, {},
             u"Не могу прочитать файл «%1»: нет такого файла."_s}),
+    [](const auto &info) { return info.param.name; });
+
+// Standard input in place of the file for a while: the runner reads it
+// whole, as it reads a file.
+class StandardInputFrom {
+public:
+    explicit StandardInputFrom(const QString &path)
+        : m_saved(::dup(STDIN_FILENO)), m_file(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        EXPECT_GE(m_file, 0);
+        EXPECT_EQ(::dup2(m_file, STDIN_FILENO), STDIN_FILENO);
+    }
+    ~StandardInputFrom()
+    {
+        ::dup2(m_saved, STDIN_FILENO);
+        ::close(m_saved);
+        ::close(m_file);
+    }
+    StandardInputFrom(const StandardInputFrom &) = delete;
+    StandardInputFrom &operator=(const StandardInputFrom &) = delete;
+
+private:
+    int m_saved;
+    int m_file;
+};
+
+struct StandardInputCase {
+    std::string name;
+    QByteArray input;
+    QStringList arguments;
+    int status;
+    QString out;
+    QString err;
+};
+
+void PrintTo(const StandardInputCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StandardInput : public ::testing::TestWithParam<StandardInputCase> { };
+
+TEST_P(StandardInput, DashReadsTheProjectFromStandardInput)
+{
+    const StandardInputCase &c = GetParam();
+    const clitest::ProjectFolder folder;
+    const StandardInputFrom input(folder.Write(u"input"_s, c.input));
+    const clitest::Outcome outcome = clitest::RunCli(c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StandardInput,
+    ::testing::Values(
+        StandardInputCase {"CheckGood", ProjectBytes(TwoRows), {u"--check"_s, u"-"_s}, status::Ok, {}, {}},
+        StandardInputCase {"CheckNoGeneral", "[Other]\r\nKey=1\r\n", {u"--check"_s, u"-"_s}, status::NoGeneral, {},
+            NoGeneralText + u'\n'},
+        StandardInputCase {
+            "CheckEmpty", QByteArray(), {u"--check"_s, u"-"_s}, status::NoGeneral, {}, NoGeneralText + u'\n'},
+        StandardInputCase {"BuildCsv", ProjectBytes(TwoRows), {u"--build=-"_s, u"--format=csv"_s}, status::Ok,
+            u"Канал,Старт,Финиш,Длительность\n1,0,5,5\n2,5,8,3\n"_s, {}},
+        StandardInputCase {"BuildAllInactive", ProjectBytes({{1, 0, 0, false}}), {u"--build"_s, u"-"_s},
+            status::AllInactive, {}, u"Все каналы выключены.\n"_s}),
     [](const auto &info) { return info.param.name; });
 
 TEST(Build104, EveryChannelInTheBuildersOrder)

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
             "  lpt-channels [--live] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
-            "  lpt-channels --run ФАЙЛ [--cycle] [--live]\n"
+            "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl]\n"
             "  lpt-channels --all-off\n"
             "Подробнее: lpt-channels --help\n"}),
     [](const auto &info) { return info.param.name; });

@@ -86,6 +86,7 @@ struct ParseCase {
     TTableFormat format = TTableFormat::Text;
     bool cycle = false;
     bool live = false;
+    cli::TRunLineOptions lines {};
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os)
@@ -105,6 +106,8 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
     EXPECT_EQ(parsed.Command->Format, c.format);
     EXPECT_EQ(parsed.Command->Cycle, c.cycle);
     EXPECT_EQ(parsed.Command->Live, c.live);
+    EXPECT_EQ(parsed.Command->Lines.Format, c.lines.Format);
+    EXPECT_EQ(parsed.Command->Lines.Quiet, c.lines.Quiet);
     EXPECT_TRUE(parsed.Error.isEmpty());
 }
 
@@ -118,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
         ParseCase {"Run", {u"--run"_s, u"a.lpt"_s}, TCommandKind::Run, u"a.lpt"_s},
         ParseCase {"RunCycleLive", {u"--live"_s, u"--run"_s, u"a.lpt"_s, u"--cycle"_s}, TCommandKind::Run, u"a.lpt"_s,
             TTableFormat::Text, true, true},
+        ParseCase {"RunQuiet", {u"--run"_s, u"a.lpt"_s, u"--quiet"_s}, TCommandKind::Run, u"a.lpt"_s,
+            TTableFormat::Text, false, false, {cli::TRunLineFormat::Text, true}},
+        ParseCase {"RunJsonlLiveQuiet", {u"--format=jsonl"_s, u"--run=a.lpt"_s, u"--live"_s, u"--quiet"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {cli::TRunLineFormat::Jsonl, true}},
+        ParseCase {"RunTextFormat", {u"--run"_s, u"a.lpt"_s, u"--format"_s, u"text"_s}, TCommandKind::Run, u"a.lpt"_s},
+        ParseCase {"CheckStandardInput", {u"--check"_s, u"-"_s}, TCommandKind::Check, u"-"_s},
         ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
         ParseCase {"AllOff", {u"--all-off"_s}, TCommandKind::AllOff, QString()},
         ParseCase {"Help", {u"--help"_s}, TCommandKind::Help, QString()},
@@ -156,7 +165,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
         UsageCase {"BuildWithEmptyFile", {u"--build="_s}, u"после «--build» нужно имя файла"_s},
         UsageCase {"RunFollowedByOption", {u"--run"_s, u"--live"_s}, u"после «--run» нужно имя файла"_s},
         UsageCase {"FormatWithoutValue", {u"--build"_s, u"a.lpt"_s, u"--format"_s},
-            u"после «--format» нужен вид: text, csv или json"_s},
+            u"после «--format» нужен вид: text, csv или json (для --run: text или jsonl)"_s},
+        UsageCase {"RunFormatUnknown", {u"--run"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s},
+            u"неизвестный вид строк прогона «csv»: нужен text или jsonl"_s},
+        UsageCase {"BuildFormatOfARun", {u"--build"_s, u"a.lpt"_s, u"--format=jsonl"_s},
+            u"неизвестный вид таблицы «jsonl»: нужен text, csv или json"_s},
+        UsageCase {"QuietWithoutRun", {u"--build"_s, u"a.lpt"_s, u"--quiet"_s}, u"«--quiet» бывает только с «--run»"_s},
         UsageCase {"UnknownFormat", {u"--build"_s, u"a.lpt"_s, u"--format"_s, u"xml"_s},
             u"неизвестный вид таблицы «xml»: нужен text, csv или json"_s},
         UsageCase {"TwoCommands", {u"--check"_s, u"a.lpt"_s, u"--all-off"_s},
@@ -165,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
             u"«--check» указан больше одного раза"_s},
         UsageCase {"ExtraArgument", {u"--check"_s, u"a.lpt"_s, u"b.lpt"_s}, u"лишний аргумент «b.lpt»"_s},
         UsageCase {"FormatWithoutBuild", {u"--check"_s, u"a.lpt"_s, u"--format"_s, u"csv"_s},
-            u"«--format» бывает только с «--build»"_s},
+            u"«--format» бывает только с «--build» или «--run»"_s},
         UsageCase {"CycleWithoutRun", {u"--build"_s, u"a.lpt"_s, u"--cycle"_s}, u"«--cycle» бывает только с «--run»"_s},
         UsageCase {"LiveWithAllOff", {u"--all-off"_s, u"--live"_s}, u"«--live» бывает только с «--run»"_s},
         UsageCase {"FlagWithValue", {u"--run"_s, u"a.lpt"_s, u"--cycle=yes"_s}, u"«--cycle» пишется без значения"_s},
@@ -174,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
         UsageCase {"ShortH", {u"-h"_s}, u"неизвестный параметр «-h»"_s},
         UsageCase {"CapitalCommand", {u"--Check"_s, u"x.lpt"_s}, u"неизвестный параметр «--Check»"_s},
         UsageCase {"CycleAlone", {u"--cycle"_s}, u"«--cycle» бывает только с «--run»"_s},
-        UsageCase {"FormatAlone", {u"--format"_s, u"csv"_s}, u"«--format» бывает только с «--build»"_s},
+        UsageCase {"FormatAlone", {u"--format"_s, u"csv"_s}, u"«--format» бывает только с «--build» или «--run»"_s},
         UsageCase {"LiveAndCycleWithFile", {u"--live"_s, u"--cycle"_s, u"show.lpt"_s},
             u"«--cycle» бывает только с «--run»"_s}),
     [](const auto &info) { return info.param.name; });
@@ -186,8 +200,9 @@ TEST(HelpAndVersion, OnStandardOutputWithStatusZero)
     EXPECT_EQ(help.out, cli::HelpText());
     EXPECT_EQ(help.err, QString());
     // Every command and every status a script may meet is named.
-    for (const QString &word : {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s,
-             u"--format ВИД"_s, u"--cycle"_s, u"--live"_s, u"Секунда N"_s, u"  10 "_s, u"143 SIGTERM"_s})
+    for (const QString &word :
+        {u"--check ФАЙЛ"_s, u"--build ФАЙЛ"_s, u"--run ФАЙЛ"_s, u"--all-off"_s, u"--format ВИД"_s, u"--cycle"_s,
+            u"--live"_s, u"--quiet"_s, u"jsonl"_s, u"«-»"_s, u"Секунда N"_s, u"  10 "_s, u"143 SIGTERM"_s})
         EXPECT_TRUE(help.out.contains(word)) << word.toStdString();
 
     const clitest::Outcome version = clitest::RunCli({u"--version"_s});

@@ -72,6 +72,7 @@ TEST(QueuedOutput, WritesEveryLineInOrder)
     for (const QString &line : {u"Секунда 0: вкл 1"_s, u"Секунда 1"_s, u"Стоп: выкл 1"_s})
         output.Write(line);
     EXPECT_TRUE(output.Finish(std::chrono::milliseconds(5000)));
+    EXPECT_FALSE(output.Failed());
     pipe.CloseWriter();
     EXPECT_EQ(pipe.ReadAll(), "Секунда 0: вкл 1\nСекунда 1\nСтоп: выкл 1\n");
 }
@@ -83,6 +84,9 @@ TEST(QueuedOutput, AStalledReaderCostsLinesThatAreCounted)
     Pipe pipe;
     pipe.Fill();
     cli::TQueuedOutput output(pipe.Writer(), 3);
+    // A run's lines in JSON: the stand-in is an object too.
+    output.SetDroppedLine(
+        [](std::size_t count) -> QString { return u"{\"dropped\": "_s + QString::number(count) + u'}'; });
     constexpr int Given = 10;
     for (int line = 1; line <= Given; ++line)
         output.Write(QString::number(line));
@@ -98,8 +102,10 @@ TEST(QueuedOutput, AStalledReaderCostsLinesThatAreCounted)
         expected += std::to_string(++written) + '\n';
     EXPECT_GE(written, 3);
     EXPECT_LE(written, 4);
-    expected += QString(u"Пропущено строк: "_s + QString::number(Given - written) + u'\n').toStdString();
+    expected += "{\"dropped\": " + std::to_string(Given - written) + "}\n";
     EXPECT_EQ(read, expected);
+    // A reader that is slow has failed nothing.
+    EXPECT_FALSE(output.Failed());
 }
 
 TEST(QueuedOutput, AStalledReaderLetsTheEndComeOnTime)
@@ -112,9 +118,10 @@ TEST(QueuedOutput, AStalledReaderLetsTheEndComeOnTime)
     cli::TQueuedOutput output(pipe.Writer());
     output.Write(u"Стоп"_s);
     EXPECT_FALSE(output.Finish(std::chrono::milliseconds(50)));
+    EXPECT_FALSE(output.Failed());
 }
 
-TEST(QueuedOutput, AReaderGoneIsNoHarm)
+TEST(QueuedOutput, AReaderGoneIsNoHarmAndIsTold)
 {
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     Pipe pipe;
@@ -123,6 +130,8 @@ TEST(QueuedOutput, AReaderGoneIsNoHarm)
     output.Write(u"Секунда 0"_s);
     output.Write(u"Стоп"_s);
     EXPECT_FALSE(output.Finish(std::chrono::milliseconds(5000)));
+    // What the runner tells of at the end of a run.
+    EXPECT_TRUE(output.Failed());
     std::signal(SIGPIPE, previous);
 }
 

@@ -3,6 +3,7 @@
 // as Stop, Cycle, a signal mid-run, the live board, and the port's failures.
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "cli/Notify.h"
 #include "inpout32.h"
 #include "platform/MmTimer.h"
 #include "platform/Sleep.h"
@@ -85,6 +86,10 @@ protected:
         mmtimer::useManualClock();
         sleeper::setSleepFunction([](unsigned) {});
         recorder().Install();
+        // What the run tells a service manager, with the port writes made by then.
+        cli::notify::UseSender([this](const QByteArray &message) {
+            m_notified.push_back({QString::fromUtf8(message), recorder().Writes().size()});
+        });
     }
     void TearDown() override
     {
@@ -93,6 +98,7 @@ protected:
         EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
         recorder().Clear();
         dynlib::clearFakes();
+        cli::notify::UseSender({});
         sleeper::resetSleepFunction();
         mmtimer::useRealClock();
     }
@@ -105,9 +111,16 @@ protected:
         return m_folder.Write(u"run.lpt"_s, ProjectBytes(channels));
     }
 
+    // The seconds played so far: the run tells the watchdog of each.
+    qsizetype playedSeconds() const
+    {
+        return std::count_if(
+            m_notified.begin(), m_notified.end(), [](const Notified &n) { return n.message == u"WATCHDOG=1"_s; });
+    }
+
     // Runs the command with the clock moved on one second at a time, each
-    // time the second before has been printed (and, in a live run, the board
-    // has come to the lamps). signalWhen may name a signal to raise instead,
+    // time the second before has been played and its line printed (and, in
+    // a live run, the board has come to the lamps). signalWhen may name a signal to raise instead,
     // looking at the lines printed so far.
     clitest::Outcome runDriven(const QStringList &arguments, std::function<int(const QStringList &)> signalWhen = {})
     {
@@ -127,7 +140,7 @@ protected:
         QObject::connect(&driver, &QTimer::timeout, [&] {
             const QStringList printed = lines(outcome.out);
             const bool played
-                = printed.size() == advanced + 1 && (!live || boardOf(recorder().Writes()) == lampsOf(printed));
+                = playedSeconds() == advanced + 1 && (!live || boardOf(recorder().Writes()) == lampsOf(printed));
             if (!played) {
                 // A guard only: a run that stops moving is ended, and the test fails on what it printed.
                 if (sinceLastSecond.elapsed() > 10000)
@@ -153,6 +166,11 @@ protected:
 
     static constexpr qsizetype MaxSeconds = 300;
     clitest::ProjectFolder m_folder;
+    struct Notified {
+        QString message;
+        std::size_t writesBefore;
+    };
+    std::vector<Notified> m_notified;
 };
 
 TEST_F(RunCommand, PlaysTheTimetableAndEndsAsStop)
@@ -164,6 +182,88 @@ TEST_F(RunCommand, PlaysTheTimetableAndEndsAsStop)
     // Not live: the start-up's All off and Stop's All off, nothing between.
     EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff() + AllOff());
     EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 1);
+}
+
+struct LinesCase {
+    std::string name;
+    QStringList arguments; // "FILE" stands for the two-row project
+    QStringList lines;
+};
+
+void PrintTo(const LinesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RunLines : public RunCommand, public ::testing::WithParamInterface<LinesCase> { };
+
+TEST_P(RunLines, EachFormPrintsItsLinesAndTheEnd)
+{
+    const LinesCase &c = GetParam();
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(u"FILE"_s, project(TwoRows));
+    const clitest::Outcome outcome = runDriven(arguments);
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(lines(outcome.out), c.lines);
+    EXPECT_EQ(outcome.err, QString());
+    // However few lines, the board follows every second.
+    const Latches expected
+        = arguments.contains(u"--live"_s) ? AllOff() + ChannelsOneThenTwo + AllOff() : AllOff() + AllOff();
+    EXPECT_EQ(LatchWrites(recorder().Writes()), expected);
+}
+
+QString jsonSecond(int second, const QString &on, const QString &off)
+{
+    return u"{\"second\": %1, \"on\": [%2], \"off\": [%3], \"new_pass\": false}"_s.arg(second).arg(on, off);
+}
+
+QStringList twoRowJsonl()
+{
+    QStringList all;
+    for (int second = 0; second <= 8; ++second)
+        all << jsonSecond(second,
+            second == 0       ? u"1"_s
+                : second == 5 ? u"2"_s
+                              : QString(),
+            second == 5       ? u"1"_s
+                : second == 8 ? u"2"_s
+                              : QString());
+    return all;
+}
+
+const QString JsonlFinished = u"{\"end\": true, \"reason\": \"finished\", \"off\": []}"_s;
+
+INSTANTIATE_TEST_SUITE_P(Forms, RunLines,
+    ::testing::Values(LinesCase {"Quiet", {u"--run"_s, u"FILE"_s, u"--quiet"_s},
+                          {u"Секунда 0: вкл 1"_s, u"Секунда 5: вкл 2; выкл 1"_s, u"Секунда 8: выкл 2"_s, u"Стоп"_s}},
+        LinesCase {"QuietLive", {u"--run"_s, u"FILE"_s, u"--live"_s, u"--quiet"_s},
+            {u"Секунда 0: вкл 1"_s, u"Секунда 5: вкл 2; выкл 1"_s, u"Секунда 8: выкл 2"_s, u"Стоп"_s}},
+        LinesCase {
+            "Jsonl", {u"--run"_s, u"FILE"_s, u"--format"_s, u"jsonl"_s}, twoRowJsonl() + QStringList {JsonlFinished}},
+        LinesCase {"QuietJsonl", {u"--run"_s, u"FILE"_s, u"--quiet"_s, u"--format=jsonl"_s},
+            {jsonSecond(0, u"1"_s, {}), jsonSecond(5, u"2"_s, u"1"_s), jsonSecond(8, {}, u"2"_s), JsonlFinished}}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(RunCommand, TellsTheManagerReadyAfterStartupAllOffThenEverySecond)
+{
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows), u"--live"_s, u"--quiet"_s});
+    EXPECT_EQ(outcome.status, status::Ok);
+    ASSERT_FALSE(m_notified.empty());
+    EXPECT_EQ(m_notified.front().message, u"READY=1\nSTATUS=Прогон на плате"_s);
+    EXPECT_EQ(m_notified.front().writesBefore, AllOff().size() * 6);
+    QStringList messages;
+    for (const Notified &n : m_notified)
+        messages << n.message;
+    // Seconds 0 to 8, each once, then the stop, once the board is off.
+    EXPECT_EQ(messages.mid(1), QStringList(9, u"WATCHDOG=1"_s) + QStringList {u"STOPPING=1"_s});
+    EXPECT_EQ(m_notified.back().writesBefore, recorder().Writes().size());
+}
+
+TEST_F(RunCommand, TellsTheManagerNothingWhenTheRunNeverBegins)
+{
+    dynlib::registerMissing(u"Inpout32"_s);
+    EXPECT_EQ(runDriven({u"--run"_s, project(TwoRows), u"--live"_s}).status, status::NoPortLibrary);
+    EXPECT_TRUE(m_notified.empty());
 }
 
 TEST_F(RunCommand, CycleRepeatsThePassUntilASignalStopsIt)
@@ -243,7 +343,8 @@ TEST_P(LiveSignal, EndsTheRunWithAllOff)
 INSTANTIATE_TEST_SUITE_P(Signals, LiveSignal,
     ::testing::Values(SignalCase {"Interrupt", SIGINT, 130, u"Прогон остановлен сигналом SIGINT."_s},
         SignalCase {"Terminate", SIGTERM, 143, u"Прогон остановлен сигналом SIGTERM."_s},
-        SignalCase {"HangUp", SIGHUP, 129, u"Прогон остановлен сигналом SIGHUP."_s}),
+        SignalCase {"HangUp", SIGHUP, 129, u"Прогон остановлен сигналом SIGHUP."_s},
+        SignalCase {"Quit", SIGQUIT, 131, u"Прогон остановлен сигналом SIGQUIT."_s}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(RunCommand, SignalDuringStartupAllOffEndsBeforeTheRun)

@@ -21,7 +21,7 @@ protected:
     {
         trace.clear();
         sleeper::setSleepFunction([](unsigned ms) { trace.emplace_back(-1, static_cast<int>(ms)); });
-        port.Out32 = &recordOut32;
+        port.Bind(&recordOut32);
     }
     void TearDown() override { sleeper::resetSleepFunction(); }
 
@@ -36,7 +36,7 @@ protected:
 TEST_F(LatchPortTest, WorkedExampleChannelTenOn)
 {
     port.WriteChannel(9, true);
-    EXPECT_EQ(port.PortImage[1], 2);
+    EXPECT_EQ(port.Image()[1], 2);
     EXPECT_EQ(trace, latchSequence(1, 2));
 }
 
@@ -65,7 +65,7 @@ TEST_P(LatchPortCases, LastWriteCarriesTheWholeLatchByte)
     // No other latch changed.
     for (int latch = 0; latch < TLatchPort::LatchCount; ++latch) {
         if (latch != c.latch) {
-            EXPECT_EQ(port.PortImage[static_cast<std::size_t>(latch)], 0) << latch;
+            EXPECT_EQ(port.Image()[static_cast<std::size_t>(latch)], 0) << latch;
         }
     }
 }
@@ -92,7 +92,7 @@ TEST_F(LatchPortTest, AllChannelsOffWritesEveryLatchInOrder)
         expected.insert(expected.end(), one.begin(), one.end());
     }
     EXPECT_EQ(trace, expected);
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13> {}));
+    EXPECT_EQ(port.Image(), (std::array<std::uint8_t, 13> {}));
 }
 
 TEST_F(LatchPortTest, AllChannelsOffWritesAlsoWhenAlreadyOff)
@@ -107,30 +107,30 @@ TEST_F(LatchPortTest, EveryChannelIsOneBitOfItsLatch)
     for (int c = 0; c < TLatchPort::ChannelCount; ++c) {
         trace.clear();
         port.WriteChannel(c, true);
-        EXPECT_EQ(trace, latchSequence(c / 8, port.PortImage[static_cast<std::size_t>(c / 8)])) << c;
-        EXPECT_EQ(port.PortImage[static_cast<std::size_t>(c / 8)] & (1 << (c % 8)), 1 << (c % 8)) << c;
+        EXPECT_EQ(trace, latchSequence(c / 8, port.Image()[static_cast<std::size_t>(c / 8)])) << c;
+        EXPECT_EQ(port.Image()[static_cast<std::size_t>(c / 8)] & (1 << (c % 8)), 1 << (c % 8)) << c;
     }
-    EXPECT_EQ(port.PortImage,
-        (std::array<std::uint8_t, 13> {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(
+        port.Image(), (std::array<std::uint8_t, 13> {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
     for (int c = TLatchPort::ChannelCount - 1; c >= 0; --c)
         port.WriteChannel(c, false);
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13> {}));
+    EXPECT_EQ(port.Image(), (std::array<std::uint8_t, 13> {}));
 }
 
 TEST_F(LatchPortTest, AnIndexOutsideTheBoardWritesNothing)
 {
     for (int c : {-1, -8, 104, 200}) {
         port.WriteChannel(c, true);
-        port.WriteLatch(c, 1);
+        port.WriteLatchImage(c, 1);
     }
     EXPECT_TRUE(trace.empty());
-    EXPECT_EQ(port.PortImage, (std::array<std::uint8_t, 13> {}));
+    EXPECT_EQ(port.Image(), (std::array<std::uint8_t, 13> {}));
 }
 
 TEST_F(LatchPortTest, FollowsPortBase)
 {
-    port.PortBase = 0xD100;
-    port.WriteLatch(3, 7);
+    TLatchPort other {&recordOut32, 0xD100};
+    other.WriteLatchImage(3, 7);
     ASSERT_EQ(trace.size(), 8u);
     EXPECT_EQ(trace[0], (std::pair<int, int> {static_cast<short>(0xD100), 7}));
     EXPECT_EQ(trace[1], (std::pair<int, int> {static_cast<short>(0xD102), 1}));

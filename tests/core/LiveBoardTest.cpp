@@ -4,6 +4,7 @@
 // Out32, which checks every latch write against the protocol; a gate on the
 // pulses' pauses holds the writer in the middle of a latch where a test needs it.
 #include "run/core/LiveBoard.h"
+#include "run/core/LatchOutputs.h"
 
 #include "platform/Sleep.h"
 #include "support/PortRecorder.h"
@@ -107,7 +108,7 @@ protected:
     void SetUp() override
     {
         PortRecorder::reset();
-        port.Out32 = &RecordingOut32;
+        port.Bind(&RecordingOut32);
         sleeper::setSleepFunction([this](unsigned ms) { gate.Pause(ms); });
     }
     void TearDown() override
@@ -156,7 +157,7 @@ TEST_P(ImageOfLampsTest, OnlyTheLampsThatAreOnHaveTheirOutputOn)
     states[0] = 5; // the finished counter is no channel
     for (auto [channel, state] : c.states)
         states[static_cast<std::size_t>(channel)] = state;
-    EXPECT_EQ(TLiveBoard::ImageOfLamps(states, c.channelCount), c.expected);
+    EXPECT_EQ(TLatchOutputs::LatchImageOf(OutputImageOfLamps(states, c.channelCount)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lamps, ImageOfLampsTest,
@@ -171,7 +172,7 @@ TEST(ImageOfLamps, EveryChannelOnSetsEveryBit)
 {
     TChannelStates states {};
     states.fill(csOn);
-    EXPECT_EQ(TLiveBoard::ImageOfLamps(states, 104), Filled(255));
+    EXPECT_EQ(TLatchOutputs::LatchImageOf(OutputImageOfLamps(states, 104)), Filled(255));
 }
 
 // --- what the writer writes ---------------------------------------------------

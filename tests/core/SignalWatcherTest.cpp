@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <atomic>
 #include <csignal>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -86,19 +88,33 @@ TEST_F(SignalWatcherTest, ASignalNotYetDeliveredGoesToTheEarlierHandlerAtTheEnd)
     EXPECT_EQ(received, 0);
 }
 
-TEST_F(SignalWatcherTest, OneWatcherAtATime)
+// Watchers that overlap each get the signal; the earlier handler comes back
+// only with the last of them, and a signal pending then goes to it once.
+TEST_F(SignalWatcherTest, OverlappingWatchersEachGetTheSignal)
 {
     int first = 0;
     int second = 0;
-    const TSignalWatcher watcher({SIGHUP}, [&](int) { ++first; });
     {
-        const TSignalWatcher another({SIGHUP}, [&](int) { ++second; });
-        EXPECT_FALSE(another.Active());
+        const TSignalWatcher watcher({SIGHUP}, [&](int) { ++first; });
+        {
+            const TSignalWatcher another({SIGHUP, SIGTERM}, [&](int) { ++second; });
+            ASSERT_TRUE(another.Active());
+            raise(SIGHUP);
+            processEvents();
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(second, 1);
+            raise(SIGHUP); // pending for both: the one that stays delivers it
+        }
+        EXPECT_NE(handlerOf(SIGHUP), &earlierHandler) << "the first watcher still watches";
+        EXPECT_EQ(earlierHandlerCalls, 0);
+        processEvents();
+        EXPECT_EQ(first, 2);
+        EXPECT_EQ(second, 1);
+        raise(SIGHUP);
     }
-    raise(SIGHUP);
-    processEvents();
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 0);
+    EXPECT_EQ(handlerOf(SIGHUP), &earlierHandler);
+    EXPECT_EQ(earlierHandlerCalls, 1);
+    EXPECT_EQ(first, 2);
 }
 
 // A program started to ignore a signal (nohup: SIGHUP) keeps ignoring it.
@@ -115,6 +131,55 @@ TEST_F(SignalWatcherTest, ASignalIgnoredFromTheStartStaysIgnored)
         EXPECT_TRUE(received.empty());
     }
     EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+}
+
+// The catch outside the watchers and the ending at once change the whole
+// process for good: each case runs in a child of its own.
+constexpr std::array<int, 1> OwnSignal {SIGUSR1};
+constexpr int EndedBySignal = 128 + SIGUSR1;
+
+TEST(SignalWatcherOutside, BeforeTheFirstWatcherASignalEndsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TSignalWatcher::CatchOutsideWatchers(OwnSignal);
+            raise(SIGUSR1);
+            ::_exit(0);
+        },
+        testing::ExitedWithCode(EndedBySignal), "");
+}
+
+// Overlapping watchers: the signal they caught but never delivered is
+// handed on by the last of them, and held, not the program's end.
+TEST(SignalWatcherOutside, AfterTheLastOfOverlappingWatchersASignalIsHeld)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TSignalWatcher::CatchOutsideWatchers(OwnSignal);
+            {
+                const TSignalWatcher outer(OwnSignal, [](int) { ::_exit(1); });
+                const TSignalWatcher inner(OwnSignal, [](int) { ::_exit(1); });
+                raise(SIGUSR1);
+            }
+            raise(SIGUSR1);
+            ::_exit(TSignalWatcher::HeldSignal() == SIGUSR1 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(SignalWatcherOutside, WhileEndingAtOnceAWatchedSignalEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const TSignalWatcher watcher(OwnSignal, [](int) { ::_exit(1); });
+            const TSignalWatcher::TEndAtOnce endAtOnce;
+            raise(SIGUSR1);
+            ::_exit(0);
+        },
+        testing::ExitedWithCode(EndedBySignal), "");
 }
 
 } // namespace

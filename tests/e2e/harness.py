@@ -350,3 +350,21 @@ def run(case):
         signal.alarm(0)
         session.close()
     sys.exit(code)
+
+
+def run_in_folder(label, case):
+    """Runs case(folder) in a fresh temporary folder, with no display
+    session; exits with the verdict (0 pass, 1 fail). The folder goes on
+    every path."""
+    tmp = tempfile.mkdtemp(prefix="lpt-e2e-")
+    code = 0
+    started = time.monotonic()
+    try:
+        case(tmp)
+        print(f"[e2e] {label}: passed in {time.monotonic() - started:.1f} s")
+    except BaseException:  # noqa: BLE001 - the verdict must be printed, cleanup must run
+        code = 1
+        traceback.print_exc()
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    sys.exit(code)

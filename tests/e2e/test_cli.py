@@ -6,7 +6,8 @@ Qt's plugin loader reports on standard error whatever it loads
 our messages and the port library's line.
 
     test_cli.py check | build | run | live-signal | all-off
-    test_cli.py no-library | window-stderr-gone | window-no-display
+    test_cli.py no-library | window-stderr-gone | window-no-display | stdin
+    test_cli.py run-jsonl | output-closed | output-full
     test_cli.py no-out32 LIBRARY    (a libinpout32.so without Out32)
 """
 
@@ -47,21 +48,25 @@ class Runner:
     def path(self, *parts):
         return os.path.join(self.tmp, *parts)
 
-    def start(self, args, program=None, env=None, user=None):
+    def start(self, args, program=None, env=None, user=None, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE):
         def child_setup():
             _die_with_parent()
             if user is not None:
                 os.setgid(user)
                 os.setuid(user)
         process = subprocess.Popen([program or harness.program_path(), *args], env=env or self.env, cwd=self.tmp,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                                    start_new_session=True, preexec_fn=child_setup)
         self.processes.append(process)
         return process
 
-    def run(self, args, timeout=20, **kwargs):
-        process = self.start(args, **kwargs)
-        out, err = process.communicate(timeout=timeout)
+    def run(self, args, timeout=20, stdin=None, **kwargs):
+        if stdin is None:
+            process = self.start(args, **kwargs)
+            out, err = process.communicate(timeout=timeout)
+        else:
+            process = self.start(args, stdin=subprocess.PIPE, **kwargs)
+            out, err = process.communicate(stdin, timeout=timeout)
         return process.returncode, out.decode(), err.decode()
 
     def close(self):
@@ -116,11 +121,16 @@ def build(r):
     import json
     code, out, err = r.run(["--build", project, "--format", "json"])
     expect((code, err), (0, ""), "--build as json")
-    expect(json.loads(out), [{"channel": 1, "start": 2, "finish": 6, "duration": 4},
-                             {"channel": 3, "start": 0, "finish": 10, "duration": 10},
-                             {"channel": 2, "start": 6, "finish": 9, "duration": 3},
-                             {"channel": 4, "start": 11, "finish": 12, "duration": 1},
-                             {"channel": 5, "start": 11, "finish": 13, "duration": 2}], "the json rows")
+    expect(json.loads(out), {"rows": [{"channel": 1, "start": 2, "finish": 6, "duration": 4},
+                                      {"channel": 3, "start": 0, "finish": 10, "duration": 10},
+                                      {"channel": 2, "start": 6, "finish": 9, "duration": 3},
+                                      {"channel": 4, "start": 11, "finish": 12, "duration": 1},
+                                      {"channel": 5, "start": 11, "finish": 13, "duration": 2}],
+                             "left_out": [], "length": 13}, "the json object")
+    left_out = harness.write_project(r.path("left-out.lpt"), [(2, 0, 0, True), (1, 0, 0, False), (1, 2, 0, True)])
+    code, out, err = r.run(["--build", left_out, "--format=json"])
+    expect((code, json.loads(out)["left_out"]), (0, [{"channel": 2, "reason": "inactive"},
+                                                    {"channel": 3, "reason": "unreachable"}]), "the channels left out")
     inactive = harness.write_project(r.path("inactive.lpt"), [(1, 0, 0, False)])
     expect(r.run(["--build", inactive]), (7, "", "Все каналы выключены.\n"), "--build with every channel off")
     nothing = harness.write_project(r.path("nothing.lpt"), [(1, 1, 0, True)])
@@ -176,6 +186,53 @@ def live_signal(r):
     board = Board.decode(writes)
     expect(board.latches, [0] * 13, "the board after the run")
     expect([(latch, value) for latch, value, _ in board.copies[13:-13]], [(0, 1), (0, 2)], "the live writes")
+
+
+def standard_input(r):
+    """FILE "-": the project comes from standard input, for each command."""
+    chain = harness.project_bytes([(1, 0, 0, True), (1, 1, 0, True)])
+    expect(r.run(["--check", "-"], stdin=chain), (0, "", ""), "--check -")
+    expect(r.run(["--check", "-"], stdin=b"[Other]\r\nKey=1\r\n"), (4, "", NO_GENERAL), "--check - without General")
+    expect(r.run(["--build", "-", "--format", "csv"], stdin=chain),
+           (0, "Канал,Старт,Финиш,Длительность\n1,0,1,1\n2,1,2,1\n", ""), "--build -")
+    expect(r.run(["--run", "-", "--quiet"], stdin=chain),
+           (0, "Секунда 0: вкл 1\nСекунда 1: вкл 2; выкл 1\nСекунда 2: выкл 2\nСтоп\n", SIM_LINE), "--run -")
+
+
+def run_jsonl(r):
+    import json
+    project = harness.write_project(r.path("chain.lpt"), [(1, 0, 0, True), (1, 1, 0, True)])
+    code, out, err = r.run(["--run", project, "--format", "jsonl", "--live"])
+    expect((code, err), (0, SIM_LINE), "--run --format jsonl")
+    expect([json.loads(line) for line in out.splitlines()],
+           [{"second": 0, "on": [1], "off": [], "new_pass": False},
+            {"second": 1, "on": [2], "off": [1], "new_pass": False},
+            {"second": 2, "on": [], "off": [2], "new_pass": False},
+            {"end": True, "reason": "finished", "off": []}], "the JSON lines")
+    board = Board.decode(read_trace(r.trace))
+    expect(board.latches, [0] * 13, "the board after the run")
+
+
+def output_refused(kind):
+    """A standard output that refuses the lines (a reader gone, a full disk)
+    neither stops nor cuts the run: it plays to its end on the board, ends
+    all off, and then fails with status 1 and says why."""
+    def case(r):
+        project = harness.write_project(r.path("chain.lpt"), [(1, 0, 0, True), (1, 1, 0, True)])
+        if kind == "closed":
+            reader, writer = os.pipe()
+            os.close(reader)
+            stdout = writer
+        else:
+            stdout = os.open("/dev/full", os.O_WRONLY)
+        process = r.start(["--run", project, "--live"], stdout=stdout)
+        os.close(stdout)
+        _, err = process.communicate(timeout=20)
+        expect((process.returncode, err.decode()),
+               (1, SIM_LINE + "lpt-channels: не удалось записать в стандартный вывод\n"), f"--run, output {kind}")
+        board = check_latch_writes(read_trace(r.trace), all_off() + [(0, 1), (0, 2)] + all_off(), "the live run")
+        expect(board.latches, [0] * 13, "the board after the run")
+    return case
 
 
 def no_port(kind, library=None):
@@ -246,6 +303,10 @@ CASES = {
     "run": run_to_end,
     "live-signal": live_signal,
     "no-library": no_port("no-library"),
+    "stdin": standard_input,
+    "run-jsonl": run_jsonl,
+    "output-closed": output_refused("closed"),
+    "output-full": output_refused("full"),
     "window-stderr-gone": window_stderr_gone,
     "window-no-display": window_no_display,
 }

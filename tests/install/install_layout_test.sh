@@ -5,7 +5,8 @@
 # installed port library and switching all 13 latches off through it.
 set -uo pipefail
 
-build_dir='' config='' bindir=bin libdir=lib datadir=share mandir=share/man expect_help=1 readelf=readelf
+build_dir='' config='' bindir=bin libdir=lib datadir=share mandir=share/man docdir=share/doc/lpt-channels expect_help=1
+readelf=readelf
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2 ;;
@@ -14,6 +15,7 @@ while [ $# -gt 0 ]; do
     --libdir) libdir=$2 ;;
     --datadir) datadir=$2 ;;
     --mandir) mandir=$2 ;;
+    --docdir) docdir=$2 ;;
     --expect-help) expect_help=$2 ;;
     --readelf) readelf=$2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -45,22 +47,34 @@ cleanup() {
 trap cleanup EXIT
 prefix=$(realpath "$work")/prefix
 
-install_args=(--install "$build_dir" --prefix "$prefix")
+install_args=(--install "$build_dir" --prefix "$prefix" --strip)
 [ -n "$config" ] && install_args+=(--config "$config")
 if ! cmake "${install_args[@]}" >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   echo "FAIL cmake --install"
   exit 1
 fi
-echo "ok   cmake --install into $prefix"
+echo "ok   cmake --install --strip into $prefix"
 
 program=$prefix/$bindir/lpt-channels
-library=$prefix/$libdir/libinpout32.so
+library=$prefix/$libdir/lpt-channels/libinpout32.so
 check "program $bindir/lpt-channels is executable" test -x "$program"
-check "port library $libdir/libinpout32.so" test -f "$library"
+check "port library in the private $libdir/lpt-channels/libinpout32.so" test -f "$library"
+check "nothing of ours in the public $libdir" test -z "$(find "$prefix/$libdir" -maxdepth 1 -type f)"
 if [ "$expect_help" = 1 ]; then
-  check "help file $bindir/help.chm beside the program" test -s "$prefix/$bindir/help.chm"
+  check "help file $datadir/lpt-channels/help.chm" test -s "$prefix/$datadir/lpt-channels/help.chm"
+  check "no help file in $bindir" test ! -e "$prefix/$bindir/help.chm"
 fi
+# The program looks for the installed help file from its own folder.
+check "the program names ../$datadir/lpt-channels as its help folder" \
+  grep -qaF "../$datadir/lpt-channels" "$program"
+# --strip: no debugging sections left in what was installed.
+for elf in "$program" "$library"; do
+  check "stripped: ${elf#"$prefix"/}" test -z "$("$readelf" -S "$elf" | grep -E '\.debug_|\.symtab')"
+done
+for example in pair chain siblings cycle wave-104; do
+  check "example $docdir/examples/$example.lpt" test -s "$prefix/$docdir/examples/$example.lpt"
+done
 desktop=$prefix/$datadir/applications/lpt-channels.desktop
 mime=$prefix/$datadir/mime/packages/lpt-channels.xml
 icon=$prefix/$datadir/icons/hicolor/scalable/apps/lpt-channels.svg
@@ -76,22 +90,37 @@ check "menu entry claims the MIME type $mime_type" grep -qx "MimeType=$mime_type
 check "MIME package matches *.lpt" grep -q '<glob pattern="\*.lpt"/>' "$mime"
 
 # The manual page where man finds it, and one that renders without a warning.
-manpage=$prefix/$mandir/man1/lpt-channels.1
-check "manual page $mandir/man1/lpt-channels.1" test -s "$manpage"
+manpage=$prefix/$mandir/man1/lpt-channels.1.gz
+check "manual page $mandir/man1/lpt-channels.1.gz, compressed" gzip -t "$manpage"
 check "man lpt-channels finds the installed page" \
   test "$(MANPATH="$prefix/$mandir" man -w lpt-channels 2>/dev/null)" = "$manpage"
 check "the page's name line" grep -q 'lpt-channels - управление каналами' \
   <<<"$(MANPATH="$prefix/$mandir" MANWIDTH=200 man lpt-channels 2>/dev/null)"
-check "the page renders without warnings" test -z "$(groff -k -man -Tutf8 -ww -z "$manpage" 2>&1)"
+check "the page renders without warnings" test -z "$(zcat "$manpage" | groff -k -man -Tutf8 -ww -z 2>&1)"
 
-# The systemd user units start the installed program.
+# The systemd user units start the installed program; the live unit and
+# the scheduled one switch the same outputs off after the run.
 units=$prefix/lib/systemd/user
-check "user unit lib/systemd/user/lpt-channels-live.service starts the installed program live" \
-  grep -qx "ExecStart=$program --run %h/.config/lpt-channels/boot.lpt --live --cycle" "$units/lpt-channels-live.service"
-check "user unit lib/systemd/user/lpt-channels-all-off.service starts the installed program" \
-  grep -qx "ExecStart=$program --all-off" "$units/lpt-channels-all-off.service"
-check "systemd-analyze verify accepts both units" \
-  env MANPATH="$prefix/$mandir" systemd-analyze verify "$units/lpt-channels-live.service" "$units/lpt-channels-all-off.service"
+unit_lines() { sed -n "s/^$2=//p" "$units/$1"; }
+check "live unit lib/systemd/user/lpt-channels-live.service plays the project live" \
+  test "$(unit_lines lpt-channels-live.service ExecStart)" = \
+  "$program --run \${LPT_PROJECT} --live --cycle --quiet \$LPT_OUTPUT_OPTIONS"
+check "scheduled unit lib/systemd/user/lpt-channels-run@.service plays its instance's project" \
+  test "$(unit_lines lpt-channels-run@.service ExecStart)" = \
+  "$program --run %E/lpt-channels/%i.lpt --live --quiet \$LPT_OUTPUT_OPTIONS"
+for unit in lpt-channels-live.service lpt-channels-run@.service; do
+  check "$unit switches the run's outputs off after it" \
+    test "$(unit_lines $unit ExecStopPost)" = "$program --all-off \$LPT_OUTPUT_OPTIONS"
+  check "$unit is Type=notify with a watchdog" \
+    test "$(unit_lines $unit Type) $(unit_lines $unit WatchdogSec)" = "notify 10"
+done
+check "all-off unit lib/systemd/user/lpt-channels-all-off.service starts the installed program" \
+  test "$(unit_lines lpt-channels-all-off.service ExecStart)" = "$program --all-off \$LPT_OUTPUT_OPTIONS"
+check "timer lib/systemd/user/lpt-channels-run@.timer: on the second, nothing missed started late" \
+  test "$(unit_lines lpt-channels-run@.timer AccuracySec) $(unit_lines lpt-channels-run@.timer Persistent)" = "1s false"
+check "systemd-analyze verify accepts every unit" \
+  env MANPATH="$prefix/$mandir" systemd-analyze verify "$units/lpt-channels-live.service" \
+    "$units/lpt-channels-all-off.service" "$units/lpt-channels-run@.service" "$units/lpt-channels-run@.timer"
 
 # The installed runner needs no display and no port for a build.
 printf '[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuration=3\r\n' >"$work/one.lpt"
@@ -102,7 +131,7 @@ check "the installed program builds a timetable without a display" \
 
 dynamic=$("$readelf" -d "$program" 2>&1)
 runpath=$(printf '%s\n' "$dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')
-check "RUNPATH is \$ORIGIN/../$libdir (found '$runpath')" test "$runpath" = "\$ORIGIN/../$libdir"
+check "RUNPATH is \$ORIGIN/../$libdir/lpt-channels (found '$runpath')" test "$runpath" = "\$ORIGIN/../$libdir/lpt-channels"
 check "no RPATH entry" test -z "$(printf '%s\n' "$dynamic" | grep '(RPATH)')"
 check "nothing points into the build tree" test -z "$(printf '%s\n' "$dynamic" | grep -F "$(realpath "$build_dir")")"
 
@@ -138,7 +167,7 @@ running "$program_pid" && started=1
 check "installed program runs" test "$started" = 1
 maps=''
 [ "$started" = 1 ] && maps=$(cat "/proc/$program_pid/maps" 2>/dev/null)
-check "it loaded the installed $libdir/libinpout32.so" grep -qF "$library" <<<"$maps"
+check "it loaded the installed $libdir/lpt-channels/libinpout32.so" grep -qF "$library" <<<"$maps"
 if [ "$started" = 1 ]; then
   kill -TERM "$program_pid"
   for _ in $(seq 1 200); do

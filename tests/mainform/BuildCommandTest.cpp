@@ -362,7 +362,7 @@ TEST_F(BuildRowsTest, TickReadsFinishesPastThe32BitRange)
     }
     EXPECT_EQ(f.ChannelStates[1], csOn);
     EXPECT_EQ(f.ChannelStates[0], 1);
-    EXPECT_TRUE(f.Running);
+    EXPECT_TRUE(f.Session.Running());
     f.ButStopClick();
 }
 

@@ -41,7 +41,7 @@ protected:
     void startRun()
     {
         form().ButRunClick();
-        ASSERT_NE(form().RunClock.TimerId(), 0u);
+        ASSERT_NE(form().Session.Clock().TimerId(), 0u);
         ASSERT_EQ(events(), 1);
     }
 
@@ -69,8 +69,8 @@ TEST_F(CloseTest, QuestionComesAfterTheTimerAndTheLibraryWereReleased)
     MessageBox::setOnShow([&](const MessageBox::Shown &box) {
         if (box.text != Question)
             return;
-        atQuestion = {dynlib::fakeReleaseCount(Library), form().PortLibrary != nullptr, events(), periods(),
-            form().RunClock.TimerId()};
+        atQuestion = {dynlib::fakeReleaseCount(Library), form().PortSession.Library() != nullptr, events(), periods(),
+            form().Session.Clock().TimerId()};
     });
     MessageBox::setNextAnswer(MessageBox::No);
     EXPECT_TRUE(form().close());
@@ -154,16 +154,16 @@ TEST_P(CloseDuringRunTest, CancelsTheTimerAndWritesNothingToThePort)
     form().ButRunClick();
     if (paused)
         form().ButPauseClick();
-    const auto latches = form().Port.PortImage;
+    const auto latches = form().Outputs().Port().Image();
     PortRecorder::clear();
 
     EXPECT_TRUE(form().close());
 
-    EXPECT_EQ(form().RunClock.TimerId(), 0u);
+    EXPECT_EQ(form().Session.Clock().TimerId(), 0u);
     EXPECT_EQ(events(), 0);
     EXPECT_EQ(periods(), 0);
     EXPECT_TRUE(PortRecorder::log().empty()) << "the relays keep their state";
-    EXPECT_EQ(form().Port.PortImage, latches);
+    EXPECT_EQ(form().Outputs().Port().Image(), latches);
     // No tick reaches the closed window.
     mmtimer::advance(std::chrono::milliseconds(3000));
     processEvents();
@@ -195,11 +195,11 @@ TEST_F(CloseTest, RefusedSaveKeepsTheWindowOpenWithPortAndRunGivenBack)
     EXPECT_TRUE(form().isVisible());
     EXPECT_EQ(form().ListView1->Count(), 3);
     EXPECT_TRUE(form().ButSave->isEnabled());
-    EXPECT_NE(form().PortLibrary, nullptr);
+    EXPECT_NE(form().PortSession.Library(), nullptr);
 
     // The run goes on with its own timer and period.
-    EXPECT_TRUE(form().Running);
-    EXPECT_NE(form().RunClock.TimerId(), 0u);
+    EXPECT_TRUE(form().Session.Running());
+    EXPECT_NE(form().Session.Clock().TimerId(), 0u);
     EXPECT_EQ(events(), 1);
     EXPECT_EQ(periods(), 1);
     mmtimer::advance(std::chrono::milliseconds(1000));
@@ -235,8 +235,8 @@ TEST_F(CloseTest, RefusedSaveWhilePausedGivesThePortBackAndStartsNoTimer)
     form().SaveDialog1.FileName = tempPath(u"нет/p.lpt"_s);
     MessageBox::setNextAnswer(MessageBox::Yes);
     EXPECT_FALSE(form().close());
-    EXPECT_NE(form().PortLibrary, nullptr);
-    EXPECT_EQ(form().RunClock.TimerId(), 0u);
+    EXPECT_NE(form().PortSession.Library(), nullptr);
+    EXPECT_EQ(form().Session.Clock().TimerId(), 0u);
     EXPECT_EQ(events(), 0);
     EXPECT_EQ(periods(), 0);
     form().ButRunClick(); // resumes
@@ -255,8 +255,8 @@ TEST_F(CloseTest, RefusedSaveWithoutThePortBackStillCloses)
     MessageBox::setOnShow([](const MessageBox::Shown &) { dynlib::registerMissing(Library); });
 
     EXPECT_TRUE(form().close());
-    EXPECT_EQ(form().PortLibrary, nullptr);
-    EXPECT_EQ(form().Port.Out32, nullptr);
+    EXPECT_EQ(form().PortSession.Library(), nullptr);
+    EXPECT_FALSE(form().Outputs().Bound());
 }
 
 // --- Exit -------------------------------------------------------------------
@@ -300,7 +300,7 @@ TEST_P(ExitTest, AsksAsTheCloseDoesAndSkipsTheOtherCloseSteps)
     EXPECT_EQ(readBytes(m_file).contains("Number channel=2"), c.written);
     // Nothing else of the close: the library stays bound until the process ends.
     EXPECT_EQ(dynlib::fakeReleaseCount(Library), 0);
-    EXPECT_NE(form().PortLibrary, nullptr);
+    EXPECT_NE(form().PortSession.Library(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExitTest,

@@ -287,7 +287,7 @@ const ModeCase Cases[] = {
             live(t);
             t.f().ButRunClick();
             for (int second = 0; second < 12; ++second)
-                t.f().RunTick();
+                t.f().Session.PlaySecond();
         },
         with({"New", "Open", "SaveAs", "Exit", "Change", "Add", "Build", "Start", "On", "Off", "AllOff"})},
 };

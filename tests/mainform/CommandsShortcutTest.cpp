@@ -122,8 +122,8 @@ TEST_P(ShortcutDuringRunTest, DoesNothing)
     processEvents();
 
     EXPECT_EQ(triggered(k), 0);
-    EXPECT_TRUE(form().Running);
-    EXPECT_FALSE(form().Paused);
+    EXPECT_TRUE(form().Session.Running());
+    EXPECT_FALSE(form().Session.Paused());
     EXPECT_EQ(form().StatusText(1), mode);
     EXPECT_EQ(form().ListView2->Count(), resultRows);
     EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet2);
@@ -149,7 +149,7 @@ TEST_F(ShortcutTest, DuringARunPauseStopHelpAndAllOffWork)
     EXPECT_EQ(triggered(key("F12")), 1);
     const auto latches = PortRecorder::latchWrites(PortRecorder::writesOnly());
     EXPECT_EQ(latches.size(), 13u);
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 
     press(key("F1"));
     EXPECT_EQ(triggered(key("F1")), 1);
@@ -160,19 +160,19 @@ TEST_F(ShortcutTest, DuringARunPauseStopHelpAndAllOffWork)
 
     press(key("CtrlW"));
     EXPECT_EQ(triggered(key("CtrlW")), 1);
-    EXPECT_TRUE(form().Paused);
+    EXPECT_TRUE(form().Session.Paused());
     EXPECT_TRUE(form().ButPause->isChecked());
     EXPECT_EQ(form().StatusText(1), u"Пауза"_s);
 
     press(key("CtrlR")); // resumes
     EXPECT_EQ(triggered(key("CtrlR")), 1);
-    EXPECT_FALSE(form().Paused);
+    EXPECT_FALSE(form().Session.Paused());
     EXPECT_EQ(form().StatusText(1), u"Работа"_s);
 
     PortRecorder::clear();
     press(key("CtrlI"));
     EXPECT_EQ(triggered(key("CtrlI")), 1);
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
     EXPECT_TRUE(form().ButStop->isChecked());
     EXPECT_EQ(form().StatusText(1), u"Редактирование"_s);
     EXPECT_EQ(PortRecorder::latchWrites(PortRecorder::writesOnly()).size(), 13u);
@@ -211,9 +211,9 @@ TEST_F(ShortcutTest, OutsideARunTheProjectAndEditingShortcutsWork)
     press(key("CtrlB"));
     EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet2);
     press(key("CtrlR"));
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
     press(key("CtrlI"));
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
 
     MessageBox::setNextAnswer(MessageBox::No);
     press(key("CtrlX"));

@@ -155,14 +155,14 @@ TEST_F(NewProjectCommandTest, LeavesOutputsSwitchedOnByHandOn)
     f.ListView1->SetSelected(1);
     f.ButOnClick();
     ASSERT_EQ(f.ChannelStates[2], csOn);
-    const auto image = f.Port.PortImage;
+    const auto image = f.Outputs().Port().Image();
     ASSERT_NE(image[0], 0);
     PortRecorder::clear();
 
     makeNew(3, 1, 0);
 
     EXPECT_TRUE(PortRecorder::log().empty());
-    EXPECT_EQ(f.Port.PortImage, image);
+    EXPECT_EQ(f.Outputs().Port().Image(), image);
     EXPECT_EQ(f.ChannelStates[2], csOff);
 }
 

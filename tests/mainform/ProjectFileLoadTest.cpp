@@ -124,7 +124,14 @@ TEST_P(LoadProjectTest, ReadsOrReportsAndLeavesWhatTheOutcomeSays)
         commandstest::writeBytes(file, c.bytes);
     TMainForm &f = form();
 
+    // The hourglass stays while the message waits for the user.
+    std::vector<Qt::CursorShape> cursorAtMessage;
+    MessageBox::setOnShow([&](const MessageBox::Shown &) {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        cursorAtMessage.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    });
     f.LoadProject(file);
+    MessageBox::setOnShow(nullptr);
 
     EXPECT_TRUE(f.UndoJournal.Empty()) << "whatever the outcome";
     EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the normal cursor is back";
@@ -136,6 +143,7 @@ TEST_P(LoadProjectTest, ReadsOrReportsAndLeavesWhatTheOutcomeSays)
         EXPECT_EQ(boxes[0].caption, u"Ошибка"_s);
         EXPECT_EQ(boxes[0].text, project::ReadOutcomeMessage(c.outcome));
         EXPECT_EQ(boxes[0].buttons, QList<MessageBox::Button> {MessageBox::Yes});
+        EXPECT_EQ(cursorAtMessage, std::vector<Qt::CursorShape> {Qt::WaitCursor});
     } else {
         EXPECT_TRUE(boxes.isEmpty());
     }

@@ -41,7 +41,7 @@ inline void PrintTo(const RunView &v, std::ostream *os)
 // queued call that the window ran and that moved the clock.
 class TickObserver : public QObject {
 public:
-    explicit TickObserver(TMainForm &form) : m_form(form) { form.RunClock.installEventFilter(this); }
+    explicit TickObserver(TMainForm &form) : m_form(form) { form.Session.Clock().installEventFilter(this); }
     ~TickObserver() override
     {
         if (m_watched)
@@ -59,13 +59,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != &m_form.RunClock || event->type() != QEvent::MetaCall)
+        if (watched != &m_form.Session.Clock() || event->type() != QEvent::MetaCall)
             return false;
         ++m_queuedCalls;
-        const int before = m_form.RunSecond;
+        const int before = m_form.Session.Second();
         // The window's own handling, unchanged; only the clock is read around it.
-        static_cast<QObject &>(m_form.RunClock).event(event);
-        if (m_form.RunSecond != before) {
+        static_cast<QObject &>(m_form.Session.Clock()).event(event);
+        if (m_form.Session.Second() != before) {
             m_handled.push_back(before);
             m_threads.push_back(QThread::currentThread());
         }
@@ -74,7 +74,7 @@ protected:
 
 private:
     TMainForm &m_form;
-    QPointer<QObject> m_watched {&m_form.RunClock};
+    QPointer<QObject> m_watched {&m_form.Session.Clock()};
     std::vector<int> m_handled;
     std::vector<QThread *> m_threads;
     int m_queuedCalls = 0;
@@ -124,15 +124,15 @@ protected:
     std::string modeText()
     {
         TMainForm &f = form();
-        if (!f.Running)
+        if (!f.Session.Running())
             return "editing";
-        return f.Paused ? "paused" : "running";
+        return f.Session.Paused() ? "paused" : "running";
     }
 
     RunView view(int channels = 2)
     {
         TMainForm &f = form();
-        RunView v {f.RunSecond, f.StatusText(3).toStdString(), {}, f.ChannelStates[0], modeText()};
+        RunView v {f.Session.Second(), f.StatusText(3).toStdString(), {}, f.ChannelStates[0], modeText()};
         for (int n = 1; n <= channels; ++n)
             v.states.push_back(f.ChannelStates[static_cast<std::size_t>(n)]);
         return v;

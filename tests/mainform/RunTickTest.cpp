@@ -20,7 +20,7 @@ TEST_F(RunTest, EverySecondShowsTheClockInPanel3UntilTheEnd)
     EXPECT_EQ(view(), (RunView {1, "0", {On, Off}, 1, "running"})) << "Start shows second 0";
     for (int s = 1; s <= 7; ++s) {
         second();
-        EXPECT_EQ(form().RunSecond, s + 1);
+        EXPECT_EQ(form().Session.Second(), s + 1);
         EXPECT_EQ(form().StatusText(3), QString::number(s + 1));
         EXPECT_EQ(modeText(), "running") << "after " << s << " s";
     }
@@ -41,9 +41,9 @@ TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
     second(1);
     TMainForm &f = form();
 
-    EXPECT_FALSE(f.Running);
-    EXPECT_FALSE(f.Paused);
-    EXPECT_EQ(f.RunClock.TimerId(), 0u);
+    EXPECT_FALSE(f.Session.Running());
+    EXPECT_FALSE(f.Session.Paused());
+    EXPECT_EQ(f.Session.Clock().TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     // Start up and enabled, Pause disabled, Stop down and disabled.
@@ -61,7 +61,7 @@ TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
     EXPECT_EQ(f.StatusText(3), u"9"_s);
     // Every output off: the 13 latches written with 0, once.
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13> {}));
+    EXPECT_EQ(f.Outputs().Port().Image(), (std::array<std::uint8_t, 13> {}));
     // The groups are back.
     EXPECT_TRUE(usable(f.ButNew));
     EXPECT_TRUE(usable(f.ButBuild));
@@ -71,7 +71,7 @@ TEST_F(RunTest, TheEndOfARunLeavesTheWindowAsStopDoesWithStopDown)
 
     // Nothing more happens.
     second(3);
-    EXPECT_EQ(f.RunSecond, 9);
+    EXPECT_EQ(f.Session.Second(), 9);
     EXPECT_EQ(f.StatusText(3), u"9"_s);
 }
 
@@ -90,15 +90,15 @@ TEST_F(RunTest, AnEmptyResultListOnlyCountsAndNeverEnds)
     form().ButRun->trigger();
     for (int s = 1; s <= 30; ++s) {
         second();
-        ASSERT_EQ(form().RunSecond, s + 1);
+        ASSERT_EQ(form().Session.Second(), s + 1);
         ASSERT_EQ(form().StatusText(3), QString::number(s + 1));
     }
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
     EXPECT_EQ(form().ChannelStates[0], 1);
     // A run never writes to the port by itself.
     EXPECT_TRUE(PortRecorder::log().empty());
     form().ButStop->trigger();
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
 }
 
 TEST_F(RunTest, AllOffDuringARunIsNotCountedAndTheRunGoesOnUntilStop)
@@ -178,10 +178,10 @@ TEST_P(PauseAndResume, HandlesEverySecondOnceInOrder)
     for (auto [runFor, pauseFor] : GetParam().pauses) {
         advanceMs(runFor);
         form().ButPause->trigger();
-        ASSERT_TRUE(form().Paused);
+        ASSERT_TRUE(form().Session.Paused());
         advanceMs(pauseFor);
         form().ButRun->trigger();
-        ASSERT_FALSE(form().Paused);
+        ASSERT_FALSE(form().Session.Paused());
     }
     while (ticks.handled().size() < reference.size())
         advanceMs(100);
@@ -208,7 +208,7 @@ TEST_F(RunTest, QueuedTickFromBeforeAPauseIsDroppedAndItsSecondComesAfterTheResu
     mmtimer::advance(std::chrono::milliseconds(1000)); // queued, not yet run
     form().ButPause->trigger();
     processEvents();
-    EXPECT_EQ(form().RunSecond, 3);
+    EXPECT_EQ(form().Session.Second(), 3);
     EXPECT_EQ(form().StatusText(3), u"3"_s);
     EXPECT_EQ(ticks.queuedCalls(), 3); // the dropped call did reach the window
 
@@ -222,7 +222,7 @@ TEST_F(RunTest, StartAfterAFinishedRunBeginsAgainFromSecondZero)
     createAndBuild(twoRowExample());
     form().ButRun->trigger();
     second(8);
-    ASSERT_FALSE(form().Running);
+    ASSERT_FALSE(form().Session.Running());
     PortRecorder::clear();
 
     form().ButRun->trigger();

@@ -20,17 +20,17 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     ASSERT_FALSE(f.DrawGrid1->Selection().isEmpty()); // channel 1 is selected
     f.ButRun->trigger();
     EXPECT_TRUE(f.DrawGrid1->Selection().isEmpty());
-    EXPECT_TRUE(f.Running);
-    EXPECT_FALSE(f.Paused);
-    EXPECT_NE(f.RunClock.TimerId(), 0u);
+    EXPECT_TRUE(f.Session.Running());
+    EXPECT_FALSE(f.Session.Paused());
+    EXPECT_NE(f.Session.Clock().TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 1);
-    EXPECT_EQ(mmtimer::outstandingPeriods(f.TimerPeriodMin), 1);
+    EXPECT_EQ(mmtimer::outstandingPeriods(f.Session.TimerPeriodMin()), 1);
 
     second(2);
     f.ButPause->trigger();
-    EXPECT_TRUE(f.Running);
-    EXPECT_TRUE(f.Paused);
-    EXPECT_EQ(f.RunClock.TimerId(), 0u);
+    EXPECT_TRUE(f.Session.Running());
+    EXPECT_TRUE(f.Session.Paused());
+    EXPECT_EQ(f.Session.Clock().TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     const auto states = f.ChannelStates;
@@ -40,8 +40,8 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     f.ButRun->trigger();
     EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {3, 0, 3, 0}));
     EXPECT_EQ(f.ChannelStates, states);
-    EXPECT_EQ(f.RunSecond, 3);
-    const UINT resumed = f.RunClock.TimerId();
+    EXPECT_EQ(f.Session.Second(), 3);
+    const UINT resumed = f.Session.Clock().TimerId();
     EXPECT_NE(resumed, 0u);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 1);
 
@@ -53,12 +53,12 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_FALSE(f.Running);
-    EXPECT_FALSE(f.Paused);
-    EXPECT_EQ(f.RunSecond, 3);
+    EXPECT_FALSE(f.Session.Running());
+    EXPECT_FALSE(f.Session.Paused());
+    EXPECT_EQ(f.Session.Second(), 3);
     // Timer ids are never given out twice.
     f.ButRun->trigger();
-    EXPECT_GT(f.RunClock.TimerId(), resumed);
+    EXPECT_GT(f.Session.Clock().TimerId(), resumed);
 }
 
 // Work that the timer queued before the run's timer went away is never run.
@@ -100,7 +100,7 @@ TEST_P(QueuedTickDropped, ByPauseStopCloseAndTheWindowsEnd)
     createAndBuild(twoRowExample());
     form().ButRun->trigger();
     second(2);
-    ASSERT_EQ(form().RunSecond, 3);
+    ASSERT_EQ(form().Session.Second(), 3);
     mmtimer::advance(std::chrono::milliseconds(1000)); // the tick is queued, not run
     MetaCallCounter counter;
     c.stop(*this, form());
@@ -110,9 +110,9 @@ TEST_P(QueuedTickDropped, ByPauseStopCloseAndTheWindowsEnd)
     mmtimer::advance(std::chrono::milliseconds(5000));
     processEvents();
     if (c.windowRemains) {
-        EXPECT_EQ(form().RunSecond, 3);
+        EXPECT_EQ(form().Session.Second(), 3);
         EXPECT_EQ(form().StatusText(3), u"3"_s);
-        EXPECT_EQ(form().RunClock.TimerId(), 0u);
+        EXPECT_EQ(form().Session.Clock().TimerId(), 0u);
     } else {
         EXPECT_EQ(counter.calls, 0);
     }
@@ -143,8 +143,8 @@ TEST_F(RunTest, TheEndOfARunDropsTheTicksQueuedBehindIt)
     // Two expiries queued at once: the first ends the run, the second must not run.
     mmtimer::advance(std::chrono::milliseconds(2000));
     processEvents();
-    EXPECT_FALSE(form().Running);
-    EXPECT_EQ(form().RunSecond, 9);
+    EXPECT_FALSE(form().Session.Running());
+    EXPECT_EQ(form().Session.Second(), 9);
     EXPECT_EQ(form().StatusText(3), u"9"_s);
 }
 
@@ -152,14 +152,14 @@ TEST_F(RunTest, ATimerThatCannotBeCreatedLeavesTheClockStandingAndThePeriodsPair
 {
     createAndBuild(twoRowExample());
     TMainForm &f = form();
-    const UINT period = TMainForm::RunPeriodMilliseconds;
-    TMainForm::RunPeriodMilliseconds = 0; // timeSetEvent refuses it
+    const UINT period = TRunSession::RunPeriodMilliseconds;
+    TRunSession::RunPeriodMilliseconds = 0; // timeSetEvent refuses it
     f.ButRun->trigger();
-    TMainForm::RunPeriodMilliseconds = period;
-    EXPECT_EQ(f.RunClock.TimerId(), 0u);
-    EXPECT_TRUE(f.Running);
+    TRunSession::RunPeriodMilliseconds = period;
+    EXPECT_EQ(f.Session.Clock().TimerId(), 0u);
+    EXPECT_TRUE(f.Session.Running());
     second(3);
-    EXPECT_EQ(f.RunSecond, 1);
+    EXPECT_EQ(f.Session.Second(), 1);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 1);
     f.ButPause->trigger();
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);

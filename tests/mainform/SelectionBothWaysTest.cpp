@@ -186,7 +186,7 @@ TEST_F(SelectionTest, CellsDuringARunOnlyMoveTheHighlight)
     f.PageControl1->setCurrentWidget(f.TabSheet1); // the grid takes clicks again
     ASSERT_TRUE(f.DrawGrid1->isEnabled());
     f.ButRunClick();
-    ASSERT_TRUE(f.Running);
+    ASSERT_TRUE(f.Session.Running());
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
         if (paused)

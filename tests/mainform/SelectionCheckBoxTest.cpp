@@ -183,7 +183,7 @@ TEST_F(CheckBoxTest, ClearingAChannelSwitchedOnByHandWritesNothing)
     clickRowText(f.ListView1, 1);
     f.ButOnClick();
     ASSERT_EQ(f.ChannelStates[2], csOn);
-    const auto image = f.Port.PortImage;
+    const auto image = f.Outputs().Port().Image();
     ASSERT_NE(image, decltype(image) {});
     PortRecorder::clear();
 
@@ -192,7 +192,7 @@ TEST_F(CheckBoxTest, ClearingAChannelSwitchedOnByHandWritesNothing)
     EXPECT_TRUE(gridShowsGrey(2));
     expectOnOff(false);
     EXPECT_TRUE(PortRecorder::log().empty());
-    EXPECT_EQ(f.Port.PortImage, image);
+    EXPECT_EQ(f.Outputs().Port().Image(), image);
 }
 
 // A click on the table's empty area deselects the row, as in the old list

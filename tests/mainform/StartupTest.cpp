@@ -43,8 +43,8 @@ TEST_F(StartupTest, FieldsStartAsTheProgramNeedsThem)
     TMainForm &f = form();
     EXPECT_EQ(f.windowTitle(), u"Управление каналами"_s);
     EXPECT_EQ(f.size(), QSize(565, 380));
-    EXPECT_EQ(f.Port.PortBase, 888);
-    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13> {}));
+    EXPECT_EQ(f.Outputs().Port().Base(), 888);
+    EXPECT_EQ(f.Outputs().Port().Image(), (std::array<std::uint8_t, 13> {}));
     EXPECT_EQ(f.ChannelCount, 0);
     EXPECT_EQ(f.DefaultDuration, 1);
     EXPECT_EQ(f.DefaultDelay, 0);
@@ -52,15 +52,15 @@ TEST_F(StartupTest, FieldsStartAsTheProgramNeedsThem)
     EXPECT_EQ(f.CellImageTop, 4);
     TIMECAPS caps {};
     timeGetDevCaps(&caps, sizeof(caps));
-    EXPECT_EQ(f.TimerPeriodMin, caps.wPeriodMin);
+    EXPECT_EQ(f.Session.TimerPeriodMin(), caps.wPeriodMin);
     EXPECT_TRUE(f.AppDir.endsWith(u'/'));
     EXPECT_EQ(f.HelpCommandLine, u" "_s + f.AppDir + u"help.chm"_s);
     EXPECT_EQ(f.HelpProcess().dwProcessId, 0u);
     EXPECT_EQ(f.HelpExitCode, 0u);
     EXPECT_TRUE(f.UndoJournal.Empty());
-    EXPECT_EQ(f.RunClock.TimerId(), 0u);
-    EXPECT_FALSE(f.Running);
-    EXPECT_FALSE(f.Paused);
+    EXPECT_EQ(f.Session.Clock().TimerId(), 0u);
+    EXPECT_FALSE(f.Session.Running());
+    EXPECT_FALSE(f.Session.Paused());
     EXPECT_EQ(f.ListView1->Count(), 0);
     EXPECT_EQ(f.ListView2->Count(), 0);
     EXPECT_TRUE(f.DrawGrid1->Selection().isEmpty());
@@ -109,10 +109,10 @@ TEST_P(StartupFailureTest, ShowsItsPlainMessageAndEndsWithNothingElsePrepared)
     EXPECT_EQ(boxes[0].buttons, (QList<MessageBox::Button> {MessageBox::Ok}));
     // Nothing reached the port, nothing else was prepared, no project is read.
     EXPECT_TRUE(PortRecorder::log().empty());
-    EXPECT_EQ(form().PortLibrary, nullptr);
+    EXPECT_EQ(form().PortSession.Library(), nullptr);
     EXPECT_TRUE(form().AppDir.isEmpty());
     EXPECT_TRUE(form().HelpCommandLine.isEmpty());
-    EXPECT_EQ(form().TimerPeriodMin, 0u);
+    EXPECT_EQ(form().Session.TimerPeriodMin(), 0u);
     EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), c.libraryPresent ? 1 : 0);
     processEvents();
     EXPECT_TRUE(MessageBox::shown().isEmpty());
@@ -131,7 +131,7 @@ TEST_F(StartupTest, CloseReleasesTheLibraryAndWritesNothing)
     PortRecorder::clear();
     EXPECT_TRUE(form().close());
     EXPECT_EQ(dynlib::fakeReleaseCount(u"Inpout32"_s), 1);
-    EXPECT_EQ(form().PortLibrary, nullptr);
+    EXPECT_EQ(form().PortSession.Library(), nullptr);
     EXPECT_TRUE(PortRecorder::log().empty());
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }

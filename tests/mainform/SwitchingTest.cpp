@@ -131,7 +131,7 @@ TEST_F(SwitchingTest, OnIsTheEightStepLatchWriteWithItsTwoPauses)
     perform({Kind::On, 3});
     EXPECT_EQ(PortRecorder::log(),
         (std::vector<PortWrite> {{888, 4}, {890, 1}, {-1, 10}, {890, 0}, {888, 0}, {890, 2}, {-1, 10}, {890, 0}}));
-    EXPECT_EQ(form().Port.PortImage[0], 4);
+    EXPECT_EQ(form().Outputs().Port().Image()[0], 4);
 }
 
 TEST_F(SwitchingTest, InactiveChannelsNeitherSwitchNorChangeTheirPicture)
@@ -162,14 +162,14 @@ TEST_F(SwitchingTest, ClearingTheCheckBoxOfAnOnChannelLeavesItsOutputOnUntilAllO
     f.ListView1Click();
     EXPECT_EQ(f.ChannelStates[3], csInactive);
     EXPECT_TRUE(PortRecorder::log().empty());
-    EXPECT_EQ(f.Port.PortImage[0], 4);
+    EXPECT_EQ(f.Outputs().Port().Image()[0], 4);
     EXPECT_FALSE(f.ButOn->isEnabled());
     EXPECT_FALSE(f.ItemOff->isEnabled());
 
     f.ButAllOff->trigger();
     EXPECT_EQ(latchesWritten(), zeroLatches());
     EXPECT_EQ(f.ChannelStates[3], csInactive);
-    EXPECT_EQ(f.Port.PortImage[0], 0);
+    EXPECT_EQ(f.Outputs().Port().Image()[0], 0);
 }
 
 // F12 performs All off in every mode, a run included.
@@ -219,7 +219,7 @@ TEST_P(F12InEveryMode, SwitchesEveryOutputOff)
     enter(c.mode);
     ASSERT_EQ(modeText(), c.runMode);
     ASSERT_TRUE(usable(f.N6));
-    const int second = f.RunSecond;
+    const int second = f.Session.Second();
     const auto statesBefore = f.ChannelStates;
     if (c.mode != Mode::NoProject) {
         ASSERT_EQ(statesBefore[2], csOn);
@@ -229,12 +229,12 @@ TEST_P(F12InEveryMode, SwitchesEveryOutputOff)
     QTest::keyClick(&f, Qt::Key_F12);
 
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_EQ(f.Port.PortImage, (std::array<std::uint8_t, 13> {}));
+    EXPECT_EQ(f.Outputs().Port().Image(), (std::array<std::uint8_t, 13> {}));
     for (std::size_t n = 1; n < statesBefore.size(); ++n)
         EXPECT_EQ(f.ChannelStates[n], statesBefore[n] == csOn ? csOff : statesBefore[n]) << "channel " << n;
     // A run goes on as it was; the finished counter is not touched.
     EXPECT_EQ(modeText(), c.runMode);
-    EXPECT_EQ(f.RunSecond, second);
+    EXPECT_EQ(f.Session.Second(), second);
     EXPECT_EQ(f.ChannelStates[0], statesBefore[0]);
 }
 

@@ -264,7 +264,7 @@ TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem
     }
     ASSERT_EQ(f.ActiveFlags[5], c.flag);
     ASSERT_EQ(f.ChannelStates[6], c.state);
-    const auto image = f.Port.PortImage;
+    const auto image = f.Outputs().Port().Image();
     PortRecorder::clear();
 
     f.ButUndoClick();
@@ -272,7 +272,7 @@ TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem
     EXPECT_EQ(f.ChannelCount, 5);
     EXPECT_EQ(f.ActiveFlags[5], c.flag);
     EXPECT_EQ(f.ChannelStates[6], c.state);
-    EXPECT_EQ(f.Port.PortImage, image);
+    EXPECT_EQ(f.Outputs().Port().Image(), image);
     EXPECT_TRUE(PortRecorder::log().empty());
     // The grid no longer has a channel 6 to show.
     EXPECT_EQ(f.GridCellAccessibleText(5, 0), QString());

@@ -2,7 +2,9 @@
 #include "platform/HelpViewer.h"
 #include "ProcessTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,38 @@ TEST_F(HelpViewerTest, ChosenViewerComesFirstThenXchmOnPath)
         EXPECT_EQ(HelpViewerProgram(), c.expected)
             << (c.chosen ? c.chosen->constData() : "(unset)") << " PATH=" << qPrintable(c.path);
     }
+}
+
+// The build tree holds help.chm beside the program, an installed tree under
+// share/lpt-channels of the same prefix.
+TEST(HelpFilePath, BesideTheProgramElseInstalledElseBeside)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto make = [&](const QString &relative) {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QFileInfo(root.filePath(relative)).path()));
+        QFile file(root.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString installed = u"../share/lpt-channels"_s;
+    make(u"build/bin/help.chm"_s);
+    make(u"prefix/share/lpt-channels/help.chm"_s);
+    make(u"both/bin/help.chm"_s);
+    make(u"both/share/lpt-channels/help.chm"_s);
+    ASSERT_TRUE(QDir(root.path()).mkpath(u"prefix/bin"_s));
+    ASSERT_TRUE(QDir(root.path()).mkpath(u"none/bin"_s));
+    const struct {
+        QString programDir;
+        QString expected;
+    } cases[] = {
+        {u"build/bin/"_s, u"build/bin/help.chm"_s},
+        {u"prefix/bin/"_s, u"prefix/share/lpt-channels/help.chm"_s},
+        {u"both/bin/"_s, u"both/bin/help.chm"_s},
+        {u"none/bin/"_s, u"none/bin/help.chm"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HelpFilePath(root.filePath(c.programDir), installed), root.filePath(c.expected))
+            << qPrintable(c.programDir);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ protected:
     }
 
     // The board's writes are done: what was handed to it is on the port.
-    void settle() { form().LiveBoard.WaitIdle(); }
+    void settle() { form().Outputs().WaitIdle(); }
 
     // The latches the lamps make: an output on for each channel of the table
     // whose lamp is on.
@@ -182,11 +182,11 @@ TEST_P(LiveRunTable, TheBoardEqualsTheLampsAfterEveryStep)
     for (const Step &step : c.steps) {
         for (int i = 0; i < (step.act == Act::Tick ? step.count : 1); ++i) {
             const Latches before = board();
-            const bool ticking = form().Running && !form().Paused;
+            const bool ticking = form().Session.Running() && !form().Session.Paused();
             perform(step);
             settle();
             const std::string at = "step " + std::to_string(static_cast<int>(step.act)) + " #" + std::to_string(i)
-                + ", clock " + std::to_string(form().RunSecond);
+                + ", clock " + std::to_string(form().Session.Second());
             const LatchWrites writes = newWrites();
             if (ended) {
                 EXPECT_TRUE(writes.empty()) << at;
@@ -194,7 +194,7 @@ TEST_P(LiveRunTable, TheBoardEqualsTheLampsAfterEveryStep)
             }
             // All off in latch order, as the command writes it: by All off
             // itself, Stop and the end of the run, and the ends of a live run.
-            const bool ranToItsEnd = step.act == Act::Tick && ticking && !form().Running;
+            const bool ranToItsEnd = step.act == Act::Tick && ticking && !form().Session.Running();
             const bool switchesAllOff = step.act == Act::AllOff || step.act == Act::Stop || ranToItsEnd
                 || (c.live && (step.act == Act::Close || step.act == Act::Signal));
             if (switchesAllOff) {
@@ -205,10 +205,16 @@ TEST_P(LiveRunTable, TheBoardEqualsTheLampsAfterEveryStep)
             } else {
                 EXPECT_TRUE(writes.empty()) << at;
             }
-            if (c.live && form().Running && step.act != Act::Close && step.act != Act::Signal) {
+            if (c.live && form().Session.Running() && step.act != Act::Close && step.act != Act::Signal) {
                 EXPECT_EQ(board(), lamps()) << at;
             }
-            ended = ranToItsEnd || step.act == Act::Stop || step.act == Act::Close || step.act == Act::Signal;
+            // All off in a live run ends it: the board stays dark.
+            const bool liveAllOff = c.live && step.act == Act::AllOff;
+            if (liveAllOff) {
+                EXPECT_FALSE(form().Session.Running()) << at;
+            }
+            ended = ranToItsEnd || liveAllOff || step.act == Act::Stop || step.act == Act::Close
+                || step.act == Act::Signal;
         }
     }
     // Whatever ended the run, nothing is written after it.
@@ -227,10 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, LiveRunTable,
         LiveCase {"TwoRowsWithCycle", twoRows, true, true, 0, {{Act::Tick, 20}, {Act::Stop}}},
         LiveCase {"PauseHoldsTheOutputs", twoRows, true, false, 0,
             {{Act::Tick, 3}, {Act::Pause}, {Act::Tick, 4}, {Act::Resume}, {Act::Tick, 7}}},
-        LiveCase {"AllOffMidRunThenTheLampsAgain", twoRows, true, false, 0,
-            {{Act::Tick, 2}, {Act::AllOff}, {Act::Tick, 8}, {Act::AllOff}, {Act::Tick, 2}, {Act::Stop}}},
-        LiveCase {"AllOffWhilePaused", tree104, true, false, 0,
-            {{Act::Tick, 4}, {Act::Pause}, {Act::AllOff}, {Act::Resume}, {Act::Tick, 4}, {Act::Stop}}},
+        LiveCase {"AllOffMidRunEndsTheRun", twoRows, true, false, 0, {{Act::Tick, 2}, {Act::AllOff}, {Act::Tick, 8}}},
+        LiveCase {"AllOffWhilePausedEndsTheRun", tree104, true, false, 0,
+            {{Act::Tick, 4}, {Act::Pause}, {Act::AllOff}, {Act::Tick, 4}}},
         LiveCase {"StopMidRun", tree104, true, false, 0, {{Act::Tick, 6}, {Act::Stop}}},
         LiveCase {"StopWhilePaused", twoRows, true, false, 0, {{Act::Tick, 2}, {Act::Pause}, {Act::Stop}}},
         LiveCase {"ChannelOnByHandStaysOnWhileItsLampIs", twoRows, true, false, 2, {{Act::Tick, 9}}},
@@ -239,12 +244,52 @@ INSTANTIATE_TEST_SUITE_P(Runs, LiveRunTable,
         LiveCase {"SigtermMidRun", tree104, true, false, 0, {{Act::Tick, 5}, {Act::Signal, SIGTERM}}},
         LiveCase {"SigintWhilePaused", twoRows, true, false, 0, {{Act::Tick, 2}, {Act::Pause}, {Act::Signal, SIGINT}}},
         LiveCase {"SighupMidRun", twoRows, true, true, 0, {{Act::Tick, 12}, {Act::Signal, SIGHUP}}},
+        LiveCase {"SigquitMidRun", tree104, true, false, 0, {{Act::Tick, 3}, {Act::Signal, SIGQUIT}}},
         // Without the mode a run writes only Stop's All off, as always.
         LiveCase {"NotLiveTwoRowExample", twoRows, false, false, 0, {{Act::Tick, 10}}},
         LiveCase {"NotLiveTree104StoppedAfterAllOff", tree104, false, false, 0,
             {{Act::Tick, 3}, {Act::AllOff}, {Act::Tick, 3}, {Act::Stop}}},
         LiveCase {"NotLiveCloseKeepsTheOutputs", twoRows, false, false, 2, {{Act::Tick, 2}, {Act::Close}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// All off during a live run (F12, the menu) leaves the window as Stop does,
+// with Stop down; the seconds after it switch nothing on again.
+TEST_F(LiveRunTest, AllOffDuringALiveRunLeavesTheWindowAsStopDoes)
+{
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        createAndBuild(twoRowExample());
+        form().ItemLive->trigger();
+        form().ItemRun->trigger();
+        second(2);
+        if (paused)
+            form().ItemPause->trigger();
+        settle();
+        ASSERT_NE(board(), Latches {});
+        form().N6->trigger();
+        settle();
+        TMainForm &f = form();
+        EXPECT_FALSE(f.Session.Running());
+        EXPECT_FALSE(f.LiveRun());
+        EXPECT_EQ(f.Session.Clock().TimerId(), 0u);
+        EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
+        EXPECT_EQ(pressedRunButton(), "stop");
+        EXPECT_TRUE(usable(f.ButRun));
+        EXPECT_FALSE(usable(f.ButPause));
+        EXPECT_FALSE(usable(f.ButStop));
+        EXPECT_TRUE(usable(f.ButLive));
+        EXPECT_EQ(f.StatusText(1), u"Редактирование"_s);
+        EXPECT_EQ(f.ChannelStates[1], csOff);
+        EXPECT_EQ(board(), Latches {});
+        newWrites();
+        second(10);
+        settle();
+        EXPECT_TRUE(newWrites().empty());
+        m_forms = TProgramForms();
+        m_seen = 0;
+        PortRecorder::clear();
+    }
+}
 
 // Panel 1 says at a glance that the board follows, and a screen reader reads
 // the same.
@@ -279,7 +324,7 @@ TEST_F(LiveRunTest, SignalsAreCaughtOnlyDuringALiveRun)
 {
     auto handlers = [] {
         std::vector<void (*)(int)> result;
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             struct sigaction current { };
             sigaction(signalNumber, nullptr, &current);
             result.push_back(current.sa_handler);
@@ -303,7 +348,7 @@ TEST_F(LiveRunTest, SignalsAreCaughtOnlyDuringALiveRun)
     EXPECT_EQ(handlers(), earlier) << "after Stop";
     form().ItemRun->trigger();
     second(9); // to the end of the run
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
     EXPECT_EQ(handlers(), earlier) << "after the end of the run";
 }
 

@@ -21,14 +21,14 @@ protected:
     {
         RunTest::SetUp();
         mmtimer::useRealClock();
-        m_period = TMainForm::RunPeriodMilliseconds;
-        TMainForm::RunPeriodMilliseconds = kPeriodMs;
+        m_period = TRunSession::RunPeriodMilliseconds;
+        TRunSession::RunPeriodMilliseconds = kPeriodMs;
     }
 
     void TearDown() override
     {
         RunTest::TearDown(); // destroys the window, which kills a live timer
-        TMainForm::RunPeriodMilliseconds = m_period;
+        TRunSession::RunPeriodMilliseconds = m_period;
     }
 
     // The UI thread does nothing for a while: no event is processed.
@@ -54,7 +54,7 @@ protected:
     {
         createAndBuild({{6000, 0, 0, 1}});
         form().ButRun->trigger();
-        ASSERT_NE(form().RunClock.TimerId(), 0u);
+        ASSERT_NE(form().Session.Clock().TimerId(), 0u);
     }
 
     static std::vector<int> consecutiveFrom(int first, std::size_t count)
@@ -77,7 +77,7 @@ TEST_F(RunThreadedTest, TheTimerThreadHandsEachTickToTheUiThread)
     // While the UI thread does not turn its loop, the timer fires but the
     // clock stands: no tick runs on the timer's thread.
     block(4.5);
-    EXPECT_EQ(form().RunSecond, 1);
+    EXPECT_EQ(form().Session.Second(), 1);
     EXPECT_TRUE(ticks.handled().empty());
 
     // The queued ticks run once the loop turns, each as a whole, in order.
@@ -88,7 +88,7 @@ TEST_F(RunThreadedTest, TheTimerThreadHandsEachTickToTheUiThread)
 
     ASSERT_TRUE(waitFor([&] { return ticks.handled().size() >= queued + 5; }));
     EXPECT_EQ(ticks.handled(), consecutiveFrom(1, ticks.handled().size()));
-    EXPECT_EQ(form().StatusText(3), QString::number(form().RunSecond));
+    EXPECT_EQ(form().StatusText(3), QString::number(form().Session.Second()));
     for (QThread *thread : ticks.threads())
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }
@@ -118,14 +118,14 @@ TEST_P(RunThreadedKill, NoTickRunsAfterTheTimerIsStopped)
     block(2.5);
     (form().*c.command)->trigger();
     ASSERT_EQ(modeText(), c.mode);
-    EXPECT_EQ(form().RunClock.TimerId(), 0u);
+    EXPECT_EQ(form().Session.Clock().TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
-    const int stoppedAt = form().RunSecond;
+    const int stoppedAt = form().Session.Second();
     const std::size_t handled = ticks.handled().size();
 
     QTest::qWait(static_cast<int>(6 * kPeriodMs));
-    EXPECT_EQ(form().RunSecond, stoppedAt);
+    EXPECT_EQ(form().Session.Second(), stoppedAt);
     EXPECT_EQ(ticks.handled().size(), handled);
     EXPECT_GT(ticks.queuedCalls(), static_cast<int>(handled)); // the dropped ones did arrive
 
@@ -150,27 +150,27 @@ TEST_F(RunThreadedTest, TheEndOfARunInsideATickStopsTheRealTimer)
     // Channel 1: 0..3. The tick that handles second 3 ends the run.
     createAndBuild({{3, 0, 0, 1}});
     form().ButRun->trigger();
-    ASSERT_TRUE(waitFor([&] { return !form().Running; }));
-    EXPECT_EQ(form().RunSecond, 4);
+    ASSERT_TRUE(waitFor([&] { return !form().Session.Running(); }));
+    EXPECT_EQ(form().Session.Second(), 4);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
     QTest::qWait(static_cast<int>(4 * kPeriodMs));
-    EXPECT_EQ(form().RunSecond, 4);
+    EXPECT_EQ(form().Session.Second(), 4);
     EXPECT_EQ(pressedRunButton(), "stop");
 }
 
 TEST_F(RunThreadedTest, ClosingTheWindowDuringARunCancelsTheTimer)
 {
     startLongRun();
-    ASSERT_TRUE(waitFor([&] { return form().RunSecond >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return form().Session.Second() >= 3; }));
     block(2.5);
     EXPECT_TRUE(form().close());
-    EXPECT_EQ(form().RunClock.TimerId(), 0u);
+    EXPECT_EQ(form().Session.Clock().TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
-    const int closedAt = form().RunSecond;
+    const int closedAt = form().Session.Second();
     QTest::qWait(static_cast<int>(4 * kPeriodMs));
-    EXPECT_EQ(form().RunSecond, closedAt);
+    EXPECT_EQ(form().Session.Second(), closedAt);
 }
 
 } // namespace

@@ -2,8 +2,14 @@
 // pixel, or of the whole timetable; an SVG that parses, with one bar per row.
 #include "TimelineViewFixture.h"
 
+#include "app/Program.h"
+#include "timetable/TimelineExport.h"
+
 #include <QFile>
+#include <QFontInfo>
 #include <QXmlStreamReader>
+
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -11,10 +17,28 @@ namespace {
 
 struct SvgPicture {
     bool parsed = false;
-    QSize size;
+    QSize size; // of its view box
+    QSizeF cssPixels; // its width and height, as a viewer draws it
+    QStringList fontFamilies; // every one named
+    QList<double> fontSizes;
     int bars = 0; // shapes filled with the plan's bar colour
     int marks = 0; // of them, diamonds
 };
+
+// A length of the SVG's root in CSS pixels (96 to the inch), -1 for a unit not known here.
+double cssPixels(QStringView length)
+{
+    const struct {
+        QLatin1StringView unit;
+        double pixels;
+    } units[] = {{"mm"_L1, 96 / 25.4}, {"cm"_L1, 96 / 2.54}, {"in"_L1, 96}, {"pt"_L1, 96.0 / 72}, {"px"_L1, 1}};
+    for (const auto &u : units)
+        if (length.endsWith(u.unit))
+            return length.chopped(u.unit.size()).toDouble() * u.pixels;
+    bool number = false;
+    const double value = length.toDouble(&number);
+    return number ? value : -1;
+}
 
 // QSvgGenerator writes each change of pen and brush as a group that holds the shapes drawn with them.
 SvgPicture readSvg(const QString &path)
@@ -37,7 +61,12 @@ SvgPicture readSvg(const QString &path)
             const QStringList box = attributes.value("viewBox"_L1).toString().split(u' ');
             if (box.size() == 4)
                 svg.size = QSize(box[2].toInt(), box[3].toInt());
+            svg.cssPixels = QSizeF(cssPixels(attributes.value("width"_L1)), cssPixels(attributes.value("height"_L1)));
         }
+        if (attributes.hasAttribute("font-family"_L1))
+            svg.fontFamilies << attributes.value("font-family"_L1).toString();
+        if (attributes.hasAttribute("font-size"_L1))
+            svg.fontSizes << attributes.value("font-size"_L1).toDouble();
         if (xml.name() == "g"_L1)
             fills << (attributes.hasAttribute("fill"_L1) ? attributes.value("fill"_L1).toString()
                                                          : (fills.isEmpty() ? QString() : fills.last()));
@@ -75,6 +104,45 @@ TEST_P(TimelineExportTest, TheWholeTimetableAsSvgParsesWithOneBarPerRow)
 INSTANTIATE_TEST_SUITE_P(Timetables, TimelineExportTest, ::testing::ValuesIn(timelinecases::AllCases()),
     [](const auto &info) { return info.param.name; });
 
+// In the program's font (first "MS Sans Serif", which Linux machines lack):
+// the SVG names the family the window draws with and a generic family after
+// it, its text has the PNG's size, and a viewer draws it at the PNG's size.
+TEST_F(TimelineViewTest, TheSvgIsAsLargeAsThePngAndNamesFontsAViewerHas)
+{
+    const QFont before = QApplication::font();
+    InstallProgramFont(*qApp);
+    show(timelinecases::TreeWithSiblings());
+    const QFont drawnWith = view().font();
+    FileDialog::setNextFileName(tempPath(u"plan.svg"_s));
+    const bool svgWritten = window().ExportWhole();
+    FileDialog::setNextFileName(tempPath(u"plan.png"_s));
+    const bool pngWritten = window().ExportWhole();
+    QApplication::setFont(before);
+    ASSERT_TRUE(svgWritten && pngWritten);
+
+    const QImage png(tempPath(u"plan.png"_s));
+    const SvgPicture svg = readSvg(tempPath(u"plan.svg"_s));
+    ASSERT_TRUE(svg.parsed);
+    EXPECT_EQ(svg.size, png.size());
+    EXPECT_NEAR(svg.cssPixels.width(), png.width(), 0.5);
+    EXPECT_NEAR(svg.cssPixels.height(), png.height(), 0.5);
+
+    ASSERT_EQ(drawnWith.family(), u"MS Sans Serif"_s);
+    const QString drawnFamily = QFontInfo(drawnWith).family();
+    ASSERT_NE(drawnFamily, u"MS Sans Serif"_s);
+    ASSERT_FALSE(svg.fontFamilies.isEmpty());
+    for (const QString &families : QSet<QString>(svg.fontFamilies.begin(), svg.fontFamilies.end())) {
+        const QStringList named = families.split(u","_s);
+        EXPECT_EQ(named.first().trimmed(), drawnFamily) << families.toStdString();
+        EXPECT_EQ(named.last().trimmed(), u"sans-serif"_s) << families.toStdString();
+        EXPECT_FALSE(families.contains(u"MS Sans Serif"_s)) << families.toStdString();
+    }
+    ASSERT_FALSE(svg.fontSizes.isEmpty());
+    const double pngTextPixels = drawnWith.pointSizeF() * png.logicalDpiY() / 72;
+    for (double size : std::set<double>(svg.fontSizes.begin(), svg.fontSizes.end()))
+        EXPECT_NEAR(size, pngTextPixels, 0.01);
+}
+
 TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
 {
     show(timelinecases::LongestChain());
@@ -89,6 +157,7 @@ TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].defaultExtension, u"png"_s);
+    EXPECT_EQ(requests[0].fileName, u"диаграмма.png"_s) << "a window of no project";
     EXPECT_TRUE(requests[0].filter.contains(u"*.png"_s));
     EXPECT_TRUE(requests[0].filter.contains(u"*.svg"_s));
 
@@ -96,6 +165,25 @@ TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.size(), view().viewport()->size());
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), picture());
+}
+
+// The name offered is the project's, in its folder; "диаграмма" only for a
+// project without a file.
+TEST(TimelinePictureNameTest, ThePictureIsNamedAfterTheProjectFile)
+{
+    const struct {
+        QString project;
+        QString picture;
+    } cases[] = {
+        {QString(), u"диаграмма.png"_s},
+        {u"/home/user/garden.lpt"_s, u"/home/user/garden.png"_s},
+        {u"/home/user/Полив сада.LPT"_s, u"/home/user/Полив сада.png"_s},
+        {u"/srv/show.v2.lpt"_s, u"/srv/show.v2.png"_s},
+        {u"/srv/show"_s, u"/srv/show.png"_s},
+        {u"shows/night.lpt"_s, u"shows/night.png"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(timeline::PictureFileName(c.project), c.picture) << c.project.toStdString();
 }
 
 TEST_F(TimelineViewTest, ThePngOfTheWholeTimetableHoldsEveryRowAtTheWidthOfTheView)

@@ -15,7 +15,7 @@ namespace {
 std::pair<int, int> paintedExtent(const QImage &image, QPoint from, Qt::Orientation along, Lamp lamp)
 {
     const QRgb fill = timeline::BarColor(lamp).rgb();
-    const QRgb outline = timeline::BarColor(lamp).darker(170).rgb();
+    const QRgb outline = timeline::BarOutlineColor(lamp).rgb();
     const QPoint step = along == Qt::Horizontal ? QPoint(1, 0) : QPoint(0, 1);
     auto isBar = [&](QPoint p) {
         if (!image.rect().contains(p))

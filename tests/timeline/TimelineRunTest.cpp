@@ -4,6 +4,8 @@
 // the end of the run. Checked on the view's state and on its pixels.
 #include "mainform/RunFixture.h"
 
+#include "app/Artwork.h"
+
 #include "timetable/TimelinePainter.h"
 #include "timetable/TimelineView.h"
 #include "timetable/TimelineWindow.h"
@@ -115,7 +117,33 @@ TEST_F(TimelineRunTest, ThePlayheadAndTheLampsFollowEveryTickToTheEndOfTheRun)
         {2, Plan},
     };
     play(steps);
-    EXPECT_FALSE(form().Running);
+    EXPECT_FALSE(form().Session.Running());
+}
+
+// Each bar says in its colours what its channel's lamp in the state grid says
+// at that second: the lamp's colour is the bar's fill or its edge, and no bar
+// of an active channel wears the grey of an inactive lamp.
+TEST_F(TimelineRunTest, EachBarSaysWhatItsChannelsLampSays)
+{
+    form().ItemRunClick();
+    for (int elapsed = 0; elapsed < 8; ++elapsed) {
+        const QImage image = view().viewport()->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            const int channel = view().Timetable().rows[static_cast<std::size_t>(row)].channel;
+            const std::int32_t state = form().ChannelStates[static_cast<std::size_t>(channel)];
+            ASSERT_NE(state, csInactive);
+            const QColor lamp = LampColor(state == csOn ? LampLook::Lit : LampLook::Dark);
+            const QRect bar = view().BarRectInViewport(row).toRect();
+            const QColor fill = image.pixelColor(bar.center());
+            const QColor edge = image.pixelColor(bar.left(), bar.center().y());
+            SCOPED_TRACE(testing::Message() << "second " << elapsed << ", channel " << channel);
+            EXPECT_TRUE(fill == lamp || edge == lamp) << fill.name().toStdString() << ' ' << edge.name().toStdString();
+            const std::string grey = LampColor(LampLook::Unlit).name().toStdString();
+            EXPECT_NE(fill.name().toStdString(), grey);
+            EXPECT_NE(edge.name().toStdString(), grey);
+        }
+        second(1);
+    }
 }
 
 TEST_F(TimelineRunTest, ACycleRestartSendsThePlayheadBackToTheStart)
@@ -132,7 +160,7 @@ TEST_F(TimelineRunTest, ACycleRestartSendsThePlayheadBackToTheStart)
         {5, {6, {Lamp::Finished, Lamp::On}}},
     };
     play(steps);
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 }
 
 TEST_F(TimelineRunTest, PauseHoldsThePlayheadAndStopReturnsToThePlan)
@@ -164,7 +192,7 @@ TEST_F(TimelineRunTest, AllOffDuringARunShowsTheOnChannelsFinishedAtOnce)
     EXPECT_EQ(shown(), (Shown {3, {Lamp::Finished, Lamp::NotYetOn}}));
     second(6);
     EXPECT_EQ(shown(), (Shown {9, {Lamp::Finished, Lamp::Finished}}));
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 }
 
 } // namespace

@@ -36,18 +36,57 @@ TEST_F(TimelineViewTest, AHintStandsUntilATimetableComesAndAgainWhenItIsEmpty)
     EXPECT_EQ(pages->currentWidget(), window().Hint);
     EXPECT_FALSE(window().Hint->text().isEmpty());
     EXPECT_FALSE(window().Footer->isVisible());
+    EXPECT_FALSE(window().Legend->isVisible());
     EXPECT_FALSE(window().ExportVisibleAction->isEnabled());
 
     show(timelinecases::ZeroDurations());
     EXPECT_EQ(pages->currentWidget(), &view());
     EXPECT_TRUE(window().Footer->isVisible());
+    EXPECT_TRUE(window().Legend->isVisible());
     EXPECT_EQ(window().Footer->text(), u"Каналов вне расписания (неактивных или недостижимых): 1"_s);
     EXPECT_TRUE(window().ExportWholeAction->isEnabled());
 
     window().ShowTimetable({});
     EXPECT_EQ(pages->currentWidget(), window().Hint);
     EXPECT_FALSE(window().Footer->isVisible());
+    EXPECT_FALSE(window().Legend->isVisible());
     EXPECT_EQ(view().CurrentLayout().rowCount(), 0);
+}
+
+// The legend under the chart: each colour a bar can have, drawn as a bar
+// (its fill inside, its edge around), and what it means, in the order of a
+// run: the plan, on, finished, not yet on.
+TEST_F(TimelineViewTest, TheLegendTellsWhatEachColourOfABarMeans)
+{
+    show(timelinecases::TwoRows());
+    const struct {
+        Lamp lamp;
+        QString meaning;
+    } entries[] = {{Lamp::Plan, u"план, без прогона"_s}, {Lamp::On, u"включён"_s}, {Lamp::Finished, u"отработал"_s},
+        {Lamp::NotYetOn, u"ещё не включался"_s}};
+    QList<QLabel *> texts;
+    for (QLabel *label : window().Legend->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts << label;
+    ASSERT_EQ(texts.size(), static_cast<qsizetype>(std::size(entries)));
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        SCOPED_TRACE(entries[i].meaning.toStdString());
+        EXPECT_EQ(texts[static_cast<qsizetype>(i)]->text(), entries[i].meaning);
+        auto *swatch = qobject_cast<QLabel *>(texts[static_cast<qsizetype>(i)]->buddy());
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_EQ(swatch->accessibleName(), entries[i].meaning);
+        const QImage bar = swatch->pixmap().toImage();
+        ASSERT_FALSE(bar.isNull());
+        const QPoint middle(bar.width() / 2, bar.height() / 2);
+        EXPECT_EQ(bar.pixelColor(middle).name(), timeline::BarColor(entries[i].lamp).name());
+        EXPECT_EQ(bar.pixelColor(0, middle.y()).name(), timeline::BarOutlineColor(entries[i].lamp).name());
+        EXPECT_TRUE(swatch->isVisible());
+    }
+    // Every colour tells its meaning apart from the others.
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+        for (std::size_t j = i + 1; j < std::size(entries); ++j)
+            EXPECT_NE(std::pair(timeline::BarColor(entries[i].lamp), timeline::BarOutlineColor(entries[i].lamp)),
+                std::pair(timeline::BarColor(entries[j].lamp), timeline::BarOutlineColor(entries[j].lamp)));
 }
 
 TEST_F(TimelineViewTest, ZoomGoesByHalvesBetweenFitAllAndTheClosestAndTheButtonsFollow)

@@ -6,6 +6,7 @@
 
 #include "support/MainFormFixture.h"
 
+#include "platform/widgets/FileDialog.h"
 #include "platform/widgets/TListView.h"
 #include "timetable/TimelineView.h"
 #include "timetable/TimelineWindow.h"
@@ -14,9 +15,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +92,49 @@ TEST_F(TimelineWindowTest, CtrlDOrTheMenuItemOpensOneWindowBesideAndBringsItToTh
     EXPECT_TRUE(timeline().isVisible());
 }
 
+// On the test screen (800 x 600) there is no room beside or below the main
+// window: the timeline opens clear of every command all the same, wholly on
+// the screen; closed and opened again it comes back where the user put it.
+TEST_F(TimelineWindowTest, ItOpensClearOfTheMainWindowsCommandsWhollyOnTheScreen)
+{
+    showMainWindow();
+    form().ItemTimeline->trigger();
+    processEvents();
+    ASSERT_TRUE(timeline().isVisible());
+    const QRect screen = form().screen()->availableGeometry();
+    ASSERT_LT(screen.width(), form().frameGeometry().width() + timeline().frameGeometry().width());
+
+    auto coveredCommands = [this] {
+        const QRect frame = timeline().frameGeometry();
+        std::vector<std::string> covered;
+        QList<QWidget *> commands {form().menuBar()};
+        for (QToolButton *button : form().findChildren<QToolButton *>())
+            commands << button;
+        for (const QWidget *command : commands) {
+            if (command->window() != &form() || !command->isVisible())
+                continue;
+            if (frame.intersects(QRect(command->mapToGlobal(QPoint(0, 0)), command->size())))
+                covered.push_back(command->objectName().toStdString());
+        }
+        return covered;
+    };
+    EXPECT_EQ(coveredCommands(), std::vector<std::string>());
+    EXPECT_TRUE(screen.contains(timeline().frameGeometry()));
+    for (QAction *action : {form().ButStop, form().ButAllOff, form().ButOn, form().ButOff}) {
+        const QWidget *button = form().ToolBar2->widgetForAction(action);
+        button = button ? button : form().ToolBar5->widgetForAction(action);
+        ASSERT_TRUE(button && button->isVisible()) << action->objectName().toStdString();
+    }
+
+    const QPoint usersPlace(screen.left(), screen.bottom() + 1 - timeline().frameGeometry().height());
+    timeline().move(usersPlace);
+    timeline().close();
+    form().ItemTimeline->trigger();
+    processEvents();
+    EXPECT_EQ(timeline().pos(), usersPlace);
+    EXPECT_EQ(coveredCommands(), std::vector<std::string>());
+}
+
 TEST_F(TimelineWindowTest, CtrlDWorksDuringARun)
 {
     showMainWindow();
@@ -96,7 +144,7 @@ TEST_F(TimelineWindowTest, CtrlDWorksDuringARun)
     QTest::keyClick(&form(), Qt::Key_D, Qt::ControlModifier);
     processEvents();
     EXPECT_TRUE(timeline().isVisible());
-    EXPECT_TRUE(form().Running);
+    EXPECT_TRUE(form().Session.Running());
 }
 
 TEST_F(TimelineWindowTest, ItClosesWithTheMainWindowAndGoesWithIt)
@@ -162,6 +210,27 @@ TEST_F(TimelineWindowTest, ABuildWithNothingAfterChannelZeroANewProjectAndAnOpen
     // Opening a project empties the result list, and the timeline.
     loadRows(rowsOf(timelinecases::TwoRows()));
     EXPECT_TRUE(showsHint());
+}
+
+// The save dialog offers the project's name, as the project is named at that
+// moment: the file opened, then the one saved as.
+TEST_F(TimelineWindowTest, ExportsAreNamedAfterTheProjectFile)
+{
+    createForms();
+    form().LoadProject(writeProjectFile(rowsOf(timelinecases::TwoRows()), u"garden.lpt"_s));
+    form().ButBuildClick();
+    auto offeredName = [this] {
+        FileDialog::setNextFileName(QString()); // the user cancels
+        EXPECT_FALSE(timeline().ExportWhole());
+        const QList<FileDialog::Request> requests = FileDialog::takeRequests();
+        return requests.size() == 1 ? requests[0].fileName : QString();
+    };
+    EXPECT_EQ(offeredName(), tempPath(u"garden.png"_s));
+
+    FileDialog::setNextFileName(tempPath(u"вечер.lpt"_s));
+    form().ButSaveAsClick();
+    FileDialog::takeRequests();
+    EXPECT_EQ(offeredName(), tempPath(u"вечер.png"_s));
 }
 
 TEST_F(TimelineWindowTest, ClickingABarSelectsItsChannelsRowOnTheResultPage)

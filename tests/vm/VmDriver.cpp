@@ -122,12 +122,12 @@ int main(int argc, char **argv)
             library = ::dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
             if (!library)
                 return fail(::dlerror());
-            port.Out32 = reinterpret_cast<TOut32>(::dlsym(library, "Out32"));
+            port.Bind(reinterpret_cast<TOut32>(::dlsym(library, "Out32")));
             description = reinterpret_cast<PortDescriptionFunction>(::dlsym(library, "PortDescription"));
-            if (!port.Out32)
+            if (!port.Bound())
                 return fail("no Out32");
         } else if (verb == "unload") {
-            port.Out32 = nullptr;
+            port.Bind(nullptr);
             description = nullptr;
             if (library)
                 ::dlclose(library);

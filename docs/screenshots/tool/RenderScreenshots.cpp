@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     // Twelve seconds into the run: channel 1 has finished, 2, 3 and 6 are on.
     form.ButRunClick();
     for (int second = 0; second < 12; ++second) {
-        mmtimer::advance(std::chrono::milliseconds(TMainForm::RunPeriodMilliseconds));
+        mmtimer::advance(std::chrono::milliseconds(TRunSession::RunPeriodMilliseconds));
         settle();
     }
     renderer.save(form, u"main-running.png"_s);
@@ -183,7 +183,7 @@ int main(int argc, char *argv[])
     forms.FormChange->hide();
 
     TFormAbout about;
-    about.ShowPort(form.PortInfo.AboutText(), form.PortInfo.Details());
+    about.ShowPort(form.Outputs().PortInfo().AboutText(), form.Outputs().PortInfo().Details());
     about.show();
     renderer.save(about, u"about.png"_s);
     about.hide();

@@ -2,26 +2,32 @@
 
 #include "platform/Sleep.h"
 
-void TLatchPort::WriteLatch(int latch, std::uint8_t value)
+void TLatchPort::Bind(TOut32 out32)
 {
     const std::lock_guard lock(m_writeMutex);
-    WriteLatchLocked(latch, value);
+    m_out32 = out32;
+}
+
+bool TLatchPort::Bound() const
+{
+    const std::lock_guard lock(m_writeMutex);
+    return m_out32 != nullptr;
 }
 
 void TLatchPort::WriteLatchLocked(int latch, std::uint8_t value)
 {
-    if (!Out32 || latch < 0 || latch >= LatchCount)
+    if (!m_out32 || latch < 0 || latch >= LatchCount)
         return;
-    const short data = static_cast<short>(PortBase);
-    const short control = static_cast<short>(PortBase + 2);
-    Out32(data, value);
-    Out32(control, 1);
+    const short data = static_cast<short>(m_base);
+    const short control = static_cast<short>(m_base + 2);
+    m_out32(data, value);
+    m_out32(control, 1);
     Sleep(PulseMilliseconds);
-    Out32(control, 0);
-    Out32(data, LatchAddresses[static_cast<std::size_t>(latch)]);
-    Out32(control, 2);
+    m_out32(control, 0);
+    m_out32(data, LatchAddresses[static_cast<std::size_t>(latch)]);
+    m_out32(control, 2);
     Sleep(PulseMilliseconds);
-    Out32(control, 0);
+    m_out32(control, 0);
 }
 
 void TLatchPort::WriteChannel(int channelIndex, bool on)
@@ -34,10 +40,10 @@ void TLatchPort::WriteChannel(int channelIndex, bool on)
     const std::uint8_t mask = BitMasks[static_cast<std::size_t>(channelIndex % 8)];
     const std::lock_guard lock(m_writeMutex);
     if (on)
-        PortImage[latch] = static_cast<std::uint8_t>(PortImage[latch] | mask);
+        m_image[latch] = static_cast<std::uint8_t>(m_image[latch] | mask);
     else
-        PortImage[latch] = static_cast<std::uint8_t>(PortImage[latch] & ~mask);
-    WriteLatchLocked(static_cast<int>(latch), PortImage[latch]);
+        m_image[latch] = static_cast<std::uint8_t>(m_image[latch] & ~mask);
+    WriteLatchLocked(static_cast<int>(latch), m_image[latch]);
 }
 
 void TLatchPort::AllChannelsOff()
@@ -51,12 +57,12 @@ void TLatchPort::WriteLatchImage(int latch, std::uint8_t value)
     if (latch < 0 || latch >= LatchCount)
         return;
     const std::lock_guard lock(m_writeMutex);
-    PortImage[static_cast<std::size_t>(latch)] = value;
+    m_image[static_cast<std::size_t>(latch)] = value;
     WriteLatchLocked(latch, value);
 }
 
 TLatchPort::TImage TLatchPort::Image() const
 {
     const std::lock_guard lock(m_writeMutex);
-    return PortImage;
+    return m_image;
 }

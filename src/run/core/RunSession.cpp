@@ -1,0 +1,300 @@
+#include "run/core/RunSession.h"
+
+#include "platform/MmTimer.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+TRunSession::TRunSession(TChannelOutputs &outputs, QObject *parent)
+    : QObject(parent), m_outputs(outputs), m_clock([this] { OnClock(); })
+{
+    connect(&m_outputs, &TChannelOutputs::Failed, this, &TRunSession::OnOutputsFailed);
+}
+
+TRunSession::~TRunSession()
+{
+    Interrupt();
+}
+
+void TRunSession::ReadClockCapabilities()
+{
+    TIMECAPS caps {};
+    timeGetDevCaps(&caps, sizeof(caps));
+    m_timerPeriodMin = caps.wPeriodMin;
+    m_capabilitiesRead = true;
+}
+
+QString TRunSession::WhyNotStart() const
+{
+    switch (m_state) {
+    case TRunState::Stopped:
+        return {};
+    case TRunState::Running:
+        return u"Прогон уже идёт."_s;
+    case TRunState::Paused:
+        return u"Прогон на паузе: его можно продолжить или остановить."_s;
+    }
+    return {};
+}
+
+QString TRunSession::WhyNotPause() const
+{
+    switch (m_state) {
+    case TRunState::Stopped:
+        return u"Прогон не идёт."_s;
+    case TRunState::Running:
+        return {};
+    case TRunState::Paused:
+        return u"Прогон уже на паузе."_s;
+    }
+    return {};
+}
+
+QString TRunSession::WhyNotResume() const
+{
+    return m_state == TRunState::Paused ? QString() : u"Прогон не на паузе."_s;
+}
+
+QString TRunSession::WhyNotStop() const
+{
+    return m_state == TRunState::Stopped ? u"Прогон не идёт."_s : QString();
+}
+
+QString TRunSession::WhyNotSwitchChannel(int channel) const
+{
+    if (m_state != TRunState::Stopped)
+        return u"Во время прогона каналы вручную не переключаются."_s;
+    if (!IsChannelNumber(channel) || channel > m_channelCount)
+        return u"Нет канала %1."_s.arg(channel);
+    if (m_lamps[static_cast<std::size_t>(channel)] == csInactive)
+        return u"Канал %1 неактивен."_s.arg(channel);
+    return {};
+}
+
+QString TRunSession::WhyNotSetLive() const
+{
+    return m_state == TRunState::Stopped ? QString() : u"Прогон на плате задаётся до старта."_s;
+}
+
+void TRunSession::StartClock()
+{
+    if (!m_capabilitiesRead)
+        ReadClockCapabilities();
+    m_clock.Start(RunPeriodMilliseconds, m_timerPeriodMin);
+}
+
+void TRunSession::Start(std::vector<TResultRow> rows, const TChannelStates &lamps, int channelCount)
+{
+    if (m_state != TRunState::Stopped)
+        return;
+    TChannelStates started = lamps;
+    std::int32_t second = 0;
+    const TRunStep first = run::BeginRun(rows, started, second);
+    // Before anything of the session changes: outputs that cannot begin
+    // leave everything as it was.
+    if (m_liveSetting)
+        m_outputs.BeginFollowing(OutputImageOfLamps(started, channelCount));
+    m_rows = std::move(rows);
+    m_lamps = started;
+    m_second = second;
+    m_channelCount = channelCount;
+    m_live = m_liveSetting;
+    m_state = TRunState::Running;
+    StartClock();
+    emit StateChanged(m_state, m_live);
+    emit SecondPlayed(first, 0, m_lamps);
+}
+
+void TRunSession::Pause()
+{
+    if (m_state != TRunState::Running)
+        return;
+    m_clock.KillAndEndPeriod();
+    m_state = TRunState::Paused;
+    // The outputs stay as they are: they have nothing new to follow.
+    emit StateChanged(m_state, m_live);
+}
+
+void TRunSession::Resume()
+{
+    if (m_state != TRunState::Paused)
+        return;
+    m_state = TRunState::Running;
+    StartClock();
+    emit StateChanged(m_state, m_live);
+}
+
+void TRunSession::Stop()
+{
+    if (m_state == TRunState::Stopped)
+        return;
+    // Pause ended the clock's period already.
+    if (m_state == TRunState::Running)
+        m_clock.KillAndEndPeriod();
+    End({TRunEndReason::Stopped, 0, {}, {}});
+}
+
+void TRunSession::StopBySignal(int signalNumber)
+{
+    if (m_state == TRunState::Stopped)
+        return;
+    if (m_state == TRunState::Running)
+        m_clock.KillAndEndPeriod();
+    End({TRunEndReason::Signal, signalNumber, {}, {}});
+}
+
+void TRunSession::AllOff()
+{
+    if (m_live && m_state != TRunState::Stopped) {
+        if (m_state == TRunState::Running)
+            m_clock.KillAndEndPeriod();
+        End({TRunEndReason::AllOff, 0, {}, {}});
+        return;
+    }
+    m_outputs.AllOff();
+    // Not counted: the finished counter stays as it is.
+    for (int n = 1; n <= m_channelCount; ++n)
+        if (m_lamps[static_cast<std::size_t>(n)] == csOn)
+            m_lamps[static_cast<std::size_t>(n)] = csOff;
+    emit LampsChanged(m_lamps);
+}
+
+void TRunSession::SwitchChannel(int channel, bool on)
+{
+    if (m_state != TRunState::Stopped)
+        return;
+    m_outputs.SwitchChannel(channel, on);
+    if (IsChannelNumber(channel)) {
+        m_lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
+        emit LampsChanged(m_lamps);
+    }
+}
+
+void TRunSession::SetCycle(bool cycle)
+{
+    m_cycle = cycle;
+}
+
+void TRunSession::SetLive(bool live)
+{
+    m_liveSetting = live;
+}
+
+// From the event loop, which no exception may reach: a second that cannot
+// be played, or a front end that cannot show it, ends the run as Stop does.
+void TRunSession::OnClock() noexcept
+{
+    try {
+        PlaySecond();
+    } catch (const std::exception &error) {
+        try {
+            if (m_state == TRunState::Running)
+                m_clock.KillAndEndPeriod();
+            End({TRunEndReason::Failed, 0, QString::fromUtf8(error.what()), {}});
+        } catch (...) { }
+    }
+}
+
+void TRunSession::PlaySecond()
+{
+    if (m_state != TRunState::Running)
+        return;
+    const std::int64_t second = m_second;
+    const TRunStep step = run::StepRun(m_rows, m_lamps, m_second, m_cycle);
+    if (step.RunEnded) {
+        // The outputs first; then what the second switched, then the end.
+        m_clock.KillAndEndPeriod();
+        const TChannelStates played = m_lamps;
+        TRunEnd end = SwitchOffAll(TRunEndReason::PassEnded);
+        try {
+            emit SecondPlayed(step, second, played);
+        } catch (const std::exception &error) {
+            // The run is over all the same: the front end hears it as a failure.
+            end.Reason = TRunEndReason::Failed;
+            end.Message = QString::fromUtf8(error.what());
+        }
+        Announce(end);
+        return;
+    }
+    if (m_live)
+        m_outputs.Follow(Image());
+    emit SecondPlayed(step, second, m_lamps);
+}
+
+void TRunSession::OnOutputsFailed(const QString &message)
+{
+    if (m_state == TRunState::Stopped || !m_live)
+        return;
+    if (m_state == TRunState::Running)
+        m_clock.KillAndEndPeriod();
+    End({TRunEndReason::OutputsFailed, 0, message, {}});
+}
+
+TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
+{
+    // No write of the run may come after the All off.
+    m_outputs.EndFollowing();
+    TRunEnd end {reason, 0, {}, {}};
+    if (!m_outputs.SwitchOffAndWait(SwitchOffBound) && end.Message.isEmpty())
+        end.Message = u"Не все выходы подтвердили выключение."_s;
+    for (int n = 1; n <= m_channelCount; ++n) {
+        auto &lamp = m_lamps[static_cast<std::size_t>(n)];
+        if (lamp == csOn) {
+            lamp = csOff;
+            end.SwitchedOff.push_back(n);
+        }
+    }
+    m_state = TRunState::Stopped;
+    m_live = false;
+    return end;
+}
+
+void TRunSession::Announce(const TRunEnd &end)
+{
+    emit StateChanged(m_state, m_live);
+    emit RunEnded(end);
+}
+
+void TRunSession::End(const TRunEnd &end)
+{
+    if (m_state == TRunState::Stopped)
+        return;
+    TRunEnd ended = SwitchOffAll(end.Reason);
+    ended.SignalNumber = end.SignalNumber;
+    if (!end.Message.isEmpty())
+        ended.Message = end.Message;
+    Announce(ended);
+}
+
+TRunInterruption TRunSession::Interrupt() noexcept
+{
+    const TRunInterruption interruption {m_clock.Live(), m_live};
+    try {
+        m_clock.KillIfLive();
+        if (m_live) {
+            m_outputs.EndFollowing();
+            m_outputs.SwitchOffAndWait(SwitchOffBound);
+            m_live = false;
+        }
+    } catch (...) { }
+    return interruption;
+}
+
+void TRunSession::Continue(const TRunInterruption &interruption)
+{
+    if (m_state == TRunState::Stopped)
+        return;
+    if (interruption.ClockWasLive)
+        StartClock();
+    if (interruption.WasLive) {
+        // The outputs take up the lamps again.
+        m_outputs.BeginFollowing(Image());
+        m_live = true;
+    }
+}
+
+TRunSnapshot TRunSession::Snapshot() const
+{
+    return {m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows};
+}
