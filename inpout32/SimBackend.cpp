@@ -1,5 +1,7 @@
 #include "SimBackend.h"
 
+#include "NoWait.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "TraceLine.h"
 
+#include "NoWait.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -28,9 +30,10 @@ std::string TraceFile::open(const std::string &path)
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::string why;
+    m_fd = openRegularForWriting(path, O_CREAT | O_APPEND, why);
     if (m_fd < 0)
-        return path + ": " + std::error_code(errno, std::generic_category()).message();
+        return path + ": " + why;
     m_path = path;
     return {};
 }

@@ -4,6 +4,7 @@
 // is unloaded.
 #include "inpout32.h"
 
+#include "NoWait.h"
 #include "PortSession.h"
 #include "PpdevPort.h"
 
@@ -25,8 +26,9 @@ PortSession *g_session = nullptr;
 
 void reportToStderr(const std::string &text)
 {
-    // One write per line keeps the message whole next to the program's output.
-    (void)!::write(STDERR_FILENO, text.data(), text.size());
+    // One write per line keeps the message whole next to the program's
+    // output; a standard error nobody reads loses the line, not the program.
+    writeWithoutWaiting(STDERR_FILENO, text);
 }
 
 class Lifetime {

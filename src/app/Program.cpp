@@ -21,7 +21,9 @@ TProgramForms::~TProgramForms() = default;
 TWindowArguments ParseWindowArguments(const QStringList &arguments)
 {
     TWindowArguments window;
-    window.Parameters = arguments;
+    // After "--" every argument is a name, "--live" too.
+    const qsizetype names = arguments.indexOf(u"--"_s);
+    window.Parameters = arguments.mid(0, names);
     window.Live = window.Parameters.removeAll(u"--live"_s) > 0;
     // A value option takes the next argument ("--outputs FILE") or its own
     // tail ("--outputs=FILE"); given without a value it is still given.
@@ -49,6 +51,8 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
         }
         ++i;
     }
+    if (names >= 0)
+        window.Parameters += arguments.mid(names + 1);
     return window;
 }
 

@@ -20,12 +20,13 @@ struct TProgramForms {
     ~TProgramForms();
 };
 
-// What the command line asks of the window. "--live", wherever it stands,
-// checks "Прогон на плате" at start-up; "--outputs FILE" (or
+// What the command line asks of the window. "--live", wherever it stands
+// before a "--", checks "Прогон на плате" at start-up; "--outputs FILE" (or
 // "--outputs=FILE") drives the relay modules of that outputs file in place
 // of the board; "--serve [ADDRESS:]PORT" (or "--serve=...") serves the
 // remote page; the other arguments are the parameters, the first of them the
-// project file.
+// project file ("--" itself is left out: a name that begins with a dash
+// comes after it).
 struct TWindowArguments {
     QStringList Parameters;
     bool Live = false;

@@ -74,6 +74,30 @@ bool namesCommand(QStringView argument)
     return false;
 }
 
+// Qt's own options, which QApplication takes out of the window's command
+// line: those that take a value (as the next argument or after "="), then
+// those that do not.
+const std::array<QStringView, 12> QtValueOptions {u"platform", u"platformpluginpath", u"platformtheme", u"plugin",
+    u"qwindowgeometry", u"qwindowicon", u"qwindowtitle", u"session", u"display", u"geometry", u"style", u"stylesheet"};
+const std::array<QStringView, 4> QtFlags {u"reverse", u"widgetcount", u"nograb", u"dograb"};
+
+// How many arguments from `at` are one of Qt's options: 0 when none.
+qsizetype qtOptionLength(const QStringList &arguments, qsizetype at)
+{
+    const QStringView argument = arguments[at];
+    if (!argument.startsWith(u'-') || argument.startsWith(u"--"))
+        return 0;
+    const QStringView name = argument.mid(1);
+    for (const QStringView option : QtValueOptions) {
+        if (name == option)
+            return at + 1 < arguments.size() ? 2 : 0;
+        if (name.startsWith(option) && name.size() > option.size() && name[option.size()] == u'=')
+            return 1;
+    }
+    const bool flag = std::find(QtFlags.begin(), QtFlags.end(), name) != QtFlags.end();
+    return flag ? 1 : 0;
+}
+
 QString quoted(const QString &text)
 {
     return u"«"_s + text + u"»"_s;
@@ -135,6 +159,15 @@ bool readRunFormat(const QString &value, TRunLineFormat &format, QString &error)
     return readFormat(value, forms, format, u"неизвестный вид строк прогона %1: нужен text или jsonl"_s, error);
 }
 
+// The error for a modifier given without a command it belongs to.
+QString misplaced(const Modifier &modifier)
+{
+    QStringList owners;
+    for (const TCommandKind owner : modifier.Owners)
+        owners.append(quoted(u"--"_s + commandOf(owner).Name));
+    return quoted(u"--"_s + modifier.Name) + u" бывает только с "_s + owners.join(u" или "_s);
+}
+
 std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &error)
 {
     TCommand command;
@@ -154,6 +187,13 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         command.Kind = option.Kind;
     }
     if (given.isEmpty()) {
+        // "--cycle show.lpt": a modifier that came without its command.
+        for (const Modifier &modifier : Modifiers) {
+            if (parser.isSet(modifier.Name) && modifier.Name != Live) {
+                error = misplaced(modifier);
+                return std::nullopt;
+            }
+        }
         error = u"не указана команда"_s;
         return std::nullopt;
     }
@@ -175,10 +215,7 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
 
     for (const Modifier &modifier : Modifiers) {
         if (parser.isSet(modifier.Name) && !modifier.Owners.contains(command.Kind)) {
-            QStringList owners;
-            for (const TCommandKind owner : modifier.Owners)
-                owners.append(quoted(u"--"_s + commandOf(owner).Name));
-            error = quoted(u"--"_s + modifier.Name) + u" бывает только с "_s + owners.join(u" или "_s);
+            error = misplaced(modifier);
             return std::nullopt;
         }
     }
@@ -212,17 +249,46 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     return command;
 }
 
+// The window's own options: "--live", and "--outputs FILE" and
+// "--serve [ADDRESS:]PORT" with their value as the next argument or after "=".
+qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
+{
+    const QString &argument = arguments[i];
+    if (argument == u"--live")
+        return 1;
+    for (const QString &name : {u"--outputs"_s, u"--serve"_s}) {
+        if (argument == name)
+            return i + 1 < arguments.size() ? 2 : 1;
+        if (argument.startsWith(name + u'='))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool IsRunnerCommandLine(const QStringList &arguments)
 {
+    bool foreignOption = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == u"--")
-            return false;
-        if (namesCommand(arguments[i]))
+        const QString &argument = arguments[i];
+        if (argument == u"--")
+            break;
+        if (namesCommand(argument))
             return true;
+        if (const qsizetype qtOption = qtOptionLength(arguments, i); qtOption > 0) {
+            i += qtOption - 1;
+            continue;
+        }
+        if (const qsizetype windowOption = windowOptionLength(arguments, i); windowOption > 0) {
+            i += windowOption - 1;
+            continue;
+        }
+        // "-" is a name; anything else with a dash the window does not take.
+        if (argument.startsWith(u'-') && argument != u"-")
+            foreignOption = true;
     }
-    return false;
+    return foreignOption;
 }
 
 bool IsRunnerCommandLine(int argc, const char *const *argv)
@@ -310,7 +376,8 @@ QString HelpText()
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
-           u"в нём отмечен «Прогон на плате»). Команды работают без окна и без дисплея.\n"
+           u"в нём отмечен «Прогон на плате»). Имя файла, начинающееся с дефиса, пишите\n"
+           u"как ./-ФАЙЛ или после «--». Команды работают без окна и без дисплея.\n"
            u"\n"
            u"Команды:\n"
            u"  --check ФАЙЛ    проверить файл проекта по тем же правилам, что и «Открыть»\n"
@@ -376,6 +443,7 @@ QString HelpText()
            u"         или порт не принял записи; для --check-outputs: модуль недоступен\n"
            u"  12     --serve: ключи доступа отклонены (файл или папка доступны другим)\n"
            u"         или адрес для страницы не открывается\n"
+           u"  13     окно не открывается: нет дисплея\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

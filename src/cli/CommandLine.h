@@ -31,9 +31,12 @@ struct TParsedCommandLine {
     QString Error; // why there is no command: one line, for the usage message
 };
 
-// True when the arguments (the program's name first) hold one of the
-// runner's commands before a "--"; the modifiers alone do not count, so
-// "--live FILE" still starts the window.
+// True when the runner answers the arguments (the program's name first):
+// they hold one of its commands before a "--", or an option the window does
+// not take ("--bogus", "-h", "--cycle" without "--run"), which the runner
+// answers with the usage and status 2. The window takes "--live", Qt's own
+// options ("-platform NAME", "-style NAME", ...) and file names, also those
+// after "--"; so "--live FILE" and "-- -FILE" start the window.
 bool IsRunnerCommandLine(const QStringList &arguments);
 // The same on main()'s arguments, before any application object exists.
 bool IsRunnerCommandLine(int argc, const char *const *argv);

@@ -22,6 +22,8 @@ constexpr int NoBoard = 11;
 // --serve: the access tokens were refused (a file or folder open to others,
 // a damaged file) or the address could not be opened; nothing was played.
 constexpr int NoServe = 12;
+// The window cannot open: no display, or Qt's platform plugin does not start.
+constexpr int NoDisplay = 13;
 
 // A signal ends a run (or All off, once its writes are done) with 128 + its
 // number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143.

@@ -116,7 +116,11 @@ bool TQueuedOutput::Failed() const
 
 void TQueuedOutput::Write(const QString &line)
 {
-    std::string text = line.toStdString() + '\n';
+    WriteText(line.toStdString() + '\n');
+}
+
+void TQueuedOutput::WriteText(std::string text)
+{
     {
         const std::lock_guard lock(m_shared->Mutex);
         if (m_shared->Failed || m_finished)
@@ -154,6 +158,22 @@ bool TQueuedOutput::Finish(std::chrono::milliseconds limit)
     else
         m_writer.detach(); // it owns its share of the queue
     return written;
+}
+
+TQueuedDevice::TQueuedDevice(TQueuedOutput &output) : m_output(output)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 TQueuedDevice::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 TQueuedDevice::writeData(const char *data, qint64 size)
+{
+    m_output.WriteText(std::string(data, static_cast<std::size_t>(size)));
+    return size;
 }
 
 } // namespace cli

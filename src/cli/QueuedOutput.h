@@ -7,12 +7,14 @@
 // the queue full are dropped; a line "Пропущено строк: N" stands in their
 // place once there is room again. Once a write fails (the reader is gone)
 // the lines are thrown away.
+#include <QIODevice>
 #include <QString>
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace cli {
@@ -32,6 +34,8 @@ public:
     void SetDroppedLine(std::function<QString(std::size_t count)> line);
     // Queues the line and its line end; the writer starts with the first.
     void Write(const QString &line);
+    // Queues text as it stands, its line ends included.
+    void WriteText(std::string text);
     // Gives what is queued at most `limit` to be written and lets the writer
     // go. True when everything was written. A writer still held up by the
     // reader is left behind: the process's end ends it, and nothing is left
@@ -48,6 +52,20 @@ private:
     std::shared_ptr<TShared> m_shared;
     std::thread m_writer;
     bool m_finished = false;
+};
+
+// A TQueuedOutput as the device of a QTextStream: what the stream writes
+// (standard error's messages) never waits for the reader.
+class TQueuedDevice : public QIODevice {
+public:
+    explicit TQueuedDevice(TQueuedOutput &output);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    TQueuedOutput &m_output;
 };
 
 } // namespace cli

@@ -276,6 +276,11 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
     if (session.Running())
         loop.exec();
+    // A signal that came while the end's All off was being written ends the
+    // run as much as one that came before it.
+    QCoreApplication::processEvents();
+    if (const auto signalNumber = bound.Signal(); signalNumber && status == status::Ok)
+        status = signalStatus(*signalNumber);
     notify::Stopping();
     // A live run that ended by itself is a success only if the port took
     // its writes; one ended by a signal keeps the signal's status.
@@ -346,11 +351,22 @@ int RunOnStandardStreams(const QStringList &arguments)
     // A reader that goes away (a pipe into head, a journal restarted) must not
     // end a run by SIGPIPE with the board switched on: the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // A signal that comes once the run's watcher is gone waits for the last
+    // lines to be written, and gives the status.
+    TSignalWatcher::CatchOutsideWatchers(ProgramEndingSignals);
     QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Messages go out as the run's lines do: a standard error that stalls
+    // (after a signal, say) holds up neither the board nor the end.
+    TQueuedOutput messages(STDERR_FILENO);
+    TQueuedDevice messageDevice(messages);
+    QTextStream err(&messageDevice);
     TQueuedOutput runLines(STDOUT_FILENO);
-    const int status = Run(arguments, out, err, &runLines);
+    int status = Run(arguments, out, err, &runLines);
+    err.flush();
     runLines.Finish(TQueuedOutput::DefaultDrainTime);
+    messages.Finish(TQueuedOutput::DefaultDrainTime);
+    if (const auto held = TSignalWatcher::HeldSignal(); held && status < status::SignalBase)
+        status = signalStatus(*held);
     return status;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
+#include "platform/SignalWatcher.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -81,6 +83,9 @@ HMODULE LoadLibrary(const QString &name)
         if (FakeLibrary *fake = registry.find(name))
             return fake->symbols ? static_cast<HMODULE>(fake) : nullptr;
     }
+    // A library's set-up that waits (on a FIFO, a device) must not keep the
+    // signals that end the program from ending it.
+    const TSignalWatcher::TEndAtOnce endAtOnce;
     const QString file = LibraryFileName(name);
     if (file.contains(u'/'))
         return dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -13,10 +13,13 @@ using mmtimer::detail::Registry;
 // begin/end pairs still have to balance, so they are counted.
 class PeriodBook {
 public:
+    // Never destroyed: an exit hook registered before the first period began
+    // (the live run's All off on exit()) runs after the statics made later
+    // are gone, and still ends its clock's period here.
     static PeriodBook &instance()
     {
-        static PeriodBook book;
-        return book;
+        static PeriodBook *book = new PeriodBook;
+        return *book;
     }
 
     MMRESULT begin(UINT period)

@@ -40,8 +40,15 @@ std::uint64_t bitOf(int signalNumber)
     return signalNumber > 0 && signalNumber < 64 ? std::uint64_t {1} << signalNumber : 0;
 }
 
+std::atomic<int> g_endAtOnce {0};
+
+// The status a shell gives a program ended by the signal.
+constexpr int SignalStatusBase = 128;
+
 extern "C" void onSignal(int signalNumber)
 {
+    if (g_endAtOnce.load() > 0)
+        ::_exit(SignalStatusBase + signalNumber);
     const int saved = errno;
     g_handlersRunning.fetch_add(1);
     const auto byte = static_cast<unsigned char>(signalNumber);
@@ -56,7 +63,41 @@ extern "C" void onSignal(int signalNumber)
     errno = saved;
 }
 
+// CatchOutsideWatchers: whether a watcher has been, and the first signal
+// held since.
+std::atomic<bool> g_watched {false};
+std::atomic<int> g_held {0};
+
+extern "C" void onSignalOutsideWatchers(int signalNumber)
+{
+    if (!g_watched.load())
+        ::_exit(SignalStatusBase + signalNumber);
+    int none = 0;
+    g_held.compare_exchange_strong(none, signalNumber);
+}
+
 } // namespace
+
+void TSignalWatcher::CatchOutsideWatchers(std::span<const int> signalNumbers)
+{
+    for (const int signalNumber : signalNumbers) {
+        struct sigaction current { };
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action { };
+        action.sa_handler = &onSignalOutsideWatchers;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+std::optional<int> TSignalWatcher::HeldSignal()
+{
+    if (const int held = g_held.load(); held != 0)
+        return held;
+    return std::nullopt;
+}
 
 TSignalWatcher::TSignalWatcher(std::span<const int> signalNumbers, std::function<void(int)> onSignal, QObject *parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
@@ -93,6 +134,7 @@ TSignalWatcher::TSignalWatcher(std::span<const int> signalNumbers, std::function
     g_slots[m_slot].Signals.store(watched);
     g_slots[m_slot].WriteEnd.store(m_pipe[1]);
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    g_watched = true;
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
 }
 
@@ -140,4 +182,14 @@ void TSignalWatcher::Drain()
     while (read(m_pipe[0], &byte, 1) == 1)
         if (m_onSignal)
             m_onSignal(byte);
+}
+
+TSignalWatcher::TEndAtOnce::TEndAtOnce()
+{
+    ++g_endAtOnce;
+}
+
+TSignalWatcher::TEndAtOnce::~TEndAtOnce()
+{
+    --g_endAtOnce;
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,31 @@ public:
     // False when the watcher could not be set up (no pipe, too many
     // watchers at once): it then watches nothing.
     bool Active() const { return m_notifier != nullptr; }
+
+    // For a program whose end has last words to say (a run's lines, its
+    // status) after its watcher is gone: the signals given are caught from
+    // now to the program's end. Before the first watcher such a signal ends
+    // the program at once with 128 + its number (nothing is switched on
+    // yet); once a watcher has been, one that finds no watcher (caught but
+    // not yet delivered when the watcher went, or later) is held instead of
+    // ending the program, and HeldSignal names the first.
+    // Called before the first watcher: a watcher's last one hands the
+    // signal back to this catch.
+    static void CatchOutsideWatchers(std::span<const int> signalNumbers);
+    static std::optional<int> HeldSignal();
+
+    // While one lives, a signal that a watcher catches ends the program at
+    // once with 128 + its number, as the shell reports a signal: around a
+    // call that may wait for ever with nothing of ours half done (a
+    // library's load, whose set-up may wait on a file or a device), so that
+    // the wait cannot swallow the signals that were to end it.
+    class TEndAtOnce {
+    public:
+        TEndAtOnce();
+        ~TEndAtOnce();
+        TEndAtOnce(const TEndAtOnce &) = delete;
+        TEndAtOnce &operator=(const TEndAtOnce &) = delete;
+    };
 
 private:
     void Drain();

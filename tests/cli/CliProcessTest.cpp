@@ -166,6 +166,41 @@ TEST(ProgramFileNames, AFileNamedWithBytesThatAreNoUtf8IsRead)
     }
 }
 
+// Options the window does not take, with no display at all: the usage and
+// status 2, never the window (nor Qt's abort for want of a display).
+TEST(ProgramUsage, OptionsTheWindowDoesNotTakeGetTheUsage)
+{
+    const QList<QStringList> commandLines {{u"--bogus"_s}, {u"--cycle"_s}, {u"--format"_s, u"csv"_s}, {u"-h"_s},
+        {u"--Check"_s, u"x.lpt"_s}, {u"--live"_s, u"--cycle"_s, u"show.lpt"_s}};
+    for (const QStringList &arguments : commandLines) {
+        const ProcessOutcome outcome = runProgram(arguments);
+        const std::string shown = arguments.join(u' ').toStdString();
+        EXPECT_EQ(outcome.status, status::Usage) << shown;
+        EXPECT_EQ(outcome.out, QByteArray()) << shown;
+        EXPECT_TRUE(outcome.err.startsWith("lpt-channels: ")) << shown << ": " << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.endsWith("Подробнее: lpt-channels --help\n")) << shown;
+    }
+}
+
+// The window with no display: a plain message and its own status, not an
+// abort; the board is not touched.
+TEST(ProgramWindow, WithoutADisplayEndsWithAMessage)
+{
+    const clitest::ProjectFolder folder;
+    const QString trace = folder.Path(u"port.trace"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    for (const QStringList &arguments : {QStringList {}, QStringList {u"--live"_s, u"--"_s, u"-a.lpt"_s}}) {
+        const ProcessOutcome outcome = runProgram(arguments, extra);
+        EXPECT_EQ(outcome.status, status::NoDisplay) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.endsWith(
+            "lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
+            "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n"))
+            << outcome.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(trace));
+}
+
 TEST(ProgramHelp, IsTheRunnersHelp)
 {
     const ProcessOutcome outcome = runProgram({u"--help"_s});
@@ -204,6 +239,23 @@ TEST(ProgramAllOff, WritesEveryLatchThroughThePortLibrary)
     EXPECT_EQ(clitest::LatchWrites(traceWrites(trace)), clitest::AllOff());
 }
 
+// A trace that is a FIFO nobody reads: the port library refuses it and All
+// off goes on untraced, instead of waiting for a reader.
+TEST(ProgramAllOff, ATraceThatIsAFifoIsRefused)
+{
+    const clitest::ProjectFolder folder;
+    const QString trace = folder.Path(u"port.trace"_s);
+    ASSERT_EQ(::mkfifo(trace.toLocal8Bit().constData(), 0600), 0);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    const ProcessOutcome outcome = runProgram({u"--all-off"_s}, extra);
+    EXPECT_EQ(outcome.status, status::Ok);
+    EXPECT_EQ(outcome.err,
+        "inpout32: using simulated board (INPOUT32_PORT=sim)\n"
+        "inpout32: cannot open INPOUT32_TRACE file "
+            + trace.toUtf8() + ": not a regular file; not tracing\n");
+}
+
 // A FIFO whose buffer is full and whose reader never reads: whatever opens
 // it to write blocks in its first write, as on a stalled terminal or journal.
 class StalledReader {
@@ -237,49 +289,198 @@ QString boardState(const QString &stateFile)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
+const QString AllOffState = u"0 0 0 0 0 0 0 0 0 0 0 0 0"_s;
+
+// Ends the process and says so when it does not end within `limit` ms.
+bool endsWithin(QProcess &process, int limit)
+{
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(limit))
+        return true;
+    process.kill();
+    process.waitForFinished(5000);
+    return false;
+}
+
+// A live run on the simulated board (its state file and the trace in the
+// folder) whose standard output or standard error is a reader that stalls:
+// channel 1 from second 0 to 1, channel 2 from 1 to 61.
+struct StalledLiveRun {
+    clitest::ProjectFolder Folder;
+    QString State = Folder.Path(u"board"_s);
+    QString Trace = Folder.Path(u"port.trace"_s);
+    QString Fifo = Folder.Path(u"stalled.fifo"_s);
+    StalledReader Stalled {Fifo};
+    QProcess Process;
+
+    // Starts it and waits until second 1 has been played: channel 1 off,
+    // channel 2 on (latch 0 holds 2).
+    bool StartToSecondOne(QProcess::ProcessChannel stalled)
+    {
+        const QString project = Folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
+        QProcessEnvironment extra;
+        extra.insert(u"INPOUT32_SIM_STATE"_s, State);
+        extra.insert(u"INPOUT32_TRACE"_s, Trace);
+        prepareProgram(Process, extra, stalled == QProcess::StandardOutput ? Fifo : QString());
+        if (stalled == QProcess::StandardError)
+            Process.setStandardErrorFile(Fifo);
+        Process.setArguments({u"--run"_s, project, u"--live"_s});
+        Process.start();
+        if (!Process.waitForStarted(10000))
+            return false;
+        return WaitForBoard(u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s);
+    }
+    bool WaitForBoard(const QString &latches) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (boardState(State) != latches && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        return boardState(State) == latches;
+    }
+    // Ended by SIGTERM, every output off, the trace's last latch writes All off.
+    void ExpectEndedBySigtermAllOff()
+    {
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(boardState(State), AllOffState);
+        const auto latches = clitest::LatchWrites(traceWrites(Trace));
+        ASSERT_GE(latches.size(), 13U);
+        EXPECT_EQ(decltype(latches)(latches.end() - 13, latches.end()), clitest::AllOff());
+    }
+};
+
 // A live run whose standard output is never read still plays its seconds,
 // takes SIGTERM and ends with every output off: the lines wait on a thread
 // of their own, and the program ends without them.
 TEST(ProgramRun, AStalledOutputHoldsUpNeitherTheRunNorItsEnd)
 {
+    StalledLiveRun run;
+    ASSERT_TRUE(run.StartToSecondOne(QProcess::StandardOutput)) << "the run did not reach second 1";
+    run.Process.terminate();
+    ASSERT_TRUE(endsWithin(run.Process, 5000)) << "the run did not end after SIGTERM";
+    run.ExpectEndedBySigtermAllOff();
+    EXPECT_TRUE(run.Process.readAllStandardError().endsWith("Прогон остановлен сигналом SIGTERM.\n"));
+}
+
+// A port library whose load waits for ever: the signals that end the
+// program still end it, with the shell's status for them.
+TEST(ProgramSignals, EndALoadThatWaitsForEver)
+{
     const clitest::ProjectFolder folder;
-    // Channel 1 from second 0 to 1, channel 2 from 1 to 61.
-    const QString project = folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
-    const QString state = folder.Path(u"board"_s);
+    const QString fifo = folder.Path(u"never-read"_s);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString mark = folder.Path(u"loading"_s);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        QFile::remove(mark);
+        QProcessEnvironment extra;
+        extra.insert(u"LD_LIBRARY_PATH"_s, QString::fromUtf8(LPT_TEST_WAITING_LIBRARY_DIR));
+        extra.insert(u"LPT_TEST_LOAD_MARK"_s, mark);
+        extra.insert(u"LPT_TEST_LOAD_WAITS_ON"_s, fifo);
+        QProcess process;
+        prepareProgram(process, extra, {});
+        process.setArguments({u"--all-off"_s});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(mark) && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        ASSERT_TRUE(QFile::exists(mark)) << "the library was not loaded";
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        ASSERT_TRUE(endsWithin(process, 10000)) << "signal " << signalNumber << " was swallowed";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signalNumber);
+    }
+}
+
+// A run whose standard error nobody reads, ended by SIGTERM: the board goes
+// off and the program ends, its message on standard error waiting for no
+// one; a second SIGTERM on the way changes nothing of that.
+TEST(ProgramRun, AStalledStandardErrorHoldsUpNotTheEnd)
+{
+    StalledLiveRun run;
+    ASSERT_TRUE(run.StartToSecondOne(QProcess::StandardError)) << "the run did not reach second 1";
+    const auto pid = static_cast<pid_t>(run.Process.processId());
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(run.WaitForBoard(AllOffState));
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(endsWithin(run.Process, 10000)) << "the run did not end after SIGTERM";
+    run.ExpectEndedBySigtermAllOff();
+    EXPECT_TRUE(run.Process.readAllStandardOutput().endsWith("Стоп: выкл 2\n"));
+}
+
+// SIGTERM while the end's All off of a run that ended by itself is being
+// written (the trace shows it begun): the All off is written whole, the last
+// line and the signal's message come out, and the status is the signal's.
+TEST(ProgramSignals, DuringTheEndsAllOffKeepTheLastLinesAndTheStatus)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"one.lpt"_s, ProjectBytes({{1, 0, 0, true}}));
     const QString trace = folder.Path(u"port.trace"_s);
-    const StalledReader stalled(folder.Path(u"out.fifo"_s));
     QProcessEnvironment extra;
-    extra.insert(u"INPOUT32_SIM_STATE"_s, state);
     extra.insert(u"INPOUT32_TRACE"_s, trace);
     QProcess process;
-    prepareProgram(process, extra, folder.Path(u"out.fifo"_s));
+    prepareProgram(process, extra, {});
+    process.setArguments({u"--run"_s, project});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Start-up's All off, then nothing until the end's: 13 latch writes of
+    // 6 port writes each, 20 ms per latch.
+    const std::size_t allOffWrites = 13 * 6;
+    QElapsedTimer waited;
+    waited.start();
+    const auto written = [&trace] { return QFile::exists(trace) ? traceWrites(trace).size() : 0; };
+    while (written() <= allOffWrites && waited.elapsed() < 10000)
+        QThread::msleep(2);
+    const std::size_t atSignal = written();
+    ASSERT_GT(atSignal, allOffWrites) << "the run did not end";
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(endsWithin(process, 10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(process.readAllStandardOutput(), "Секунда 0: вкл 1\nСекунда 1: выкл 1\nСтоп\n");
+    EXPECT_EQ(process.readAllStandardError(),
+        "inpout32: using simulated board (INPOUT32_PORT=sim)\nПрогон остановлен сигналом SIGTERM.\n");
+    auto expected = clitest::AllOff();
+    expected.insert(expected.end(), expected.begin(), expected.end());
+    EXPECT_EQ(clitest::LatchWrites(traceWrites(trace)), expected);
+    EXPECT_LT(atSignal, 2 * allOffWrites) << "the end's All off was over before the signal";
+}
+
+// A burst of SIGTERM through a live run's end, one every fraction of a
+// millisecond until the program is gone: the first ends the run, the others change
+// nothing, and none takes the last lines or the status with it.
+TEST(ProgramSignals, ABurstKeepsTheLastLinesAndTheStatus)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
+    const QString state = folder.Path(u"board"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_SIM_STATE"_s, state);
+    QProcess process;
+    prepareProgram(process, extra, {});
     process.setArguments({u"--run"_s, project, u"--live"_s});
     process.start();
     ASSERT_TRUE(process.waitForStarted(10000));
-
-    // Second 1 has been played: channel 1 off, channel 2 on (latch 0 holds 2).
-    const QString channelTwoOn = u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s;
     QElapsedTimer waited;
     waited.start();
-    while (boardState(state) != channelTwoOn && waited.elapsed() < 10000)
+    while (boardState(state) != u"2 0 0 0 0 0 0 0 0 0 0 0 0"_s && waited.elapsed() < 10000)
         QThread::msleep(20);
-    EXPECT_EQ(boardState(state), channelTwoOn) << "the run did not reach second 1";
-
-    process.terminate();
-    const bool ended = process.waitForFinished(5000);
-    EXPECT_TRUE(ended) << "the run did not end after SIGTERM";
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(5000);
-        return;
+    const auto pid = static_cast<pid_t>(process.processId());
+    for (int sent = 0; sent < 20000 && process.state() != QProcess::NotRunning; ++sent) {
+        ::kill(pid, SIGTERM);
+        ::usleep(200);
+        if (sent % 50 == 49)
+            process.waitForFinished(1);
     }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(endsWithin(process, 10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
-    EXPECT_TRUE(process.readAllStandardError().endsWith("Прогон остановлен сигналом SIGTERM.\n"));
-    EXPECT_EQ(boardState(state), u"0 0 0 0 0 0 0 0 0 0 0 0 0"_s);
-    const auto latches = clitest::LatchWrites(traceWrites(trace));
-    ASSERT_GE(latches.size(), 13U);
-    EXPECT_EQ(decltype(latches)(latches.end() - 13, latches.end()), clitest::AllOff());
+    EXPECT_TRUE(process.readAllStandardOutput().endsWith("\nСтоп: выкл 2\n"));
+    EXPECT_EQ(process.readAllStandardError(),
+        "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in " + state.toUtf8()
+            + "\nПрогон остановлен сигналом SIGTERM.\n");
+    EXPECT_EQ(boardState(state), AllOffState);
 }
 
 } // namespace

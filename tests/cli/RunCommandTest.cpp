@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -358,6 +359,35 @@ TEST_F(RunCommand, SignalDuringStartupAllOffEndsBeforeTheRun)
     EXPECT_EQ(outcome.err, u"Прогон остановлен сигналом SIGTERM.\n"_s);
     // The latch writes are whole, the All off is done, nothing follows.
     EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff());
+}
+
+// SIGTERM while the end's All off of a run that ended by itself is being
+// written: the All off goes on whole, and the run ends as by the signal,
+// its last line and the signal's message included. A signal that slipped
+// past the run would reach the handler the test puts before it.
+TEST_F(RunCommand, SignalDuringTheEndsAllOffEndsTheRunAsBySignal)
+{
+    static volatile std::sig_atomic_t slippedPast = 0;
+    slippedPast = 0;
+    struct sigaction recording { };
+    recording.sa_handler = [](int) { slippedPast = 1; };
+    sigemptyset(&recording.sa_mask);
+    struct sigaction before { };
+    ASSERT_EQ(sigaction(SIGTERM, &recording, &before), 0);
+    // The recorder calls a copy of the function: the count is shared.
+    const auto written = std::make_shared<std::size_t>(0);
+    const std::size_t duringTheEnd = AllOff().size() * 6 + 10;
+    recorder().OnWrite([written, duringTheEnd] {
+        if (++*written == duringTheEnd)
+            std::raise(SIGTERM);
+    });
+    const clitest::Outcome outcome = runDriven({u"--run"_s, project(TwoRows)});
+    sigaction(SIGTERM, &before, nullptr);
+    EXPECT_EQ(slippedPast, 0);
+    EXPECT_EQ(outcome.status, 143);
+    EXPECT_EQ(lines(outcome.out), TwoRowLines + QStringList {u"Стоп"_s});
+    EXPECT_EQ(outcome.err, u"Прогон остановлен сигналом SIGTERM.\n"_s);
+    EXPECT_EQ(LatchWrites(recorder().Writes()), AllOff() + AllOff());
 }
 
 TEST_F(RunCommand, AllOffSwitchesEveryOutputOff)

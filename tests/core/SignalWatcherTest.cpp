@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <atomic>
 #include <csignal>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -129,6 +131,55 @@ TEST_F(SignalWatcherTest, ASignalIgnoredFromTheStartStaysIgnored)
         EXPECT_TRUE(received.empty());
     }
     EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+}
+
+// The catch outside the watchers and the ending at once change the whole
+// process for good: each case runs in a child of its own.
+constexpr std::array<int, 1> OwnSignal {SIGUSR1};
+constexpr int EndedBySignal = 128 + SIGUSR1;
+
+TEST(SignalWatcherOutside, BeforeTheFirstWatcherASignalEndsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TSignalWatcher::CatchOutsideWatchers(OwnSignal);
+            raise(SIGUSR1);
+            ::_exit(0);
+        },
+        testing::ExitedWithCode(EndedBySignal), "");
+}
+
+// Overlapping watchers: the signal they caught but never delivered is
+// handed on by the last of them, and held, not the program's end.
+TEST(SignalWatcherOutside, AfterTheLastOfOverlappingWatchersASignalIsHeld)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TSignalWatcher::CatchOutsideWatchers(OwnSignal);
+            {
+                const TSignalWatcher outer(OwnSignal, [](int) { ::_exit(1); });
+                const TSignalWatcher inner(OwnSignal, [](int) { ::_exit(1); });
+                raise(SIGUSR1);
+            }
+            raise(SIGUSR1);
+            ::_exit(TSignalWatcher::HeldSignal() == SIGUSR1 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(SignalWatcherOutside, WhileEndingAtOnceAWatchedSignalEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const TSignalWatcher watcher(OwnSignal, [](int) { ::_exit(1); });
+            const TSignalWatcher::TEndAtOnce endAtOnce;
+            raise(SIGUSR1);
+            ::_exit(0);
+        },
+        testing::ExitedWithCode(EndedBySignal), "");
 }
 
 } // namespace

@@ -6,8 +6,8 @@ Qt's plugin loader reports on standard error whatever it loads
 our messages and the port library's line.
 
     test_cli.py check | build | run | live-signal | all-off
-    test_cli.py no-library | window-stderr-gone | stdin | run-jsonl
-    test_cli.py output-closed | output-full
+    test_cli.py no-library | window-stderr-gone | window-no-display | stdin
+    test_cli.py run-jsonl | output-closed | output-full
     test_cli.py no-out32 LIBRARY    (a libinpout32.so without Out32)
 """
 
@@ -275,6 +275,27 @@ def window_stderr_gone(r):
     expect(process.wait(timeout=10), -signal.SIGTERM, "the end by SIGTERM outside a live run")
 
 
+NO_DISPLAY = ("lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
+              "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n")
+
+
+def window_no_display(r):
+    """The window with no display: a message and status 13, no abort and no
+    core; an option the window does not take gets the usage and status 2
+    instead of the window; a name with a dash after "--" is the window's."""
+    project = harness.write_project(r.path("-dash.lpt"), [(1, 0, 0, True)])
+    for args in ([], [project], ["--live", "--", "-dash.lpt"], ["-platform", "xcb"]):
+        code, out, err = r.run(args)
+        expect((code, out), (13, ""), f"the window without a display, {args}")
+        assert err.endswith(NO_DISPLAY), f"{args}: standard error ends {err[-300:]!r}"
+    for args in (["--bogus"], ["--cycle"], ["--format", "csv"], ["-h"], ["--Check", "x.lpt"],
+                 ["--live", "--cycle", "show.lpt"]):
+        code, out, err = r.run(args)
+        expect((code, out), (2, ""), f"{args}")
+        assert err.startswith("lpt-channels: ") and "Использование:" in err, f"{args}: {err!r}"
+    assert not os.path.exists(r.trace), "the port was written"
+
+
 CASES = {
     "check": check,
     "build": build,
@@ -287,6 +308,7 @@ CASES = {
     "output-closed": output_refused("closed"),
     "output-full": output_refused("full"),
     "window-stderr-gone": window_stderr_gone,
+    "window-no-display": window_no_display,
 }
 
 

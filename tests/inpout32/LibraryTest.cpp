@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,10 +40,14 @@ struct ProbeRun {
 };
 
 // Runs the probe with our environment minus every INPOUT32_* variable, plus
+// Runs the probe with our environment minus every INPOUT32_* variable, plus
 // `env`; the Out32 calls are (address, value) pairs. A launcher (a command
-// and its options, found on PATH) may run it.
+// and its options, found on PATH) may run it. Its standard error goes to
+// `stderrFd` when given (and is not read back), else to a file. A probe that
+// has not ended after a generous while is killed and fails the test: the
+// library must never hang the program.
 ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
-    const std::vector<std::pair<int, int>> &calls, const std::vector<std::string> &launcher = {})
+    const std::vector<std::pair<int, int>> &calls, const std::vector<std::string> &launcher = {}, int stderrFd = -1)
 {
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e) {
@@ -73,7 +78,10 @@ ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     ProbeRun run;
     pid_t pid = 0;
@@ -84,11 +92,23 @@ ProbeRun runProbe(const test::TempDir &dir, const std::vector<std::string> &env,
         return run;
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    pid_t ended = 0;
+    for (int waited = 0; waited < 2000 && ended == 0; ++waited) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0)
+            ::usleep(10000);
+    }
+    if (ended == 0) {
+        ADD_FAILURE() << "the probe did not end: the library hangs";
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        return run;
+    }
     if (WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     run.stdoutText = test::readFile(outFile);
-    run.stderrText = test::readFile(errFile);
+    if (stderrFd < 0)
+        run.stderrText = test::readFile(errFile);
     return run;
 }
 
@@ -232,6 +252,18 @@ struct FullTraceCase {
 };
 
 void PrintTo(const FullTraceCase &c, std::ostream *os)
+// A FIFO where the library means a file of its own: opening it to write
+// would wait for a reader that never comes. It is refused and said so; the
+// load goes on.
+struct FifoCase {
+    const char *name;
+    const char *fifo; // the name in the folder that is a FIFO
+    const char *variable;
+    const char *value; // the variable's value in the folder
+    const char *expected; // the line on stderr; "%s" is the folder
+};
+
+void PrintTo(const FifoCase &c, std::ostream *os)
 {
     *os << c.name;
 }
@@ -271,6 +303,56 @@ INSTANTIATE_TEST_SUITE_P(Inpout32, FullTrace,
     ::testing::Values(
         FullTraceCase {"NoRoomLeft", 0}, FullTraceCase {"RoomForOneByte", 1}, FullTraceCase {"RoomForMostOfALine", 6}),
     [](const auto &info) { return std::string(info.param.name); });
+
+class FifoForAFile : public ::testing::TestWithParam<FifoCase> { };
+
+TEST_P(FifoForAFile, IsRefusedWithoutWaiting)
+{
+    const FifoCase &c = GetParam();
+    test::TempDir dir;
+    const std::string folder = dir.path().native();
+    ASSERT_EQ(::mkfifo((folder + "/" + c.fifo).c_str(), 0600), 0);
+    const ProbeRun run
+        = runProbe(dir, {"INPOUT32_PORT=sim", std::string(c.variable) + "=" + folder + "/" + c.value}, kChannelTenOn);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string expected = c.expected;
+    for (std::size_t at; (at = expected.find("%s")) != std::string::npos;)
+        expected.replace(at, 2, folder);
+    EXPECT_EQ(linesOf(run.stderrText).back(), expected);
+}
+
+const FifoCase kFifoCases[] = {
+    {"Trace", "trace", "INPOUT32_TRACE", "trace",
+        "inpout32: cannot open INPOUT32_TRACE file %s/trace: not a regular file; not tracing"},
+    // Each write makes a temporary of a new name: a FIFO at the old fixed
+    // name is passed by, and the state is published all the same.
+    {"SimStateTemporary", "board.tmp", "INPOUT32_SIM_STATE", "board",
+        "inpout32: using simulated board (INPOUT32_PORT=sim)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inpout32, FifoForAFile, ::testing::ValuesIn(kFifoCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A standard error that nobody reads, its pipe full: the library's line is
+// lost, the load and the writes are not.
+TEST(Inpout32LoadedLibraryStderr, ThatNobodyReadsHoldsNothingUp)
+{
+    test::TempDir dir;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(pipeFds[1], block.data(), block.size()) > 0) { }
+    while (::write(pipeFds[1], block.data(), 1) > 0) { }
+    // The probe gets the full pipe as it would a blocking standard error.
+    ::fcntl(pipeFds[1], F_SETFL, ::fcntl(pipeFds[1], F_GETFL) & ~O_NONBLOCK);
+    const auto trace = dir.path() / "trace";
+    const ProbeRun run
+        = runProbe(dir, {"INPOUT32_PORT=sim", "INPOUT32_TRACE=" + trace.native()}, kChannelTenOn, {}, pipeFds[1]);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readTrace(trace).size(), kChannelTenOn.size());
+}
 
 // The program finds its functions by name; nothing else may leak out of the library.
 TEST(Inpout32LibraryExports, OnlyOut32AndPortDescriptionAreDefined)

@@ -60,6 +60,10 @@ TEST(ParseWindowArguments, TakesLiveOutAndLeavesTheParametersInTheirOrder)
     const TWindowArguments plain = ParseWindowArguments({u"-x"_s, u"--lived"_s});
     EXPECT_FALSE(plain.Live);
     EXPECT_EQ(plain.Parameters, (QStringList {u"-x"_s, u"--lived"_s}));
+    // After "--", names: one that begins with a dash, and "--live" too.
+    const TWindowArguments names = ParseWindowArguments({u"--live"_s, u"--"_s, u"-a.lpt"_s, u"--live"_s});
+    EXPECT_TRUE(names.Live);
+    EXPECT_EQ(names.Parameters, (QStringList {u"-a.lpt"_s, u"--live"_s}));
 }
 
 class LiveModeTest : public commandstest::CommandsFixture { };
