@@ -252,6 +252,10 @@ struct FullTraceCase {
 };
 
 void PrintTo(const FullTraceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // A FIFO where the library means a file of its own: opening it to write
 // would wait for a reader that never comes. It is refused and said so; the
 // load goes on.
@@ -327,7 +331,7 @@ const FifoCase kFifoCases[] = {
     // Each write makes a temporary of a new name: a FIFO at the old fixed
     // name is passed by, and the state is published all the same.
     {"SimStateTemporary", "board.tmp", "INPOUT32_SIM_STATE", "board",
-        "inpout32: using simulated board (INPOUT32_PORT=sim)"},
+        "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in %s/board"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inpout32, FifoForAFile, ::testing::ValuesIn(kFifoCases),
