@@ -12,16 +12,15 @@ target_compile_definitions(lpt_common_config INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_USE_QSTRINGBUILDER)
 
-# Hardening as Debian builds its packages: checked string and memory calls
-# where the compiler optimizes, and the program's relocations read-only
-# and bound at start.
-target_compile_definitions(lpt_common_config INTERFACE
-  $<$<AND:$<NOT:$<CONFIG:Debug>>,$<NOT:$<BOOL:${LPT_SANITIZE}>>>:_FORTIFY_SOURCE=2>)
-target_link_options(lpt_common_config INTERFACE -Wl,-z,relro -Wl,-z,now)
-
 # Sanitizer builds (see CMakePresets.json): -DLPT_SANITIZE=address,undefined or thread.
 set(LPT_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined | thread)")
 if(LPT_SANITIZE)
   target_compile_options(lpt_common_config INTERFACE -fsanitize=${LPT_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(lpt_common_config INTERFACE -fsanitize=${LPT_SANITIZE})
+else()
+  # Hardening as Debian builds its packages: checked string and memory calls
+  # where the compiler optimizes (the sanitizers check those themselves).
+  target_compile_definitions(lpt_common_config INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endif()
+# The program's relocations read-only and bound at start.
+target_link_options(lpt_common_config INTERFACE -Wl,-z,relro -Wl,-z,now)
