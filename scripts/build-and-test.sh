@@ -22,7 +22,9 @@ quiet() {
 }
 
 if [ "${LPT_QUICK:-0}" != 1 ]; then
-  stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test but the end-to-end ones"
+  # Not the installed tree either: the sanitizer's dlopen stands between the
+  # program and its RUNPATH, and the tree that is installed is the default build's.
+  stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test but the end-to-end and install ones"
   quiet cmake --preset asan -DLPT_WERROR=ON
   quiet cmake --build --preset asan -j"$jobs"
   quiet ctest --preset asan -j"$jobs" --timeout 300
