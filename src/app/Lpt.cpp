@@ -3,8 +3,6 @@
 #include "platform/HelpViewer.h"
 
 #include "platform/FileNames.h"
-#include "remote/RemoteServer.h"
-#include "remote/SessionRemote.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/Application.h"
@@ -12,6 +10,8 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
+#include "remote/RemoteServer.h"
+#include "remote/SessionRemote.h"
 
 #include <QAction>
 #include <QActionGroup>
