@@ -14,9 +14,8 @@ case "$what" in
   *) echo "usage: $0 [run]" >&2; exit 2 ;;
 esac
 
-# Building and running: the compiler, Qt (Serial Bus for the relay modules), hidapi for the USB relay boards,
-# libsystemd for the runner's
-# sd_notify, the help compiler and its viewer, fonts.
+# Building and running: the compiler, Qt (Serial Bus for the relay modules), hidapi for the USB relay
+# boards, libsystemd for the runner's sd_notify, the help compiler and its viewer, fonts.
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
