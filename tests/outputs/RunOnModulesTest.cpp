@@ -5,7 +5,7 @@
 #include "cli/CliTestSupport.h"
 #include "cli/ExitStatus.h"
 #include "outputs/ModbusServer.h"
-#include "outputs/modbus/OpenOutputs.h"
+#include "outputs/open/OpenOutputs.h"
 #include "platform/MmTimer.h"
 
 #include <QElapsedTimer>
