@@ -79,6 +79,7 @@ for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/libinpout32.so" /us
   /usr/share/icons/hicolor/scalable/apps/lpt-channels.svg /usr/share/man/man1/lpt-channels.1.gz \
   /usr/lib/systemd/user/lpt-channels-live.service /usr/lib/systemd/user/lpt-channels-all-off.service \
   /usr/lib/systemd/user/lpt-channels-run@.service /usr/lib/systemd/user/lpt-channels-run@.timer \
+  /usr/lib/udev/rules.d/60-lpt-channels-usb-relay.rules \
   /usr/share/doc/lpt-channels/copyright /usr/share/doc/lpt-channels/changelog.Debian.gz \
   /usr/share/doc/lpt-channels/examples/chain.lpt; do
   check "the package holds $path" grep -qxF "$path" <<<"$listing"
