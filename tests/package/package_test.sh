@@ -67,9 +67,9 @@ check "cpack made $(basename "$deb")" test -s "$deb"
 [ -s "$deb" ] || exit 1
 
 # The control file: dependencies found by dpkg-shlibdeps (Qt, libsystemd
-# for sd_notify, the C++ runtime), none left to guess.
+# for sd_notify, hidapi for the USB relay boards, the C++ runtime), none left to guess.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0; do
   check "Depends names $library" grep -qxF "$library" <<<"$depends"
 done
 check "the package is called lpt-channels" test "$(dpkg-deb -f "$deb" Package)" = lpt-channels
