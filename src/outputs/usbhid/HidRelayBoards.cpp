@@ -131,7 +131,10 @@ void THidRelayBoards::LetGoIfGone(std::unique_ptr<THidBoard> &board, const usbhi
 }
 
 // The newest wish, command by command; each command is checked against the
-// wishes first, so that none of a wish dropped or overtaken starts.
+// wishes first, under their lock, so that none of a wish dropped (the end of
+// a run) or overtaken starts. A command that passed the check is the write
+// under way: it goes whole, an 8-byte report in one request, and what comes
+// after it is the newer wish's.
 usbhid::THidError THidRelayBoards::Write(
     std::size_t index, THidBoard &board, std::uint8_t state, std::uint64_t written, TAttempt &attempt)
 {
