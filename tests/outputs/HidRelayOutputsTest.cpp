@@ -202,6 +202,7 @@ TEST_F(HidRelayOutputs, MoreChannelsThanTheBoardHasRelaysIsTheFilesFault)
     outputs->SwitchChannel(9, true);
     EXPECT_FALSE(outputs->WaitWritten(100ms));
     EXPECT_EQ(m_boards->TakeCommands(u"BBBBB"_s), QStringList()) << "never written";
+    EXPECT_EQ(outputs->NoBoardMessage(), message);
 }
 
 TEST_F(HidRelayOutputs, ABoardThatCannotBeWrittenForTheFailureSpanIsNamedOnce)

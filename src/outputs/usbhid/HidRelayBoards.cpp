@@ -199,7 +199,9 @@ void THidRelayBoards::Apply(std::size_t index, const TAttempt &attempt)
     } else if (!attempt.Failure.isEmpty()) {
         slot.Failure = attempt.Failure;
         slot.NextTry = TClock::now() + m_timings.RetryInterval;
-        m_wishes.SetFailure(index, hidtext::BoardFault(m_config[index], attempt.Failure));
+        // The range's fault names the file, the section and the key itself.
+        m_wishes.SetFailure(
+            index, attempt.TooManyChannels ? attempt.Failure : hidtext::BoardFault(m_config[index], attempt.Failure));
     } else if (attempt.Answered && !m_wishes.Wanted(slot.Written)) {
         // Read back with nothing to write: the board is there again.
         slot.Failure.clear();
