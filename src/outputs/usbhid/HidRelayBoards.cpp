@@ -13,7 +13,6 @@ struct THidRelayBoards::TAttempt {
     QString Failure; // empty: nothing failed
     bool Answered = false; // the board was found and read: Reach is answered
     bool Wrote = false;
-    bool Superseded = false; // a newer wish came between commands: tried again at once
     std::uint64_t Serial = 0; // the wish written
     bool Found = false; // found by this try
     QString Path;
@@ -66,10 +65,14 @@ void THidRelayBoards::Run(std::size_t index) noexcept
             slot.Tried = newest;
         Apply(index, attempt);
     }
+    // Closed on this thread, before it counts as stopped: a close that
+    // waits for the device leaves the thread to end by itself.
+    lock.unlock();
+    board.reset();
+    lock.lock();
     slot.Stopped = true;
     lock.unlock();
     m_stopped.notify_all();
-    board.reset(); // closed on this thread: a close may wait for the device too
 }
 
 THidRelayBoards::TAttempt THidRelayBoards::Attempt(
@@ -160,10 +163,8 @@ usbhid::THidError THidRelayBoards::Write(
     for (const usbhid::TRelayCommand &command : usbhid::PlanCommands(state, target)) {
         const bool current = m_wishes.SendNewest(
             written, [&](const TOutputImage &, std::uint64_t serial) { return serial == claimed; });
-        if (!current) {
-            attempt.Superseded = true;
-            return {};
-        }
+        if (!current)
+            return {}; // overtaken: the loop goes on at once with the newer wish
         if (usbhid::THidError error = board.Send(usbhid::EncodeCommand(command)); error)
             return error;
     }
