@@ -221,6 +221,14 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
         if (!module)
             return malformed(reader.Message());
         for (const TOutputModule &earlier : file.Modules) {
+            // One board cannot be two: the second section would never find it.
+            const auto *board = std::get_if<TUsbHidRelaySettings>(&module->Settings);
+            const auto *earlierBoard = std::get_if<TUsbHidRelaySettings>(&earlier.Settings);
+            if (board && earlierBoard && board->Serial == earlierBoard->Serial) {
+                reader.Fail(
+                    u"Serial"_s, u"плата "_s + board->Serial + u" уже описана в разделе "_s + quoted(earlier.Section));
+                return malformed(reader.Message());
+            }
             if (earlier.Channels.Overlaps(module->Channels)) {
                 reader.Fail(ChannelsKey,
                     u"каналы "_s + module->Channels.Text() + u" пересекаются с каналами "_s + earlier.Channels.Text()
@@ -283,6 +291,18 @@ QString CountedNoun(int n, const QString &one, const QString &few, const QString
         : (last >= 2 && last <= 4)                         ? few
                                                            : many;
     return QString::number(n) + u' ' + form;
+}
+
+QString SecondsText(std::chrono::milliseconds span)
+{
+    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;
+}
+
+QString Capitalized(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
 } // namespace outputs

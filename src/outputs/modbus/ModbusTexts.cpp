@@ -1,5 +1,7 @@
 #include "outputs/modbus/ModbusTexts.h"
 
+#include "outputs/Descriptions.h"
+
 #include <QModbusReply>
 
 using namespace Qt::StringLiterals;
@@ -30,17 +32,10 @@ QString exceptionText(int code)
     }
 }
 
-QString seconds(std::chrono::milliseconds span)
-{
-    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;
-}
-
 // The module's name at the start of a sentence.
 QString leadingName(const outputs::TOutputModule &module)
 {
-    QString name = ModuleName(module);
-    name[0] = name[0].toUpper();
-    return name;
+    return outputs::Capitalized(ModuleName(module));
 }
 
 } // namespace
@@ -83,7 +78,7 @@ QString ConnectionFailure(const QString &systemText)
 
 QString ConnectTimeout(std::chrono::milliseconds timeout)
 {
-    return u"не ответил на соединение за "_s + seconds(timeout);
+    return u"не ответил на соединение за "_s + outputs::SecondsText(timeout);
 }
 
 QString WrongAnswer()
@@ -93,34 +88,19 @@ QString WrongAnswer()
 
 QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason)
 {
-    return leadingName(module) + u" не принимает записи уже "_s + seconds(span) + u": "_s + reason + u'.';
+    return leadingName(module) + u" не принимает записи уже "_s + outputs::SecondsText(span) + u": "_s + reason + u'.';
 }
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)
 {
-    const int count = static_cast<int>(modules.size());
-    const QString counted = outputs::CountedNoun(count, u"модуль"_s, u"модуля"_s, u"модулей"_s);
-    QStringList named;
-    QStringList details;
-    QStringList ranges;
-    for (const outputs::TOutputModule &module : modules) {
-        const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
-        named.append(module.Section + u" ("_s + module.Address() + u')');
-        ranges.append(module.Channels.Text());
-        details.append(module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
-            + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
-            + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
-            + module.Channels.Text());
-    }
-    TOutputsDescription description;
-    description.Kind = u"Modbus TCP"_s;
-    description.Summary = u"Modbus TCP, "_s + counted + u", каналы "_s + ranges.join(u", "_s);
-    description.Caption = u"Управление каналами"_s;
-    description.AboutText = u"Выходы: Modbus TCP, "_s + counted + u": "_s + named.join(u", "_s);
-    description.Details = details.join(u'\n');
-    description.RunPanelText = u"Modbus: "_s + counted;
-    description.Simulated = false;
-    return description;
+    return outputs::DescribeKind({u"Modbus TCP"_s, u"Modbus"_s, u"модуль"_s, u"модуля"_s, u"модулей"_s}, modules,
+        [](const outputs::TOutputModule &module) -> QString {
+            const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
+            return module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
+                + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
+                + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
+                + module.Channels.Text();
+        });
 }
 
 } // namespace modbustext
