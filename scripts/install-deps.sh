@@ -44,6 +44,8 @@ test_packages=(
   dpkg-dev lintian
   # real Modbus TCP servers for the relay modules, and an independent client to read their coils back
   python3-pymodbus python3-serial python3-serial-asyncio mbpoll
+  # an independent client of the virtual machine test's fake USB HID relay boards
+  usbrelay
 )
 
 packages=("${run_packages[@]}")
