@@ -46,7 +46,7 @@ bool answersBank(const outputs::TOutputModule &module, const QModbusResponse &re
 
 } // namespace
 
-TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t index, TModbusWishes &wishes,
+TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t index, outputs::TOutputWishes &wishes,
     const TModbusTimings &timings, QObject *parent)
     : QObject(parent),
       m_module(module),
@@ -192,7 +192,7 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
     m_retryTimer.start();
 }
 
-void TModbusModule::Reach(const std::shared_ptr<TModbusWaiter> &waiter)
+void TModbusModule::Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
     m_reachWaiters.push_back(waiter);
     switch (m_client->state()) {
@@ -240,7 +240,7 @@ void TModbusModule::AnswerReach(const QString &reason)
     m_reachWaiters.clear();
 }
 
-void TModbusModule::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<TModbusWaiter> &waiter)
+void TModbusModule::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
     if (m_written >= serial && !Wanted()) {
         waiter->Answer(m_index, {});

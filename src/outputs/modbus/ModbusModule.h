@@ -29,7 +29,7 @@ class QModbusTcpClient;
 class TModbusModule : public QObject {
     Q_OBJECT
 public:
-    TModbusModule(const outputs::TOutputModule &module, std::size_t index, TModbusWishes &wishes,
+    TModbusModule(const outputs::TOutputModule &module, std::size_t index, outputs::TOutputWishes &wishes,
         const TModbusTimings &timings, QObject *parent);
     ~TModbusModule() override;
 
@@ -38,9 +38,9 @@ public:
     void Kick();
     // Connects (if not yet) and reads the module's coils, writing nothing;
     // answers the waiter with empty or the reason.
-    void Reach(const std::shared_ptr<TModbusWaiter> &waiter);
+    void Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter);
     // Answers the waiter once a wish up to `serial` has been written.
-    void ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<TModbusWaiter> &waiter);
+    void ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter);
 
 signals:
     void Failed(const QString &message);
@@ -61,7 +61,7 @@ private:
 
     const outputs::TOutputModule m_module;
     const std::size_t m_index;
-    TModbusWishes &m_wishes;
+    outputs::TOutputWishes &m_wishes;
     const TModbusTimings m_timings;
     QModbusTcpClient *m_client;
     QTimer m_connectTimer; // a connection that is not made in time is given up
@@ -74,6 +74,6 @@ private:
     QString m_failure; // why the latest write failed
     bool m_reported = false; // Failed was sent for this run of failures
     bool m_reading = false; // Reach's read in flight
-    std::vector<std::shared_ptr<TModbusWaiter>> m_reachWaiters;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<TModbusWaiter>>> m_confirmWaiters;
+    std::vector<std::shared_ptr<outputs::TOutputWaiter>> m_reachWaiters;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<outputs::TOutputWaiter>>> m_confirmWaiters;
 };

@@ -80,7 +80,7 @@ TOutputsDescription TModbusOutputs::Description() const
 std::vector<QString> TModbusOutputs::ReachEach()
 {
     const auto deadline = std::chrono::steady_clock::now() + m_timings.ReachBound;
-    auto waiter = std::make_shared<TModbusWaiter>(m_config.size());
+    auto waiter = std::make_shared<outputs::TOutputWaiter>(m_config.size());
     ForEachModule([waiter](TModbusModule &module) { module.Reach(waiter); });
     waiter->WaitUntil(deadline);
     std::vector<QString> reasons;
@@ -159,7 +159,7 @@ bool TModbusOutputs::WaitWritten(std::chrono::milliseconds bound)
 bool TModbusOutputs::WaitWrittenUntil(std::chrono::steady_clock::time_point deadline)
 {
     const std::uint64_t serial = m_wishes.Newest();
-    auto waiter = std::make_shared<TModbusWaiter>(m_config.size());
+    auto waiter = std::make_shared<outputs::TOutputWaiter>(m_config.size());
     ForEachModule([waiter, serial](TModbusModule &module) { module.ConfirmWhenWritten(serial, waiter); });
     return waiter->WaitUntil(deadline);
 }

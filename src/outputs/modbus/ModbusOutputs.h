@@ -59,7 +59,7 @@ private:
 
     const std::vector<outputs::TOutputModule> m_config;
     const TModbusTimings m_timings;
-    TModbusWishes m_wishes;
+    outputs::TOutputWishes m_wishes;
     TModbusMailbox m_mailbox;
     std::thread m_thread; // the modules' thread
     QEventLoop *m_loop = nullptr; // its loop, ended by the destructor

@@ -30,17 +30,10 @@ QString exceptionText(int code)
     }
 }
 
-QString seconds(std::chrono::milliseconds span)
-{
-    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;
-}
-
 // The module's name at the start of a sentence.
 QString leadingName(const outputs::TOutputModule &module)
 {
-    QString name = ModuleName(module);
-    name[0] = name[0].toUpper();
-    return name;
+    return outputs::Capitalized(ModuleName(module));
 }
 
 } // namespace
@@ -83,7 +76,7 @@ QString ConnectionFailure(const QString &systemText)
 
 QString ConnectTimeout(std::chrono::milliseconds timeout)
 {
-    return u"не ответил на соединение за "_s + seconds(timeout);
+    return u"не ответил на соединение за "_s + outputs::SecondsText(timeout);
 }
 
 QString WrongAnswer()
@@ -93,7 +86,7 @@ QString WrongAnswer()
 
 QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason)
 {
-    return leadingName(module) + u" не принимает записи уже "_s + seconds(span) + u": "_s + reason + u'.';
+    return leadingName(module) + u" не принимает записи уже "_s + outputs::SecondsText(span) + u": "_s + reason + u'.';
 }
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)

@@ -1,0 +1,63 @@
+#pragma once
+// USB HID relay boards as the run's outputs: each board drives a range of
+// channels through its relays 1, 2, … (the outputs file's usb-hid-relay
+// sections), and is found by its serial wherever it is plugged in.
+//
+// Every board has a thread of its own (THidRelayBoards): the caller's
+// thread never calls hidapi, and only Reach and SwitchOffAndWait wait for
+// the boards, bounded, all boards in parallel. Each Follow reads every
+// board back and sends the commands for the relays that differ from the
+// lamps, so a board replugged or switched by someone else is brought back
+// within a second of the run. A board that is gone is looked for again by
+// its serial at every try, and written as soon as it is found.
+#include "outputs/OutputsFile.h"
+#include "outputs/usbhid/HidDevices.h"
+#include "outputs/usbhid/HidRelayBoards.h"
+#include "outputs/usbhid/HidRelayTimings.h"
+#include "run/core/ChannelOutputs.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class THidRelayOutputs final : public TChannelOutputs {
+    Q_OBJECT
+public:
+    // `boards` are usb-hid-relay sections only, read from `fileName`.
+    THidRelayOutputs(std::vector<outputs::TOutputModule> boards, const QString &fileName,
+        std::shared_ptr<usbhid::THidDevices> devices, const THidRelayTimings &timings = {}, QObject *parent = nullptr);
+    ~THidRelayOutputs() override;
+    THidRelayOutputs(const THidRelayOutputs &) = delete;
+    THidRelayOutputs &operator=(const THidRelayOutputs &) = delete;
+
+    TOutputsDescription Description() const override;
+    QString Reach() override;
+    // The faults of the boards whose latest try failed, each named.
+    QString NoBoardMessage() override;
+    void SwitchChannel(int channel, bool on) override;
+    void AllOff() override;
+    void BeginFollowing(const TOutputImage &image) override;
+    void Follow(const TOutputImage &image) override;
+    void EndFollowing() override;
+    bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
+
+    // Reach, board by board in file order.
+    std::vector<THidBoardReach> ReachEach();
+    const std::vector<outputs::TOutputModule> &Boards() const { return m_boards->Boards(); }
+    // Waits at most `bound` until every board has written the newest wish
+    // (tests, benchmarks); true when all did.
+    bool WaitWritten(std::chrono::milliseconds bound);
+
+private:
+    void Watch() noexcept;
+
+    const THidRelayTimings m_timings;
+    const std::shared_ptr<THidRelayBoards> m_boards;
+    std::vector<std::thread> m_threads; // one a board
+    std::thread m_watch; // tells the boards not written for FailureSpan
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchEnd = false;
+};
