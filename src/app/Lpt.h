@@ -6,7 +6,7 @@
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
 #include "channels/core/ChannelStates.h"
-#include "outputs/modbus/OpenOutputs.h"
+#include "outputs/open/OpenOutputs.h"
 #include "project/core/ProjectFormat.h"
 #include "project/core/UndoJournal.h"
 #include "run/core/PortSession.h"

@@ -3,8 +3,12 @@
 #include "cli/ExitStatus.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/modbus/ModbusOutputs.h"
+#include "outputs/open/OpenOutputs.h"
+#include "outputs/usbhid/HidRelayOutputs.h"
 
 #include <QTextStream>
+
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -12,21 +16,45 @@ namespace cli {
 
 namespace {
 
-// Why each module could not be reached (empty: it answered), in file
-// order. The modules of a kind are reached together, in parallel.
-std::vector<QString> reachEach(const std::vector<outputs::TOutputModule> &modules)
+// One device's line after its kind and address, and how the check ends for it.
+struct Checked {
+    QString Found; // ", реле 8, /dev/hidraw3" for a board found; empty otherwise
+    QString Reason; // empty: reached
+    QString Fault; // a fault of the file's that this device shows (on err)
+    bool Usb = false;
+};
+
+// Every device reached, in file order; the kinds reached at once, the
+// devices of a kind in parallel.
+std::vector<Checked> reachEach(const QString &fileName, const std::vector<outputs::TOutputModule> &modules)
 {
-    std::vector<QString> reasons(modules.size());
+    auto boards = std::async(std::launch::async, [&] {
+        std::unique_ptr<THidRelayOutputs> opened = outputs::OpenHidRelayBoards(modules, fileName);
+        return opened->ReachEach();
+    });
     TModbusOutputs modbus(outputs::ModulesOfKind<outputs::TModbusTcpSettings>(modules));
     const std::vector<QString> modbusReasons = modbus.ReachEach();
-    std::size_t next = 0;
+    const std::vector<THidBoardReach> boardReaches = boards.get();
+    std::vector<Checked> checked(modules.size());
+    std::size_t nextModule = 0;
+    std::size_t nextBoard = 0;
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (std::holds_alternative<outputs::TModbusTcpSettings>(modules[i].Settings))
-            reasons[i] = modbusReasons[next++];
-        else
-            reasons[i] = u"этот вид выходов программа пока не проверяет"_s;
+        if (std::holds_alternative<outputs::TModbusTcpSettings>(modules[i].Settings)) {
+            checked[i].Reason = modbusReasons[nextModule++];
+            continue;
+        }
+        const THidBoardReach &reach = boardReaches[nextBoard++];
+        checked[i].Usb = true;
+        if (!reach.Path.isEmpty())
+            checked[i].Found = u", реле "_s + QString::number(reach.Relays) + u", "_s + reach.Path;
+        if (reach.TooManyChannels) {
+            checked[i].Reason = u"реле меньше, чем каналов"_s;
+            checked[i].Fault = reach.Reason;
+        } else {
+            checked[i].Reason = reach.Reason;
+        }
     }
-    return reasons;
+    return checked;
 }
 
 } // namespace
@@ -44,20 +72,30 @@ int CheckOutputs(const QString &fileName, QTextStream &out, QTextStream &err)
         err << file.Message << Qt::endl;
         return status::Damaged;
     }
-    const std::vector<QString> reasons = reachEach(file.Modules);
-    int result = status::Ok;
+    const std::vector<Checked> checked = reachEach(fileName, file.Modules);
+    bool missing = false;
+    QStringList faults;
     for (std::size_t i = 0; i < file.Modules.size(); ++i) {
         const outputs::TOutputModule &module = file.Modules[i];
-        out << module.Section << u": "_s << module.KindName() << u' ' << module.Address() << u", каналы "_s
-            << module.Channels.Text() << u": "_s;
-        if (reasons[i].isEmpty()) {
-            out << u"доступен"_s << Qt::endl;
-        } else {
-            out << u"недоступен: "_s << reasons[i] << Qt::endl;
-            result = status::NoBoard;
+        const Checked &device = checked[i];
+        out << module.Section << u": "_s << module.KindName() << u' ' << module.Address() << device.Found
+            << u", каналы "_s << module.Channels.Text() << u": "_s;
+        // A board is a "плата": the words agree with it.
+        if (device.Reason.isEmpty()) {
+            out << (device.Usb ? u"доступна"_s : u"доступен"_s) << Qt::endl;
+            continue;
         }
+        out << (device.Usb ? u"недоступна: "_s : u"недоступен: "_s) << device.Reason << Qt::endl;
+        if (device.Fault.isEmpty())
+            missing = true;
+        else
+            faults.append(device.Fault);
     }
-    return result;
+    for (const QString &fault : faults)
+        err << fault << Qt::endl;
+    // A fault of the file outweighs a device that is missing: it stays
+    // wrong when every device is there.
+    return !faults.isEmpty() ? status::Damaged : missing ? status::NoBoard : status::Ok;
 }
 
 } // namespace cli

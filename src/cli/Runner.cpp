@@ -9,7 +9,7 @@
 #include "cli/RunLines.h"
 #include "cli/RunPlayer.h"
 #include "cli/TimetableText.h"
-#include "outputs/modbus/OpenOutputs.h"
+#include "outputs/open/OpenOutputs.h"
 #include "platform/SignalWatcher.h"
 #include "remote/RemoteServer.h"
 #include "remote/SessionRemote.h"

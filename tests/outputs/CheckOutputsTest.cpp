@@ -1,9 +1,12 @@
-// --check-outputs: the outputs file read and every module reached, nothing
-// written, one line per module; in-process on captured streams and through
-// the real program. The modules are pymodbus servers on 127.0.0.1.
+// --check-outputs: the outputs file read and every module and board reached,
+// nothing written, one line per device; in-process on captured streams and
+// through the real program. The modules are pymodbus servers on 127.0.0.1,
+// the USB boards recording ones (FakeHidBoards) in their device layer's place.
 #include "cli/CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "outputs/FakeHidBoards.h"
 #include "outputs/ModbusServer.h"
+#include "outputs/open/OpenOutputs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -113,6 +116,82 @@ TEST(CheckOutputs, TheProgramSaysTheSameWithNoDisplay)
     EXPECT_EQ(program.Status, status::Ok);
     EXPECT_EQ(
         QString::fromUtf8(program.Out), u"Module 1: modbus-tcp 127.0.0.1:%1, каналы 1-8: доступен\n"_s.arg(a.Port()));
+}
+
+QByteArray board(const char *name, const char *serial, const char *channels)
+{
+    return QByteArray("[") + name + "]\nKind=usb-hid-relay\nSerial=" + serial + "\nChannels=" + channels + "\n";
+}
+
+class CheckBoards : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        outputs::UseHidDevices(m_boards);
+        m_boards->Plug(u"/dev/hidraw0"_s, u"AAAAA"_s, 8);
+        m_boards->Plug(u"/dev/hidraw4"_s, u"BBBBB"_s, 2);
+    }
+    void TearDown() override { outputs::UseHidDevices(nullptr); }
+
+    std::shared_ptr<hidtest::TFakeHidBoards> m_boards = std::make_shared<hidtest::TFakeHidBoards>();
+    ModulesFile m_file;
+};
+
+TEST_F(CheckBoards, ListsEveryBoardWithItsRelaysAndNode)
+{
+    m_boards->SetRelays(u"AAAAA"_s, 0b101);
+    const QString path = m_file.Write(board("Left", "AAAAA", "1-8") + board("Right", "BBBBB", "9-10"));
+    const clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::Ok) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out,
+        u"Left: usb-hid-relay USB AAAAA, реле 8, /dev/hidraw0, каналы 1-8: доступна\n"
+        u"Right: usb-hid-relay USB BBBBB, реле 2, /dev/hidraw4, каналы 9-10: доступна\n"_s);
+    EXPECT_EQ(outcome.err, QString());
+    EXPECT_EQ(m_boards->TakeCommands(u"AAAAA"_s), QStringList()) << "nothing written";
+    EXPECT_EQ(m_boards->Relays(u"AAAAA"_s), 0b101);
+}
+
+TEST_F(CheckBoards, TellsABoardMissingOrRefusedAndOneWithTooFewRelays)
+{
+    const QString path = m_file.Write(board("Left", "AAAAA", "1-8") + board("Right", "CCCCC", "9-16"));
+    clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard);
+    EXPECT_EQ(outcome.out,
+        u"Left: usb-hid-relay USB AAAAA, реле 8, /dev/hidraw0, каналы 1-8: доступна\n"
+        u"Right: usb-hid-relay USB CCCCC, каналы 9-16: недоступна: не подключена\n"_s);
+
+    m_boards->Plug(u"/dev/hidraw7"_s, u"CCCCC"_s, 8);
+    m_boards->Deny(u"CCCCC"_s);
+    outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard);
+    EXPECT_TRUE(
+        outcome.out.endsWith(u"Right: usb-hid-relay USB CCCCC, каналы 9-16: недоступна: нет доступа к "
+                             u"/dev/hidraw7 (правило udev: 60-lpt-channels-usb-relay.rules, группа plugdev)\n"_s))
+        << outcome.out.toStdString();
+
+    // The range is checked against the board once it is found.
+    const QString tooMany = m_file.Write(board("Left", "AAAAA", "1-8") + board("Right", "BBBBB", "9-12"));
+    outcome = checkOutputs(tooMany);
+    EXPECT_EQ(outcome.status, status::Damaged);
+    EXPECT_TRUE(outcome.out.endsWith(
+        u"Right: usb-hid-relay USB BBBBB, реле 2, /dev/hidraw4, каналы 9-12: недоступна: реле меньше, чем каналов\n"_s))
+        << outcome.out.toStdString();
+    EXPECT_EQ(outcome.err,
+        u"Файл «"_s + tooMany
+            + u"», раздел «Right», ключ «Channels»: каналов 9-12 больше, чем реле на плате BBBBB (2).\n"_s);
+}
+
+// Modules and boards in one file: each kind reached, the lines in file order.
+TEST_F(CheckBoards, ChecksModulesAndBoardsOfOneFile)
+{
+    TModbusServer a;
+    ASSERT_TRUE(a.Ready());
+    const QString path = m_file.Write(board("Board", "BBBBB", "1-2") + module("Module", a.Port(), "3-10"));
+    const clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::Ok) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out,
+        u"Board: usb-hid-relay USB BBBBB, реле 2, /dev/hidraw4, каналы 1-2: доступна\n"
+        u"Module: modbus-tcp 127.0.0.1:%1, каналы 3-10: доступен\n"_s.arg(a.Port()));
 }
 
 } // namespace

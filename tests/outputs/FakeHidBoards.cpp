@@ -60,11 +60,9 @@ public:
     usbhid::THidError Send(const usbhid::TCommandReport &report) override
     {
         std::unique_lock lock(m_state->Mutex);
-        TFakeBoard *board = m_state->Reach(lock, m_serial, m_generation);
-        if (!board)
-            return usbhid::THidError::FromErrno(ENODEV);
-        if (board->FailingIo)
-            return usbhid::THidError::FromErrno(EPIPE);
+        TFakeBoard *board = nullptr;
+        if (usbhid::THidError error = Take(lock, board); error)
+            return error;
         board->Commands.append(usbhid::ReportText(report));
         const int relay = report[2];
         const auto bit = static_cast<std::uint8_t>(relay >= 1 && relay <= board->RelayCount ? 1U << (relay - 1) : 0);
@@ -91,11 +89,9 @@ public:
     usbhid::THidError Read(usbhid::TStateReport &report) override
     {
         std::unique_lock lock(m_state->Mutex);
-        TFakeBoard *board = m_state->Reach(lock, m_serial, m_generation);
-        if (!board)
-            return usbhid::THidError::FromErrno(ENODEV);
-        if (board->FailingIo)
-            return usbhid::THidError::FromErrno(EPIPE);
+        TFakeBoard *board = nullptr;
+        if (usbhid::THidError error = Take(lock, board); error)
+            return error;
         ++board->Reads;
         report = {};
         for (int i = 0; i < 5 && i < board->Serial.size(); ++i)
@@ -105,6 +101,19 @@ public:
     }
 
 private:
+    // The board, once any hang is over; else why the call fails: gone
+    // (unplugged since the handle was opened) as ENODEV, a refused request
+    // as EPIPE, as the kernel says them.
+    usbhid::THidError Take(std::unique_lock<std::mutex> &lock, TFakeBoard *&board)
+    {
+        board = m_state->Reach(lock, m_serial, m_generation);
+        if (!board)
+            return usbhid::THidError::FromErrno(ENODEV);
+        if (board->FailingIo)
+            return usbhid::THidError::FromErrno(EPIPE);
+        return {};
+    }
+
     std::shared_ptr<TFakeHidBoards::TState> m_state;
     QString m_serial;
     int m_generation;

@@ -5,19 +5,21 @@
 // fraction of a second; the waits are bounded.
 #include "outputs/usbhid/HidRelayOutputs.h"
 #include "outputs/FakeHidBoards.h"
+#include "outputs/OutputsTestSupport.h"
 
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <ostream>
 #include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using hidtest::TFakeHidBoards;
+using outputstest::ImageOf;
+using outputstest::TFailureLog;
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -25,6 +27,12 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace {
+
+// Long enough for a loaded machine, short against every bound here.
+bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound = 2000ms)
+{
+    return outputstest::WaitFor(condition, bound);
+}
 
 THidRelayTimings shortTimings()
 {
@@ -48,49 +56,6 @@ std::vector<outputs::TOutputModule> threeBoards(const QByteArray &second = "9-12
     return file.Modules;
 }
 
-TOutputImage imageOf(std::initializer_list<int> channels)
-{
-    TOutputImage image;
-    for (const int channel : channels)
-        image.set(static_cast<std::size_t>(channel - 1));
-    return image;
-}
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound = 2000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// Failed as it comes, from whatever thread.
-class FailureLog {
-public:
-    explicit FailureLog(TChannelOutputs &outputs)
-    {
-        QObject::connect(
-            &outputs, &TChannelOutputs::Failed, &outputs,
-            [this](const QString &message) {
-                const std::lock_guard lock(m_mutex);
-                m_messages.append(message);
-            },
-            Qt::DirectConnection);
-    }
-    QStringList Messages() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_messages;
-};
-
 class HidRelayOutputs : public testing::Test {
 protected:
     HidRelayOutputs()
@@ -112,10 +77,10 @@ protected:
 TEST_F(HidRelayOutputs, EachSecondReadsEveryBoardBackAndSendsOnlyWhatDiffers)
 {
     auto outputs = open();
-    FailureLog failures(*outputs);
+    TFailureLog failures(*outputs);
     EXPECT_EQ(outputs->Reach(), QString());
 
-    outputs->BeginFollowing(imageOf({1, 3, 9, 12, 28}));
+    outputs->BeginFollowing(ImageOf({1, 3, 9, 12, 28}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     EXPECT_EQ(m_boards->Relays(u"AAAAA"_s), 0b0000'0101);
     EXPECT_EQ(m_boards->Relays(u"BBBBB"_s), 0b0000'1001);
@@ -127,7 +92,7 @@ TEST_F(HidRelayOutputs, EachSecondReadsEveryBoardBackAndSendsOnlyWhatDiffers)
 
     // A second in which nothing changed: every board is read, none written.
     const int reads = m_boards->Reads(u"CCCCC"_s);
-    outputs->Follow(imageOf({1, 3, 9, 12, 28}));
+    outputs->Follow(ImageOf({1, 3, 9, 12, 28}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     EXPECT_GT(m_boards->Reads(u"CCCCC"_s), reads);
     for (const QString &serial : {u"AAAAA"_s, u"BBBBB"_s, u"CCCCC"_s})
@@ -135,7 +100,7 @@ TEST_F(HidRelayOutputs, EachSecondReadsEveryBoardBackAndSendsOnlyWhatDiffers)
 
     // Someone else switched board 1: the next second brings it back.
     m_boards->SetRelays(u"AAAAA"_s, 0b0110'0001);
-    outputs->Follow(imageOf({1, 3, 10}));
+    outputs->Follow(ImageOf({1, 3, 10}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     EXPECT_EQ(m_boards->TakeCommands(u"AAAAA"_s),
         QStringList({u"fd 06 00 00 00 00 00 00"_s, u"fd 07 00 00 00 00 00 00"_s, u"ff 03 00 00 00 00 00 00"_s}));
@@ -145,7 +110,7 @@ TEST_F(HidRelayOutputs, EachSecondReadsEveryBoardBackAndSendsOnlyWhatDiffers)
     // After the run's end nothing of it is written any more; the ending
     // switches every board off.
     outputs->EndFollowing();
-    outputs->Follow(imageOf({5}));
+    outputs->Follow(ImageOf({5}));
     EXPECT_TRUE(outputs->SwitchOffAndWait(2000ms));
     EXPECT_EQ(m_boards->TakeCommands(u"AAAAA"_s), QStringList({u"fc 00 00 00 00 00 00 00"_s}));
     EXPECT_EQ(m_boards->Relays(u"BBBBB"_s), 0);
@@ -186,13 +151,13 @@ TEST_F(HidRelayOutputs, SwitchingByHandWritesAtOnceAndDescribesTheBoards)
 TEST_F(HidRelayOutputs, RelaysPastTheChannelsAreLeftAlone)
 {
     auto outputs = open();
-    outputs->BeginFollowing(imageOf({9}));
+    outputs->BeginFollowing(ImageOf({9}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     m_boards->SetRelays(u"BBBBB"_s, 0b0000'0001);
     const QString wide = u"Board 2"_s;
     m_boards->Plug(u"/dev/hidraw2"_s, u"BBBBB"_s, 8); // the same serial on an 8-relay board
     m_boards->SetRelays(u"BBBBB"_s, 0b1100'0011);
-    outputs->Follow(imageOf({9}));
+    outputs->Follow(ImageOf({9}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     EXPECT_EQ(m_boards->Relays(u"BBBBB"_s), 0b1100'0001) << wide.toStdString();
     EXPECT_TRUE(outputs->SwitchOffAndWait(1000ms));
@@ -255,13 +220,13 @@ TEST_F(HidRelayOutputs, ABoardThatCannotBeWrittenForTheFailureSpanIsNamedOnce)
     THidRelayTimings timings = shortTimings();
     timings.FailureSpan = 100ms;
     auto outputs = open("9-12", timings);
-    FailureLog failures(*outputs);
-    outputs->BeginFollowing(imageOf({1, 9}));
+    TFailureLog failures(*outputs);
+    outputs->BeginFollowing(ImageOf({1, 9}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     m_boards->FailIo(u"BBBBB"_s);
-    outputs->Follow(imageOf({1, 10}));
+    outputs->Follow(ImageOf({1, 10}));
     ASSERT_TRUE(waitFor([&] { return !failures.Messages().isEmpty(); }));
-    outputs->Follow(imageOf({2, 10}));
+    outputs->Follow(ImageOf({2, 10}));
     ASSERT_TRUE(waitFor([&] { return m_boards->Relays(u"AAAAA"_s) == 0b10; }));
     std::this_thread::sleep_for(2 * timings.FailureSpan);
     const QStringList messages = failures.Messages();
@@ -278,8 +243,8 @@ TEST_F(HidRelayOutputs, ABoardThatCannotBeWrittenForTheFailureSpanIsNamedOnce)
 TEST_F(HidRelayOutputs, ABoardLostIsFoundAgainBySerialAndWrittenAtOnce)
 {
     auto outputs = open();
-    FailureLog failures(*outputs);
-    const TOutputImage lamps = imageOf({2, 4, 10, 21});
+    TFailureLog failures(*outputs);
+    const TOutputImage lamps = ImageOf({2, 4, 10, 21});
     outputs->BeginFollowing(lamps);
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     m_boards->TakeCommands(u"BBBBB"_s);
@@ -311,11 +276,11 @@ TEST_F(HidRelayOutputs, ImagesThatComeFasterThanABoardTakesThemAreCoalesced)
     outputs->BeginFollowing({});
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     m_boards->Hang(u"AAAAA"_s);
-    outputs->Follow(imageOf({1}));
+    outputs->Follow(ImageOf({1}));
     ASSERT_TRUE(waitFor([&] { return m_boards->Blocked() == 1; }));
-    outputs->Follow(imageOf({2}));
-    outputs->Follow(imageOf({3}));
-    outputs->Follow(imageOf({4, 5}));
+    outputs->Follow(ImageOf({2}));
+    outputs->Follow(ImageOf({3}));
+    outputs->Follow(ImageOf({4, 5}));
     m_boards->Hang(u"AAAAA"_s, false);
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     EXPECT_EQ(m_boards->Relays(u"AAAAA"_s), 0b1'1000);
@@ -330,12 +295,12 @@ TEST_F(HidRelayOutputs, ImagesThatComeFasterThanABoardTakesThemAreCoalesced)
 TEST_F(HidRelayOutputs, BoardsThatHangDoNotHoldUpTheSwitchOff)
 {
     auto outputs = open();
-    FailureLog failures(*outputs);
-    outputs->BeginFollowing(imageOf({1, 9, 21}));
+    TFailureLog failures(*outputs);
+    outputs->BeginFollowing(ImageOf({1, 9, 21}));
     ASSERT_TRUE(outputs->WaitWritten(1000ms));
     m_boards->Hang(u"AAAAA"_s);
     m_boards->Hang(u"BBBBB"_s);
-    outputs->Follow(imageOf({1, 9, 21, 22}));
+    outputs->Follow(ImageOf({1, 9, 21, 22}));
     ASSERT_TRUE(waitFor([&] { return m_boards->Blocked() == 2; }));
     outputs->EndFollowing();
 

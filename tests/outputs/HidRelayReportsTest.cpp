@@ -26,6 +26,11 @@ struct EncodingCase {
     usbhid::TCommandReport Report;
 };
 
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    usbhid::PrintTo(c.Command, os);
+}
+
 class CommandEncoding : public testing::TestWithParam<EncodingCase> { };
 
 TEST_P(CommandEncoding, IsReportIdZeroThenTheEightBytes)
@@ -69,6 +74,11 @@ struct PlanCase {
     usbhid::TRelayTarget Target;
     std::vector<TRelayCommand> Commands;
 };
+
+void PrintTo(const PlanCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class FollowingTheLamps : public testing::TestWithParam<PlanCase> { };
 

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <ostream>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +20,8 @@ using modbustest::Bits;
 using modbustest::TModbusServer;
 using modbustest::TServerOptions;
 using modbustest::WaitFor;
+using outputstest::ImageOf;
+using outputstest::TFailureLog;
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -48,38 +49,6 @@ std::vector<outputs::TOutputModule> modulesAt(const std::vector<ModuleAt> &modul
     return file.Modules;
 }
 
-TOutputImage imageOf(std::initializer_list<int> channels)
-{
-    TOutputImage image;
-    for (const int channel : channels)
-        image.set(static_cast<std::size_t>(channel - 1));
-    return image;
-}
-
-// Failed as it comes, from whatever thread.
-class FailureLog {
-public:
-    explicit FailureLog(TChannelOutputs &outputs)
-    {
-        QObject::connect(
-            &outputs, &TChannelOutputs::Failed, &outputs,
-            [this](const QString &message) {
-                const std::lock_guard lock(m_mutex);
-                m_messages.append(message);
-            },
-            Qt::DirectConnection);
-    }
-    QStringList Messages() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_messages;
-};
-
 bool coilsBecome(TModbusServer &server, int first, const QString &bits, std::chrono::milliseconds bound = 2000ms)
 {
     return WaitFor([&] { return server.Coils(first, static_cast<int>(bits.size())) == bits; }, bound);
@@ -92,10 +61,10 @@ TEST(ModbusOutputs, EveryFollowWritesEveryModulesWholeBankInOneRequest)
     // A bank of one coil too: it must still go as Write Multiple Coils.
     TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {b.Port(), 4, u"9-16"_s}, {c.Port(), 10, u"17"_s}}),
         modbustest::ShortTimings());
-    FailureLog failures(outputs);
+    TFailureLog failures(outputs);
     EXPECT_EQ(outputs.Reach(), QString());
 
-    outputs.BeginFollowing(imageOf({1, 3, 9, 16, 17}));
+    outputs.BeginFollowing(ImageOf({1, 3, 9, 16, 17}));
     EXPECT_TRUE(coilsBecome(a, 0, Bits(8, {0, 2})));
     EXPECT_TRUE(coilsBecome(b, 0, Bits(12, {4, 11})));
     EXPECT_TRUE(coilsBecome(c, 9, Bits(3, {1})));
@@ -104,9 +73,9 @@ TEST(ModbusOutputs, EveryFollowWritesEveryModulesWholeBankInOneRequest)
 
     // Changed or not, each second writes every bank again.
     const auto before = c.Writes();
-    outputs.Follow(imageOf({1, 3, 9, 16, 17}));
+    outputs.Follow(ImageOf({1, 3, 9, 16, 17}));
     EXPECT_TRUE(WaitFor([&] { return c.Writes().first > before.first; }, 2000ms));
-    outputs.Follow(imageOf({2}));
+    outputs.Follow(ImageOf({2}));
     EXPECT_TRUE(coilsBecome(a, 0, Bits(8, {1})));
     EXPECT_TRUE(coilsBecome(b, 4, Bits(8, {})));
     EXPECT_TRUE(coilsBecome(c, 10, Bits(1, {})));
@@ -116,7 +85,7 @@ TEST(ModbusOutputs, EveryFollowWritesEveryModulesWholeBankInOneRequest)
     // After the run's end nothing of it is written any more.
     outputs.EndFollowing();
     const auto ended = a.Writes();
-    outputs.Follow(imageOf({5}));
+    outputs.Follow(ImageOf({5}));
     EXPECT_TRUE(outputs.SwitchOffAndWait(2000ms));
     EXPECT_EQ(a.Writes().first, ended.first + 1) << "only the switch-off";
     EXPECT_EQ(a.Coils(0, 8), Bits(8, {}));
@@ -178,9 +147,9 @@ TEST(ModbusOutputs, AServerKilledAndRestartedIsWrittenAgainAtOnce)
     TModbusTimings timings = modbustest::ShortTimings();
     timings.FailureSpan = 3000ms; // the program's own: a restart within it is no failure
     TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {b.Port(), 0, u"9-16"_s}}), timings);
-    FailureLog failures(outputs);
+    TFailureLog failures(outputs);
     ASSERT_EQ(outputs.Reach(), QString());
-    const TOutputImage lamps = imageOf({2, 4, 10});
+    const TOutputImage lamps = ImageOf({2, 4, 10});
     outputs.BeginFollowing(lamps);
     ASSERT_TRUE(coilsBecome(b, 0, Bits(8, {1})));
 
@@ -219,14 +188,14 @@ TEST_P(ModuleFaults, AreToldAndEndTheRun)
     ASSERT_TRUE(good.Ready() && bad.Ready());
     const TModbusTimings timings = modbustest::ShortTimings();
     TModbusOutputs outputs(modulesAt({{good.Port(), 0, u"1-8"_s}, {bad.Port(), c.FirstCoil, u"9-16"_s}}), timings);
-    FailureLog failures(outputs);
+    TFailureLog failures(outputs);
     const QString module = u"Модуль «Module 2» (127.0.0.1:%1)"_s.arg(bad.Port());
     EXPECT_EQ(outputs.Reach(), module + u": "_s + c.Reason);
 
-    outputs.BeginFollowing(imageOf({1, 9}));
+    outputs.BeginFollowing(ImageOf({1, 9}));
     EXPECT_TRUE(coilsBecome(good, 0, Bits(8, {0})));
     ASSERT_TRUE(WaitFor([&] { return !failures.Messages().isEmpty(); }, 3000ms));
-    outputs.Follow(imageOf({1, 9}));
+    outputs.Follow(ImageOf({1, 9}));
     QThread::msleep(static_cast<unsigned long>(2 * timings.FailureSpan.count()));
     const QStringList messages = failures.Messages();
     ASSERT_EQ(messages.size(), 1) << "once, not every second";
@@ -251,7 +220,7 @@ TEST(ModbusOutputs, AModuleThatNeverAnswersDoesNotHoldUpTheSwitchOff)
     ASSERT_TRUE(a.Ready() && b.Ready() && hung.Ready());
     TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {hung.Port(), 0, u"9-16"_s}, {b.Port(), 0, u"17-24"_s}}),
         modbustest::ShortTimings());
-    outputs.BeginFollowing(imageOf({1, 2, 9, 17, 24}));
+    outputs.BeginFollowing(ImageOf({1, 2, 9, 17, 24}));
     ASSERT_TRUE(coilsBecome(a, 0, Bits(8, {0, 1})));
     ASSERT_TRUE(coilsBecome(b, 0, Bits(8, {0, 7})));
     outputs.EndFollowing();

@@ -256,20 +256,6 @@ TModbusTimings ShortTimings()
     return timings;
 }
 
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (condition())
-            return true;
-        if (timer.elapsed() >= bound.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-}
-
 TProgramOutcome RunProgram(const QString &program, const QStringList &arguments, int boundMs)
 {
     TProgramOutcome outcome;

@@ -4,6 +4,7 @@
 // given, to restart a server where it was). Its coils are read back from the
 // server's own store, and, as an independent client, through mbpoll. Every
 // wait here is bounded.
+#include "outputs/OutputsTestSupport.h"
 #include "outputs/modbus/ModbusTimings.h"
 
 #include <QByteArray>
@@ -68,8 +69,7 @@ TProgramOutcome RunProgram(const QString &program, const QStringList &arguments,
 // after 600 ms, tries 50 ms apart, Reach 1.5 s, an ending's switch-off 500 ms.
 TModbusTimings ShortTimings();
 
-// Waits (bounded) until `condition` holds; true when it did.
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds bound);
+using outputstest::WaitFor;
 
 // The coils as mbpoll, an independent Modbus client, reads them: `count`
 // coils from `first`, '0'/'1'; nullopt when mbpoll failed.

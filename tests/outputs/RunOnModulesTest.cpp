@@ -2,20 +2,17 @@
 // against three pymodbus servers on 127.0.0.1: a live run's coils read back
 // from the servers follow the lamps second by second, and every ending (the
 // end of the run, a signal, a module lost, --all-off) leaves them off.
-#include "cli/CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "outputs/DrivenRun.h"
 #include "outputs/ModbusServer.h"
-#include "outputs/modbus/OpenOutputs.h"
+#include "outputs/open/OpenOutputs.h"
 #include "platform/MmTimer.h"
 
-#include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -32,21 +29,6 @@ namespace status = cli::status;
 const std::vector<Channel> Chained {{2, 0, 0, true}, {6, 0, 0, true}, {1, 0, 0, false}, {1, 0, 0, false},
     {2, 1, 0, true}, {1, 0, 0, false}, {1, 0, 0, false}, {1, 0, 0, false}, {2, 5, 0, true}, {1, 0, 0, false},
     {1, 0, 0, false}, {1, 0, 0, false}};
-
-// The channels whose lamps the printed lines leave on.
-std::set<int> lampsOf(const QStringList &lines)
-{
-    std::set<int> on;
-    static const QRegularExpression part(u"(вкл|выкл) ([0-9, ]+)"_s);
-    for (const QString &line : lines) {
-        for (auto match = part.globalMatch(line); match.hasNext();) {
-            const auto m = match.next();
-            for (const QString &number : m.captured(2).split(u", "_s))
-                m.captured(1) == u"вкл" ? (void)on.insert(number.toInt()) : (void)on.erase(number.toInt());
-        }
-    }
-    return on;
-}
 
 class RunOnModules : public ::testing::Test {
 protected:
@@ -91,43 +73,14 @@ protected:
         return true;
     }
 
-    // Runs the command with the clock moved on one second at a time, each
-    // time the second before has been printed and every module's coils have
-    // come to its lamps. `endWhen` may raise a signal or kill a server,
-    // looking at the lines so far; it returns true when the driving stops.
+    // Runs the command on the driven clock (outputstest::RunDriven), each
+    // second once every module's coils have come to its lamps.
     clitest::Outcome runDriven(const QStringList &arguments, std::function<bool(const QStringList &)> endWhen = {})
     {
-        clitest::Outcome outcome;
-        QTextStream out(&outcome.out);
-        QTextStream err(&outcome.err);
-        QTimer driver;
-        driver.setInterval(5);
-        qsizetype advanced = 0;
-        QElapsedTimer sinceLastSecond;
-        sinceLastSecond.start();
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            const QStringList printed = outcome.out.split(u'\n', Qt::SkipEmptyParts);
-            if (printed.size() != advanced + 1 || !coilsAre(lampsOf(printed))) {
-                // A guard only: a run that stops moving is ended, and the test fails on what it printed.
-                if (sinceLastSecond.elapsed() > 5000) {
-                    driver.stop();
-                    ADD_FAILURE() << "the coils did not follow the lamps at second " << advanced;
-                    std::raise(SIGTERM);
-                }
-                return;
-            }
-            ++m_secondsFollowed;
-            if (endWhen && endWhen(printed)) {
-                driver.stop();
-                return;
-            }
-            ++advanced;
-            sinceLastSecond.restart();
-            mmtimer::advance(1000ms);
-        });
-        driver.start();
-        outcome.status = cli::Run(QStringList {u"lpt-channels"_s} + arguments, out, err);
-        return outcome;
+        const outputstest::TDrivenRun run = outputstest::RunDriven(
+            arguments, [this](const std::set<int> &lamps) { return coilsAre(lamps); }, endWhen);
+        m_secondsFollowed = run.SecondsFollowed;
+        return run.Outcome;
     }
 
     TModbusServer m_servers[3];

@@ -6,11 +6,9 @@
 #include "mainform/RunFixture.h"
 #include "outputs/ModbusServer.h"
 
-#include "app/About.h"
+#include "outputs/AboutLine.h"
 #include "platform/widgets/MessageBox.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QTimer>
 
 #include <fstream>
@@ -63,28 +61,6 @@ protected:
         return WaitFor([&] { return m_a.Coils(0, 2) == a && m_b.Coils(0, 2) == b; }, 2000ms);
     }
 
-    // The About dialog's outputs line, read once the dialog shows.
-    QString aboutLine()
-    {
-        QString text;
-        QTimer poll;
-        poll.setInterval(5);
-        int tries = 0;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *about = qobject_cast<TFormAbout *>(QApplication::activeModalWidget());
-            if (!about && ++tries < 400)
-                return;
-            poll.stop();
-            if (about) {
-                text = about->LabelPort->text();
-                about->accept();
-            }
-        });
-        poll.start();
-        form().ItemAboutClick();
-        return text;
-    }
-
     TModbusServer m_a, m_b;
 };
 
@@ -92,7 +68,7 @@ TEST_F(WindowOnModules, ALiveRunDrivesTheModulesAndStopLeavesThemOff)
 {
     openOnModules(modulesFile());
     EXPECT_EQ(form().windowTitle(), u"Управление каналами"_s);
-    EXPECT_EQ(aboutLine(),
+    EXPECT_EQ(outputstest::AboutOutputsLine(form()),
         u"Выходы: Modbus TCP, 2 модуля: Module 1 (127.0.0.1:%1), Module 2 (127.0.0.1:%2)"_s.arg(m_a.Port())
             .arg(m_b.Port()));
 

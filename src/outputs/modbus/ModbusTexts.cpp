@@ -1,5 +1,7 @@
 #include "outputs/modbus/ModbusTexts.h"
 
+#include "outputs/Descriptions.h"
+
 #include <QModbusReply>
 
 using namespace Qt::StringLiterals;
@@ -91,29 +93,14 @@ QString FailedMessage(const outputs::TOutputModule &module, std::chrono::millise
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)
 {
-    const int count = static_cast<int>(modules.size());
-    const QString counted = outputs::CountedNoun(count, u"модуль"_s, u"модуля"_s, u"модулей"_s);
-    QStringList named;
-    QStringList details;
-    QStringList ranges;
-    for (const outputs::TOutputModule &module : modules) {
-        const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
-        named.append(module.Section + u" ("_s + module.Address() + u')');
-        ranges.append(module.Channels.Text());
-        details.append(module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
-            + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
-            + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
-            + module.Channels.Text());
-    }
-    TOutputsDescription description;
-    description.Kind = u"Modbus TCP"_s;
-    description.Summary = u"Modbus TCP, "_s + counted + u", каналы "_s + ranges.join(u", "_s);
-    description.Caption = u"Управление каналами"_s;
-    description.AboutText = u"Выходы: Modbus TCP, "_s + counted + u": "_s + named.join(u", "_s);
-    description.Details = details.join(u'\n');
-    description.RunPanelText = u"Modbus: "_s + counted;
-    description.Simulated = false;
-    return description;
+    return outputs::DescribeKind({u"Modbus TCP"_s, u"Modbus"_s, u"модуль"_s, u"модуля"_s, u"модулей"_s}, modules,
+        [](const outputs::TOutputModule &module) -> QString {
+            const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
+            return module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
+                + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
+                + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
+                + module.Channels.Text();
+        });
 }
 
 } // namespace modbustext

@@ -43,6 +43,14 @@ THidError THidError::FromErrno(int error, const QString &text)
 namespace {
 
 std::mutex g_hidapiGlobals;
+bool g_initialized = false; // under g_hidapiGlobals
+
+// On the first board's thread that needs it, never the caller's.
+void initialize()
+{
+    if (!g_initialized)
+        g_initialized = hid_init() == 0;
+}
 
 QString wide(const wchar_t *text)
 {
@@ -96,16 +104,11 @@ private:
 
 class THidApiDevices final : public THidDevices {
 public:
-    THidApiDevices()
-    {
-        const std::lock_guard lock(g_hidapiGlobals);
-        hid_init();
-    }
-
     std::vector<THidDeviceInfo> Enumerate() override
     {
         std::vector<THidDeviceInfo> boards;
         const std::lock_guard lock(g_hidapiGlobals);
+        initialize();
         hid_device_info *all = hid_enumerate(VendorId, ProductId);
         for (const hid_device_info *info = all; info; info = info->next)
             boards.push_back({QString::fromLocal8Bit(info->path), wide(info->product_string)});
@@ -120,6 +123,7 @@ public:
         int error = 0;
         {
             const std::lock_guard lock(g_hidapiGlobals);
+            initialize();
             errno = 0;
             device = hid_open_path(name.constData());
             error = errno;

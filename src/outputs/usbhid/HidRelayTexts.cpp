@@ -1,5 +1,7 @@
 #include "outputs/usbhid/HidRelayTexts.h"
 
+#include "outputs/Descriptions.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hidtext {
@@ -64,24 +66,10 @@ QString FailedMessage(const outputs::TOutputModule &module, std::chrono::millise
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &boards)
 {
-    const QString counted = outputs::CountedNoun(static_cast<int>(boards.size()), u"плата"_s, u"платы"_s, u"плат"_s);
-    QStringList named;
-    QStringList details;
-    QStringList ranges;
-    for (const outputs::TOutputModule &board : boards) {
-        named.append(board.Section + u" ("_s + board.Address() + u')');
-        ranges.append(board.Channels.Text());
-        details.append(board.Section + u": "_s + board.Address() + u", каналы "_s + board.Channels.Text());
-    }
-    TOutputsDescription description;
-    description.Kind = u"USB HID"_s;
-    description.Summary = u"USB HID, "_s + counted + u", каналы "_s + ranges.join(u", "_s);
-    description.Caption = u"Управление каналами"_s;
-    description.AboutText = u"Выходы: USB HID, "_s + counted + u": "_s + named.join(u", "_s);
-    description.Details = details.join(u'\n');
-    description.RunPanelText = u"USB: "_s + counted;
-    description.Simulated = false;
-    return description;
+    return outputs::DescribeKind(
+        {u"USB HID"_s, u"USB"_s, u"плата"_s, u"платы"_s, u"плат"_s}, boards, [](const outputs::TOutputModule &board) {
+            return u"%1: %2, каналы %3"_s.arg(board.Section, board.Address(), board.Channels.Text());
+        });
 }
 
 } // namespace hidtext

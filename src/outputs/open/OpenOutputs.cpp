@@ -1,0 +1,77 @@
+#include "outputs/open/OpenOutputs.h"
+
+#include "outputs/CompositeOutputs.h"
+#include "outputs/modbus/ModbusOutputs.h"
+#include "outputs/usbhid/HidRelayOutputs.h"
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace outputs {
+
+namespace {
+
+TModbusTimings g_modbusTimings;
+THidRelayTimings g_hidTimings;
+std::mutex g_hidDevicesMutex;
+std::shared_ptr<usbhid::THidDevices> g_hidDevices; // made on first use
+
+std::shared_ptr<usbhid::THidDevices> hidDevices()
+{
+    const std::lock_guard lock(g_hidDevicesMutex);
+    if (!g_hidDevices)
+        g_hidDevices = usbhid::MakeHidApiDevices();
+    return g_hidDevices;
+}
+
+} // namespace
+
+void UseModbusTimings(const TModbusTimings &timings)
+{
+    g_modbusTimings = timings;
+}
+
+void UseHidRelayTimings(const THidRelayTimings &timings)
+{
+    g_hidTimings = timings;
+}
+
+void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices)
+{
+    const std::lock_guard lock(g_hidDevicesMutex);
+    g_hidDevices = std::move(devices);
+}
+
+std::unique_ptr<THidRelayOutputs> OpenHidRelayBoards(const std::vector<TOutputModule> &modules, const QString &fileName)
+{
+    return std::make_unique<THidRelayOutputs>(
+        ModulesOfKind<TUsbHidRelaySettings>(modules), fileName, hidDevices(), g_hidTimings);
+}
+
+TOpenedOutputs OpenOutputsFile(const QString &fileName)
+{
+    const TOutputsFile file = ReadOutputsFile(fileName);
+    TOpenedOutputs opened;
+    opened.Outcome = file.Outcome;
+    opened.Message = file.Message;
+    if (file.Outcome != TOutputsReadOutcome::Loaded)
+        return opened;
+    std::vector<std::unique_ptr<TChannelOutputs>> kinds;
+    if (std::vector<TOutputModule> modbus = ModulesOfKind<TModbusTcpSettings>(file.Modules); !modbus.empty())
+        kinds.push_back(std::make_unique<TModbusOutputs>(std::move(modbus), g_modbusTimings));
+    if (!ModulesOfKind<TUsbHidRelaySettings>(file.Modules).empty())
+        kinds.push_back(OpenHidRelayBoards(file.Modules, fileName));
+    if (kinds.size() == 1)
+        opened.Outputs = std::move(kinds.front());
+    else
+        opened.Outputs = std::make_unique<TCompositeOutputs>(std::move(kinds));
+    return opened;
+}
+
+QString NotReachedMessage(const QString &fault)
+{
+    return fault + u". Прогон на плате не начат."_s;
+}
+
+} // namespace outputs

@@ -1,0 +1,40 @@
+#pragma once
+// The outputs an outputs file names, ready to drive a run in place of the
+// latch board (--outputs FILE): the file read, its modules and boards made,
+// the kinds together when it names more than one.
+#include "outputs/OutputsFile.h"
+#include "outputs/modbus/ModbusTimings.h"
+#include "outputs/usbhid/HidDevices.h"
+#include "outputs/usbhid/HidRelayTimings.h"
+#include "run/core/ChannelOutputs.h"
+
+#include <memory>
+
+class THidRelayOutputs;
+
+namespace outputs {
+
+struct TOpenedOutputs {
+    TOutputsReadOutcome Outcome = TOutputsReadOutcome::Unreadable;
+    QString Message; // why there are none; empty when opened
+    std::unique_ptr<TChannelOutputs> Outputs;
+};
+
+TOpenedOutputs OpenOutputsFile(const QString &fileName);
+
+// The usb-hid-relay boards among `modules`, as OpenOutputsFile makes them.
+std::unique_ptr<THidRelayOutputs> OpenHidRelayBoards(
+    const std::vector<TOutputModule> &modules, const QString &fileName);
+
+// Seams for tests: the timings of the modules and boards opened from now on
+// (a fault then shows within a fraction of a second), and the layer the
+// boards are found through. TModbusTimings{}, THidRelayTimings{} and null
+// restore the program's own.
+void UseModbusTimings(const TModbusTimings &timings);
+void UseHidRelayTimings(const THidRelayTimings &timings);
+void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices);
+
+// What a live run that does not start says when Reach found a fault.
+QString NotReachedMessage(const QString &fault);
+
+} // namespace outputs
