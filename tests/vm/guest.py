@@ -188,10 +188,14 @@ def script(parts: List[Part]) -> str:
     return "\n".join(lines) + "\n"
 
 
-def hid_relay_part(fake: Optional[str], usbrelay: Optional[str]) -> Part:
-    """Fake USB HID relay boards, checked against Debian's usbrelay (see hidrelays.py)."""
-    import hidrelays  # here, not above: it builds on this module
-    return hidrelays.usbrelay_part(fake, usbrelay) if fake and usbrelay else Part()
+def hid_relay_parts(program: Optional[str], fake: Optional[str], usbrelay: Optional[str]) -> List[Part]:
+    """Fake USB HID relay boards, checked against Debian's usbrelay
+    (hidrelays.py), then driven by the program (hidrun.py)."""
+    import hidrelays  # here, not above: they build on this module
+    import hidrun
+    if not fake or not usbrelay:
+        return []
+    return [hidrelays.usbrelay_part(fake, usbrelay)] + ([hidrun.part(program, fake, usbrelay)] if program else [])
 
 
 def parts(program: Optional[str], fake: Optional[str] = None, usbrelay: Optional[str] = None) -> List[Part]:
@@ -202,4 +206,4 @@ def parts(program: Optional[str], fake: Optional[str] = None, usbrelay: Optional
     # The kernel found the emulated port where the board's is.
     setup = Part(results=[Result("base", ["888"])])
     return [setup, session(0x40, "alone", shared=False), lp, session(0x60, "with-lp", shared=True),
-            program_part(program), hid_relay_part(fake, usbrelay)]
+            program_part(program)] + hid_relay_parts(program, fake, usbrelay)

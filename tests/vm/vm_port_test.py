@@ -7,8 +7,9 @@ lp modules, our library, lpt-vm-driver and lpt-channels itself with the
 libraries it links; QEMU traces every access to the port. The guest's steps
 are in guest.py and runner.py; here the trace is cut at the guest's markers
 and each step's writes are checked. With the HID modules, fake relay boards
-on /dev/uhid (lpt-fake-relay) and Debian's usbrelay go in too (hidrelays.py);
-their logs come back on the console.
+on /dev/uhid (lpt-fake-relay) and Debian's usbrelay go in too (hidrelays.py),
+and the program drives such boards (hidrun.py); their logs come back on the
+console.
 
 Exit status: 0 passed, 1 failed, 77 skipped (only outside CI, when qemu,
 busybox, cpio, usbrelay or the kernel is missing: scripts/install-deps.sh
