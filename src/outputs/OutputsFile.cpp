@@ -221,6 +221,14 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
         if (!module)
             return malformed(reader.Message());
         for (const TOutputModule &earlier : file.Modules) {
+            // One board cannot be two: the second section would never find it.
+            const auto *board = std::get_if<TUsbHidRelaySettings>(&module->Settings);
+            const auto *earlierBoard = std::get_if<TUsbHidRelaySettings>(&earlier.Settings);
+            if (board && earlierBoard && board->Serial == earlierBoard->Serial) {
+                reader.Fail(
+                    u"Serial"_s, u"плата "_s + board->Serial + u" уже описана в разделе "_s + quoted(earlier.Section));
+                return malformed(reader.Message());
+            }
             if (earlier.Channels.Overlaps(module->Channels)) {
                 reader.Fail(ChannelsKey,
                     u"каналы "_s + module->Channels.Text() + u" пересекаются с каналами "_s + earlier.Channels.Text()

@@ -122,6 +122,11 @@ check "systemd-analyze verify accepts every unit" \
   env MANPATH="$prefix/$mandir" systemd-analyze verify "$units/lpt-channels-live.service" \
     "$units/lpt-channels-all-off.service" "$units/lpt-channels-run@.service" "$units/lpt-channels-run@.timer"
 
+# The USB relay boards' udev rule, where udev reads rules under the prefix.
+rule=$prefix/lib/udev/rules.d/60-lpt-channels-usb-relay.rules
+check "udev rule lib/udev/rules.d/60-lpt-channels-usb-relay.rules gives the boards' hidraw nodes to plugdev and the seat" \
+  grep -qxF 'SUBSYSTEM=="hidraw", ATTRS{idVendor}=="16c0", ATTRS{idProduct}=="05df", MODE="0660", GROUP="plugdev", TAG+="uaccess"' "$rule"
+
 # The installed runner needs no display and no port for a build.
 printf '[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuration=3\r\n' >"$work/one.lpt"
 built=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH \

@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
         BadCase {"SerialTooShort", "[B]\nKind=usb-hid-relay\nSerial=HURT\nChannels=1-8\n",
             u"Файл «modules.ini», раздел «B», ключ «Serial»: серийный номер платы — пять латинских букв или цифр, а "
             u"указано «HURT»."_s},
+        BadCase {"SerialTwice",
+            "[A]\nKind=usb-hid-relay\nSerial=HURTM\nChannels=1-8\n[B]\nKind=usb-hid-relay\nSerial=HURTM\nChannels=9-"
+            "16\n",
+            u"Файл «modules.ini», раздел «B», ключ «Serial»: плата HURTM уже описана в разделе «A»."_s},
         BadCase {"SectionTwice", Module1 + "[module 1]\nKind=modbus-tcp\nHost=h2\nChannels=17-24\n",
             u"Файл «modules.ini», раздел «module 1»: раздел с таким именем уже есть в файле."_s},
         BadCase {"NoModules", "; no modules\n[Empty]\n", u"Файл «modules.ini»: в нём нет ни одного модуля."_s}),

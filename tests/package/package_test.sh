@@ -67,9 +67,9 @@ check "cpack made $(basename "$deb")" test -s "$deb"
 [ -s "$deb" ] || exit 1
 
 # The control file: dependencies found by dpkg-shlibdeps (Qt, libsystemd
-# for sd_notify, the C++ runtime), none left to guess.
+# for sd_notify, hidapi for the USB relay boards, the C++ runtime), none left to guess.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0; do
   check "Depends names $library" grep -qxF "$library" <<<"$depends"
 done
 check "the package is called lpt-channels" test "$(dpkg-deb -f "$deb" Package)" = lpt-channels
@@ -79,6 +79,7 @@ for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/libinpout32.so" /us
   /usr/share/icons/hicolor/scalable/apps/lpt-channels.svg /usr/share/man/man1/lpt-channels.1.gz \
   /usr/lib/systemd/user/lpt-channels-live.service /usr/lib/systemd/user/lpt-channels-all-off.service \
   /usr/lib/systemd/user/lpt-channels-run@.service /usr/lib/systemd/user/lpt-channels-run@.timer \
+  /usr/lib/udev/rules.d/60-lpt-channels-usb-relay.rules \
   /usr/share/doc/lpt-channels/copyright /usr/share/doc/lpt-channels/changelog.Debian.gz \
   /usr/share/doc/lpt-channels/examples/chain.lpt; do
   check "the package holds $path" grep -qxF "$path" <<<"$listing"
