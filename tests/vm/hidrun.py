@@ -12,7 +12,7 @@ there, and as a user with no access to their nodes; --all-off after
 usbrelay switched relays on; a run to its end; a run
 in which BBBB2 is unplugged for a second and plugged back in, ended by
 SIGTERM; a run in which BBBB2 stays unplugged, which ends by itself with
-status 11; --check-outputs without BBBB2.
+status 11; --check-outputs and --all-off without BBBB2.
 """
 
 from typing import Callable, Dict, List, Optional, Tuple
@@ -215,14 +215,17 @@ def back_in_time(label: str, serial: str, first: int, events: List[Event], secon
     return []
 
 
-def all_off_check(begin: str, end: str) -> Callable[[str], List[str]]:
-    """Between the marks: offs only, as feature reports, and every board all off after."""
+def all_off_check(begin: str, end: str, missing: Optional[str] = None) -> Callable[[str], List[str]]:
+    """Between the marks: offs only, as feature reports, and every board
+    (but one `missing`) all off after."""
     def check(console: str) -> List[str]:
         marks = dict((text, t) for t, text in stamped(console, "marks"))
         if begin not in marks or end not in marks:
             return [f"marks {begin}, {end} not in the console"]
         problems = []
         for serial, _ in BOARDS:
+            if serial == missing:
+                continue
             events = board_log(console, serial)
             took = [e.brief() for e in events if marks[begin] <= e.time < marks[end] and e.kind != "get"]
             if any(not c.startswith(("feature fd", "feature fc")) for c in took):
@@ -296,6 +299,9 @@ def part(program: str, fake: str, usbrelay: str) -> Part:
     p.script += live_run("hid-lost", LONG) + after_line("hid-lost", "Секунда 1", 0.5)
     p.script += hidrelays.unplug("BBBB2", 2) + run_ended("hid-lost")
     p.script += command("hid-check-missing", f"--check-outputs {OUTPUTS}")
+    p.script += [f"{hidrelays.USBRELAY} AAAA1_4=1 CCCC3_2=1 >/dev/null 2>&1"]
+    p.script += mark("all-off-missing-begin") + command("hid-all-off-missing", f"--all-off --outputs {OUTPUTS}")
+    p.script += mark("all-off-missing-end") + hidrelays.listing("hid-after-all-off-missing")
     p.script += hidrelays.plug_back("BBBB2", 3)
     for serial in serials:
         p.script += hidrelays.remove(serial) + hidrelays.dump(serial)
@@ -320,11 +326,16 @@ def part(program: str, fake: str, usbrelay: str) -> Part:
         Result("hid-lost-exit", ["11"], exact=True),
         Result("hid-lost-err", ["Плата «Board 2» (USB BBBB2) не принимает записи уже 3 с: не подключена.|"], exact=True),
         Result("hid-check-missing-exit", ["11"], exact=True),
+        Result("hid-all-off-missing-exit", ["11"], exact=True),
+        Result("hid-all-off-missing-err", ["Плата «Board 2» (USB BBBB2): не подключена|"], exact=True),
+        Result("hid-after-all-off-missing", [" ".join(f"{s}_{n}=0" for s in serials if s != "BBBB2"
+                                                      for n in range(1, RELAYS + 1))], exact=True),
         Result("hid-check-missing-out", [reached(0) + "Board 2: usb-hid-relay USB BBBB2, каналы 9-16: недоступна:"
                                          " не подключена|" + reached(2)], exact=True),
     ]
     p.checks += [
         all_off_check("all-off-begin", "all-off-end"),
+        all_off_check("all-off-missing-begin", "all-off-missing-end", missing="BBBB2"),
         check_run("hid-show", ends_at_second=True),
         check_run("hid-replug", ends_at_second=False, replugged="BBBB2"),
         check_run("hid-lost", ends_at_second=True, lost="BBBB2"),
