@@ -212,16 +212,18 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     BoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
+    // Every module and board answers before a live run begins. First: the
+    // start-up's All off may have found one missing already, and what is
+    // said of it is then the same however fast that was.
+    if (const QString fault = command.Live ? bound.Outputs().Reach() : QString(); !fault.isEmpty()) {
+        err << outputs::NotReachedMessage(fault) << Qt::endl;
+        return status::NoBoard;
+    }
     // A live run is there to switch the relays: it does not play on the
     // simulated board unless that was asked for, nor on a port that refuses
     // the writes.
     if (const QString noBoard = bound.Outputs().NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
         err << noBoard << Qt::endl;
-        return status::NoBoard;
-    }
-    // Every module answers before a live run begins.
-    if (const QString fault = command.Live ? bound.Outputs().Reach() : QString(); !fault.isEmpty()) {
-        err << outputs::NotReachedMessage(fault) << Qt::endl;
         return status::NoBoard;
     }
 

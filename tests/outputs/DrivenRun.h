@@ -15,6 +15,12 @@
 
 namespace outputstest {
 
+// Twelve channels over three devices of four: 1 and 2 at once, then 5 after
+// 1, then 9 after 5, each for two seconds; channel 2 for six.
+inline const std::vector<clitest::Channel> Chained {{2, 0, 0, true}, {6, 0, 0, true}, {1, 0, 0, false},
+    {1, 0, 0, false}, {2, 1, 0, true}, {1, 0, 0, false}, {1, 0, 0, false}, {1, 0, 0, false}, {2, 5, 0, true},
+    {1, 0, 0, false}, {1, 0, 0, false}, {1, 0, 0, false}};
+
 // The channels whose lamps the printed lines leave on.
 inline std::set<int> LampsOf(const QStringList &lines)
 {

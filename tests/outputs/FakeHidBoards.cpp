@@ -234,4 +234,16 @@ usbhid::THidError TFakeHidBoards::Open(const QString &path, std::unique_ptr<usbh
     return {};
 }
 
+THidRelayTimings ShortTimings()
+{
+    using namespace std::chrono_literals;
+    THidRelayTimings timings;
+    timings.FailureSpan = 300ms;
+    timings.RetryInterval = 20ms;
+    timings.ReachBound = 1000ms;
+    timings.SwitchOffBound = 300ms;
+    timings.ThreadEndBound = 100ms;
+    return timings;
+}
+
 } // namespace hidtest

@@ -7,6 +7,7 @@
 // another node, switched by someone else, refused to the user, or made to
 // hang: a call to a hanging board blocks until it is let go.
 #include "outputs/usbhid/HidDevices.h"
+#include "outputs/usbhid/HidRelayTimings.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,5 +54,10 @@ public:
 private:
     std::shared_ptr<TState> m_state;
 };
+
+// Timings short enough that a fault shows within a fraction of a second:
+// a board fails after 300 ms, tries 20 ms apart, Reach 1 s, an ending's
+// switch-off 300 ms, the threads' end 100 ms.
+THidRelayTimings ShortTimings();
 
 } // namespace hidtest

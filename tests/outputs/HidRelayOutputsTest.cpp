@@ -34,17 +34,6 @@ bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds b
     return outputstest::WaitFor(condition, bound);
 }
 
-THidRelayTimings shortTimings()
-{
-    THidRelayTimings timings;
-    timings.FailureSpan = 300ms;
-    timings.RetryInterval = 20ms;
-    timings.ReachBound = 1000ms;
-    timings.SwitchOffBound = 300ms;
-    timings.ThreadEndBound = 100ms;
-    return timings;
-}
-
 // Boards "AAAAA" on channels 1-8, "BBBBB" (four relays) on 9-12, "CCCCC" on 21-28.
 std::vector<outputs::TOutputModule> threeBoards(const QByteArray &second = "9-12")
 {
@@ -66,7 +55,7 @@ protected:
     }
 
     std::unique_ptr<THidRelayOutputs> open(
-        const QByteArray &second = "9-12", const THidRelayTimings &timings = shortTimings())
+        const QByteArray &second = "9-12", const THidRelayTimings &timings = hidtest::ShortTimings())
     {
         return std::make_unique<THidRelayOutputs>(threeBoards(second), u"boards.ini"_s, m_boards, timings);
     }
@@ -213,11 +202,12 @@ TEST_F(HidRelayOutputs, MoreChannelsThanTheBoardHasRelaysIsTheFilesFault)
     outputs->SwitchChannel(9, true);
     EXPECT_FALSE(outputs->WaitWritten(100ms));
     EXPECT_EQ(m_boards->TakeCommands(u"BBBBB"_s), QStringList()) << "never written";
+    EXPECT_EQ(outputs->NoBoardMessage(), message);
 }
 
 TEST_F(HidRelayOutputs, ABoardThatCannotBeWrittenForTheFailureSpanIsNamedOnce)
 {
-    THidRelayTimings timings = shortTimings();
+    THidRelayTimings timings = hidtest::ShortTimings();
     timings.FailureSpan = 100ms;
     auto outputs = open("9-12", timings);
     TFailureLog failures(*outputs);

@@ -13,17 +13,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using clitest::Channel;
+using outputstest::Chained;
 
 namespace {
 
 namespace status = cli::status;
-
-// Twelve channels over three boards of four relays: 1 and 2 at once, then 5
-// after 1, then 9 after 5, each for two seconds; channel 2 for six.
-const std::vector<Channel> Chained {{2, 0, 0, true}, {6, 0, 0, true}, {1, 0, 0, false}, {1, 0, 0, false},
-    {2, 1, 0, true}, {1, 0, 0, false}, {1, 0, 0, false}, {1, 0, 0, false}, {2, 5, 0, true}, {1, 0, 0, false},
-    {1, 0, 0, false}, {1, 0, 0, false}};
 
 const QString Serials[] = {u"AAAAA"_s, u"BBBBB"_s, u"CCCCC"_s};
 
@@ -32,11 +26,7 @@ protected:
     void SetUp() override
     {
         mmtimer::useManualClock();
-        THidRelayTimings timings;
-        timings.FailureSpan = 300ms;
-        timings.RetryInterval = 20ms;
-        timings.SwitchOffBound = 300ms;
-        outputs::UseHidRelayTimings(timings);
+        outputs::UseHidRelayTimings(hidtest::ShortTimings());
         outputs::UseHidDevices(m_boards);
         for (int i = 0; i < 3; ++i)
             m_boards->Plug(u"/dev/hidraw%1"_s.arg(i), Serials[i], 4);

@@ -16,19 +16,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using clitest::Channel;
 using modbustest::Bits;
 using modbustest::TModbusServer;
+using outputstest::Chained;
 
 namespace {
 
 namespace status = cli::status;
-
-// Twelve channels over three modules of four: 1 and 2 at once, then 5 after
-// 1, then 9 after 5, each for two seconds; channel 2 for six.
-const std::vector<Channel> Chained {{2, 0, 0, true}, {6, 0, 0, true}, {1, 0, 0, false}, {1, 0, 0, false},
-    {2, 1, 0, true}, {1, 0, 0, false}, {1, 0, 0, false}, {1, 0, 0, false}, {2, 5, 0, true}, {1, 0, 0, false},
-    {1, 0, 0, false}, {1, 0, 0, false}};
 
 class RunOnModules : public ::testing::Test {
 protected:

@@ -24,11 +24,7 @@ protected:
     void SetUp() override
     {
         RunTest::SetUp();
-        THidRelayTimings timings;
-        timings.FailureSpan = 300ms;
-        timings.RetryInterval = 20ms;
-        timings.SwitchOffBound = 300ms;
-        outputs::UseHidRelayTimings(timings);
+        outputs::UseHidRelayTimings(hidtest::ShortTimings());
         outputs::UseHidDevices(m_boards);
         m_boards->Plug(u"/dev/hidraw0"_s, u"AAAAA"_s, 2);
         m_boards->Plug(u"/dev/hidraw1"_s, u"BBBBB"_s, 2);

@@ -72,6 +72,7 @@ public:
     THidApiBoard(const THidApiBoard &) = delete;
     THidApiBoard &operator=(const THidApiBoard &) = delete;
 
+    // A feature report, as the boards declare it (HidRelayReports.h).
     THidError Send(const TCommandReport &report) override
     {
         errno = 0;

@@ -13,7 +13,6 @@ struct THidRelayBoards::TAttempt {
     QString Failure; // empty: nothing failed
     bool Answered = false; // the board was found and read: Reach is answered
     bool Wrote = false;
-    bool Superseded = false; // a newer wish came between commands: tried again at once
     std::uint64_t Serial = 0; // the wish written
     bool Found = false; // found by this try
     QString Path;
@@ -66,10 +65,14 @@ void THidRelayBoards::Run(std::size_t index) noexcept
             slot.Tried = newest;
         Apply(index, attempt);
     }
+    // Closed on this thread, before it counts as stopped: a close that
+    // waits for the device leaves the thread to end by itself.
+    lock.unlock();
+    board.reset();
+    lock.lock();
     slot.Stopped = true;
     lock.unlock();
     m_stopped.notify_all();
-    board.reset(); // closed on this thread: a close may wait for the device too
 }
 
 THidRelayBoards::TAttempt THidRelayBoards::Attempt(
@@ -131,7 +134,10 @@ void THidRelayBoards::LetGoIfGone(std::unique_ptr<THidBoard> &board, const usbhi
 }
 
 // The newest wish, command by command; each command is checked against the
-// wishes first, so that none of a wish dropped or overtaken starts.
+// wishes first, under their lock, so that none of a wish dropped (the end of
+// a run) or overtaken starts. A command that passed the check is the write
+// under way: it goes whole, an 8-byte report in one request, and what comes
+// after it is the newer wish's.
 usbhid::THidError THidRelayBoards::Write(
     std::size_t index, THidBoard &board, std::uint8_t state, std::uint64_t written, TAttempt &attempt)
 {
@@ -157,10 +163,8 @@ usbhid::THidError THidRelayBoards::Write(
     for (const usbhid::TRelayCommand &command : usbhid::PlanCommands(state, target)) {
         const bool current = m_wishes.SendNewest(
             written, [&](const TOutputImage &, std::uint64_t serial) { return serial == claimed; });
-        if (!current) {
-            attempt.Superseded = true;
-            return {};
-        }
+        if (!current)
+            return {}; // overtaken: the loop goes on at once with the newer wish
         if (usbhid::THidError error = board.Send(usbhid::EncodeCommand(command)); error)
             return error;
     }
@@ -196,7 +200,9 @@ void THidRelayBoards::Apply(std::size_t index, const TAttempt &attempt)
     } else if (!attempt.Failure.isEmpty()) {
         slot.Failure = attempt.Failure;
         slot.NextTry = TClock::now() + m_timings.RetryInterval;
-        m_wishes.SetFailure(index, hidtext::BoardFault(m_config[index], attempt.Failure));
+        // The range's fault names the file, the section and the key itself.
+        m_wishes.SetFailure(
+            index, attempt.TooManyChannels ? attempt.Failure : hidtext::BoardFault(m_config[index], attempt.Failure));
     } else if (attempt.Answered && !m_wishes.Wanted(slot.Written)) {
         // Read back with nothing to write: the board is there again.
         slot.Failure.clear();
