@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Unpacks Debian's kernel and its parallel-port modules for the virtual
-# machine test (tests/vm): only vmlinuz and the modules it loads, taken from
+# Unpacks Debian's kernel and its parallel-port and HID modules for the
+# virtual machine test (tests/vm): only vmlinuz and the modules it loads, taken from
 # the linux-image package with apt-get download and dpkg-deb. Nothing is
 # installed: no initramfs or boot loader hooks run.
 #
@@ -9,7 +9,7 @@
 # FOLDER is /var/cache/lpt-channels/vm-kernel for root, else
 # ~/.cache/lpt-channels/vm-kernel (LPT_VM_KERNEL_DIR overrides both); the
 # kernel lands in FOLDER/PACKAGE-VERSION/ laid out as in the package. A
-# folder that holds a kernel already is kept.
+# folder that holds a kernel with all of them already is kept.
 set -euo pipefail
 
 if [ $# -ge 1 ]; then
@@ -22,7 +22,7 @@ else
   folder=${XDG_CACHE_HOME:-$HOME/.cache}/lpt-channels/vm-kernel
 fi
 
-if compgen -G "$folder/*/boot/vmlinuz-*" >/dev/null; then
+if compgen -G "$folder/*/boot/vmlinuz-*" >/dev/null && compgen -G "$folder/*/lib/modules/*/kernel/drivers/hid/uhid.ko*" >/dev/null; then
   exit 0
 fi
 
@@ -60,7 +60,8 @@ mkdir -p "$target.partial"
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$target.partial" --wildcards --no-anchored \
   './boot/vmlinuz-*' \
   '*/kernel/drivers/parport/parport.ko*' '*/kernel/drivers/parport/parport_pc.ko*' \
-  '*/kernel/drivers/char/ppdev.ko*' '*/kernel/drivers/char/lp.ko*'
+  '*/kernel/drivers/char/ppdev.ko*' '*/kernel/drivers/char/lp.ko*' \
+  '*/kernel/drivers/hid/hid.ko*' '*/kernel/drivers/hid/uhid.ko*' '*/kernel/drivers/hid/hid-generic.ko*'
 # Kernels of Debian 12 keep their modules under /lib, later ones under /usr/lib.
 if [ -d "$target.partial/usr/lib/modules" ] && [ ! -e "$target.partial/lib" ]; then
   ln -s usr/lib "$target.partial/lib"

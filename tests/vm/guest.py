@@ -49,6 +49,9 @@ class Part:
     carry: List[Tuple[str, str]] = field(default_factory=list)
     # Files written into the guest: (in the guest, text).
     files: List[Tuple[str, str]] = field(default_factory=list)
+    # Checks of the whole console, for what the guest printed in more than
+    # one line (a fake board's log): problems found, none: passed.
+    checks: List[Callable[[str], List[str]]] = field(default_factory=list)
 
 
 def latch_write(latch: int, value: int) -> List[tuple]:
@@ -185,7 +188,17 @@ def script(parts: List[Part]) -> str:
     return "\n".join(lines) + "\n"
 
 
-def parts(program: Optional[str]) -> List[Part]:
+def hid_relay_parts(program: Optional[str], fake: Optional[str], usbrelay: Optional[str]) -> List[Part]:
+    """Fake USB HID relay boards, checked against Debian's usbrelay
+    (hidrelays.py), then driven by the program (hidrun.py)."""
+    import hidrelays  # here, not above: they build on this module
+    import hidrun
+    if not fake or not usbrelay:
+        return []
+    return [hidrelays.usbrelay_part(fake, usbrelay)] + ([hidrun.part(program, fake, usbrelay)] if program else [])
+
+
+def parts(program: Optional[str], fake: Optional[str] = None, usbrelay: Optional[str] = None) -> List[Part]:
     lp = Part(script=[f"{driver('mark:0x5e')}", "insmod /modules/lp.ko", f"{driver('mark:0x5f')}",
                       "echo \"@@ lp $(ls /proc/sys/dev/parport/parport0/devices | tr '\\n' ' ')\""],
               windows=[Window(0x5e, 0x5f, "loading lp", no_pulse)],
@@ -193,4 +206,4 @@ def parts(program: Optional[str]) -> List[Part]:
     # The kernel found the emulated port where the board's is.
     setup = Part(results=[Result("base", ["888"])])
     return [setup, session(0x40, "alone", shared=False), lp, session(0x60, "with-lp", shared=True),
-            program_part(program)]
+            program_part(program)] + hid_relay_parts(program, fake, usbrelay)

@@ -22,6 +22,14 @@ MODULES = {
     "ppdev": "char/ppdev.ko",
     "lp": "char/lp.ko",
 }
+# The HID relay boards' part: the HID core (hidraw is built into it in
+# Debian's kernel), uhid for the fake boards and the generic driver that
+# binds them and so makes their hidraw nodes; loaded in this order.
+HID_MODULES = {
+    "hid": "hid/hid.ko",
+    "uhid": "hid/uhid.ko",
+    "hid-generic": "hid/hid-generic.ko",
+}
 
 
 @dataclass
@@ -46,11 +54,12 @@ def kernel_in(root: str) -> Optional[Kernel]:
         version = os.path.basename(image)[len("vmlinuz-"):]
         drivers = os.path.join(root, "lib", "modules", version, "kernel", "drivers")
         modules = {}
-        for name, path in MODULES.items():
+        wanted = {**MODULES, **HID_MODULES}
+        for name, path in wanted.items():
             found = [f for f in glob.glob(os.path.join(drivers, path) + "*") if re.search(r"\.ko(\.(xz|zst|gz))?$", f)]
             if found:
                 modules[name] = found[0]
-        if len(modules) == len(MODULES) and os.access(image, os.R_OK):
+        if len(modules) == len(wanted) and os.access(image, os.R_OK):
             return Kernel(version, image, modules)
     return None
 

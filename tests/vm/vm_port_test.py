@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""The port library on the kernel's own drivers.
+"""The port library on the kernel's own drivers, and USB HID relay boards.
 
 Boots Debian's kernel in QEMU (TCG: no KVM needed) with an emulated parallel
 port at 0x378 and an initramfs of busybox, the parport, parport_pc, ppdev and
 lp modules, our library, lpt-vm-driver and lpt-channels itself with the
 libraries it links; QEMU traces every access to the port. The guest's steps
 are in guest.py and runner.py; here the trace is cut at the guest's markers
-and each step's writes are checked.
+and each step's writes are checked. With the HID modules, fake relay boards
+on /dev/uhid (lpt-fake-relay) and Debian's usbrelay go in too (hidrelays.py),
+and the program drives such boards (hidrun.py); their logs come back on the
+console.
 
 Exit status: 0 passed, 1 failed, 77 skipped (only outside CI, when qemu,
-busybox, cpio or the kernel is missing: scripts/install-deps.sh installs
-them).
+busybox, cpio, usbrelay or the kernel is missing: scripts/install-deps.sh
+installs them).
 """
 
 import argparse
@@ -24,7 +27,7 @@ from typing import List, Optional
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import guest  # noqa: E402
-from initramfs import Initramfs, find_kernel, MODULES  # noqa: E402
+from initramfs import Initramfs, find_kernel, HID_MODULES, MODULES  # noqa: E402
 from porttrace import parse_trace, windows, pulse_lengths, probe_latches  # noqa: E402
 
 SKIPPED = 77
@@ -73,6 +76,7 @@ def main() -> int:
     parser.add_argument("--driver", required=True)
     parser.add_argument("--library", required=True)
     parser.add_argument("--program")
+    parser.add_argument("--fake-relay")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     started = time.monotonic()
@@ -85,13 +89,16 @@ def main() -> int:
     busybox = next((p for p in ("/bin/busybox", "/usr/bin/busybox") if os.access(p, os.X_OK)), None)
     if not busybox:
         return missing("busybox (Debian package busybox-static)")
+    usbrelay = shutil.which("usbrelay")
+    if args.fake_relay and not usbrelay:
+        return missing("usbrelay (Debian package usbrelay)")
     kernel = find_kernel()
     if not kernel:
-        return missing("a Debian kernel with the parport modules (scripts/fetch-vm-kernel.sh)")
+        return missing("a Debian kernel with the parport and HID modules (scripts/fetch-vm-kernel.sh)")
     print(f"kernel {kernel.version}: {kernel.image}")
 
     os.makedirs(args.work, exist_ok=True)
-    parts = guest.parts(args.program)
+    parts = guest.parts(args.program, args.fake_relay, usbrelay)
     root = Initramfs(os.path.join(args.work, "root"))
     root.add_executable(busybox, "/bin/busybox")
     root.add_executable(args.driver, guest.DRIVER)
@@ -101,7 +108,7 @@ def main() -> int:
             root.add_executable(here, inside)
         for inside, text in part.files:
             root.add_text(inside, text, mode=0o644)
-    for name in MODULES:
+    for name in list(MODULES) + list(HID_MODULES):
         root.add_module(kernel, name)
     root.add_text("/init", guest.script(parts), mode=0o755)
     initrd = root.pack(os.path.join(args.work, "initrd.gz"))
@@ -134,6 +141,10 @@ def main() -> int:
             for piece in expected.expect:
                 if piece not in text:
                     problems.append(f"{expected.tag}: '{text}' lacks '{piece}'")
+
+    for part in parts:
+        for check in part.checks:
+            problems += check(console)
 
     writes, markers = parse_trace(os.path.join(args.work, "trace.log"))
     if not writes and not markers:

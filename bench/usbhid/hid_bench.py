@@ -1,0 +1,135 @@
+"""Figures for the USB HID relay boards (asserts nothing): from a second's
+tick (Follow handing the lamps over) to the last relay command that reached
+a board, median and p99, for 13 boards of 8 relays (the 104 channels).
+
+    LPT_BUILD_DIR=build python3 bench/usbhid/hid_bench.py [FOLLOWS] [PERIOD_MS]
+
+The boards are the VM test's fakes (tests/vm/FakeRelayBoard.cpp) on the
+kernel's uhid in Debian's kernel under QEMU, as there: TCG emulation, no
+KVM, so the figures are those of an emulated machine, slower than a real
+one. bench_usbhid_follow (HidFollowBench.cpp) drives the program's own USB
+relay outputs: each Follow turns every relay over (odd channels on, then
+even ones), so every board takes eight commands a tick; it prints each
+tick's CLOCK_MONOTONIC time, the fakes log each command's arrival on the
+same clock. Ticks come PERIOD_MS apart (the run's second is 1000 ms).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "vm"))
+
+import hidrelays  # noqa: E402
+from initramfs import Initramfs, find_kernel, HID_MODULES  # noqa: E402
+
+FOLLOWS = int(sys.argv[1]) if len(sys.argv) > 1 else 120
+PERIOD_MS = int(sys.argv[2]) if len(sys.argv) > 2 else 500
+BOARDS = 13
+RELAYS = 8
+DRIVER = "/bin/bench-usbhid-follow"
+OUTPUTS = "/boards.ini"
+
+
+def serial(n: int) -> str:
+    return f"BN{n:03d}"
+
+
+def boards_ini() -> str:
+    return "".join(f"[Board {n}]\nKind=usb-hid-relay\nSerial={serial(n)}\nChannels={(n - 1) * RELAYS + 1}-{n * RELAYS}\n\n"
+                   for n in range(1, BOARDS + 1))
+
+
+def init_script() -> str:
+    lines = ["#!/bin/busybox sh", "/bin/busybox --install -s /bin", "mount -t proc proc /proc",
+             "mount -t sysfs sys /sys", "mount -t devtmpfs dev /dev", "mkdir -p /tmp",
+             "export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu:/lib64"]
+    lines += hidrelays.SHELL + hidrelays.load_modules()
+    for n in range(1, BOARDS + 1):
+        lines += hidrelays.plug(serial(n), RELAYS)
+    lines += [f"env -i LD_LIBRARY_PATH=$LD_LIBRARY_PATH {DRIVER} {OUTPUTS} {FOLLOWS} {PERIOD_MS} | sed 's/^/## ticks /'"]
+    for n in range(1, BOARDS + 1):
+        lines += hidrelays.remove(serial(n)) + hidrelays.dump(serial(n))
+    lines += ["echo '@@ done'", "poweroff -f"]
+    return "\n".join(lines) + "\n"
+
+
+def percentile(values, q):
+    ordered = sorted(values)
+    rank = max(1, min(len(ordered), int(-(-q * len(ordered) // 1))))
+    return ordered[rank - 1]
+
+
+def ticks_of(console: str):
+    """The ticks' times and the time the ending began."""
+    ticks, end = [], None
+    for line in console.splitlines():
+        start = line.find("## ticks ")
+        if start >= 0:
+            words = line[start + 9:].split()
+            if len(words) == 2 and words[0] == "follow":
+                ticks.append(float(words[1]))
+            elif len(words) == 2 and words[0] == "end":
+                end = float(words[1])
+            elif words:
+                print("driver:", " ".join(words))
+    return ticks, end
+
+
+def main() -> int:
+    build = os.environ.get("LPT_BUILD_DIR", "build")
+    driver = os.path.join(build, "bin", "bench_usbhid_follow")
+    fake = os.path.join(build, "tests", "lpt_fake_relay")
+    qemu, busybox, kernel = shutil.which("qemu-system-x86_64"), shutil.which("busybox"), find_kernel()
+    for what, found in (("driver", os.path.exists(driver)), ("fake board", os.path.exists(fake)),
+                        ("qemu", qemu), ("busybox", busybox), ("kernel", kernel)):
+        if not found:
+            print(f"hid_bench: no {what} (build with LPT_BUILD_BENCH and LPT_BUILD_TESTS; scripts/install-deps.sh)")
+            return 1
+    work = os.path.join(build, "bench", "usbhid-work")
+    os.makedirs(work, exist_ok=True)
+    root = Initramfs(os.path.join(work, "root"))
+    root.add_executable(busybox, "/bin/busybox")
+    root.add_executable(fake, hidrelays.FAKE)
+    root.add_executable(driver, DRIVER)
+    root.add_text(OUTPUTS, boards_ini(), mode=0o644)
+    for name in HID_MODULES:
+        root.add_module(kernel, name)
+    root.add_text("/init", init_script(), mode=0o755)
+    initrd = root.pack(os.path.join(work, "initrd.gz"))
+    started = time.monotonic()
+    run = subprocess.run([qemu, "-accel", "tcg", "-m", "512", "-smp", "1", "-kernel", kernel.image,
+                          "-initrd", initrd, "-append", "console=ttyS0 quiet panic=-1", "-nographic",
+                          "-no-reboot", "-nic", "none"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=120 + FOLLOWS * PERIOD_MS / 1000 * 2, check=False)
+    console = run.stdout.decode("utf-8", "replace")
+    with open(os.path.join(work, "console.log"), "w", encoding="utf-8") as f:
+        f.write(console)
+    ticks, end = ticks_of(console)
+    commands = sorted(e.time for n in range(1, BOARDS + 1) for e in hidrelays.board_log(console, serial(n))
+                      if e.kind in ("feature", "output"))
+    if len(ticks) < 2 or not commands or end is None:
+        print("hid_bench: no ticks or no commands; see", os.path.join(work, "console.log"))
+        return 1
+    spans, counts = [], []
+    for i, tick in enumerate(ticks):
+        until = ticks[i + 1] if i + 1 < len(ticks) else end
+        these = [t for t in commands if tick <= t < until]
+        counts.append(len(these))
+        if these:
+            spans.append((these[-1] - tick) * 1000)
+    print(f"USB HID relay boards, {BOARDS} x {RELAYS} relays, fakes on uhid in QEMU TCG (emulated, no KVM):")
+    # The first tick turns only the odd relays on.
+    print(f"  {len(ticks)} ticks {PERIOD_MS} ms apart, {sum(counts)} commands"
+          f" ({min(counts[1:])} to {max(counts[1:])} a tick after the first; every relay turned over: {BOARDS * RELAYS})")
+    print(f"  tick -> last relay command at a board: median {percentile(spans, 0.5):.1f} ms,"
+          f" p99 {percentile(spans, 0.99):.1f} ms, max {max(spans):.1f} ms")
+    print(f"  virtual machine {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
