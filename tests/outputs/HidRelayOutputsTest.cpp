@@ -181,6 +181,13 @@ TEST_F(HidRelayOutputs, ReachNamesTheBoardsMissingOrRefused)
         u"Плата «Board 2» (USB BBBBB): "_s + noAccess + u"; Плата «Board 3» (USB CCCCC): "_s + noAccess);
     EXPECT_EQ(m_boards->TakeCommands(u"AAAAA"_s), QStringList()) << "Reach writes nothing";
 
+    // Every node refused is named: the user cannot tell which is which.
+    m_boards->Deny(u"AAAAA"_s);
+    auto bothRefused = open();
+    EXPECT_EQ(bothRefused->ReachEach()[1].Reason,
+        u"нет доступа к /dev/hidraw1, /dev/hidraw3 (правило udev: 60-lpt-channels-usb-relay.rules, группа plugdev)"_s);
+    m_boards->Deny(u"AAAAA"_s, false);
+
     // Plugged in and allowed: the next Reach finds them.
     m_boards->Plug(u"/dev/hidraw7"_s, u"BBBBB"_s, 4);
     m_boards->Deny(u"CCCCC"_s, false);

@@ -7,15 +7,15 @@ namespace usbhid {
 TFoundBoard FindBoard(THidDevices &devices, const QString &serial, const std::function<bool(const QString &)> &taken)
 {
     TFoundBoard result;
-    QString denied; // a board we may not open: it may be the one looked for
+    QStringList denied; // boards we may not open: any of them may be the one looked for
     for (const THidDeviceInfo &info : devices.Enumerate()) {
         const std::optional<int> relays = RelayCountOfProduct(info.Product);
         if (!relays || taken(info.Path))
             continue;
         std::unique_ptr<THidBoard> board;
         if (const THidError error = devices.Open(info.Path, board); error) {
-            if (error.Fault == THidFault::NoAccess && denied.isEmpty())
-                denied = info.Path;
+            if (error.Fault == THidFault::NoAccess)
+                denied.append(info.Path);
             continue;
         }
         TStateReport report {};

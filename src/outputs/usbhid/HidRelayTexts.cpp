@@ -21,9 +21,9 @@ QString NotPlugged()
     return u"не подключена"_s;
 }
 
-QString NoAccess(const QString &path)
+QString NoAccess(const QStringList &paths)
 {
-    return u"нет доступа к "_s + path + u" (правило udev: "_s + QString::fromUtf16(UdevRuleName)
+    return u"нет доступа к "_s + paths.join(u", "_s) + u" (правило udev: "_s + QString::fromUtf16(UdevRuleName)
         + u", группа plugdev)"_s;
 }
 

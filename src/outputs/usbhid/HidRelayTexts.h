@@ -6,6 +6,7 @@
 #include "run/core/ChannelOutputs.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <vector>
@@ -22,7 +23,7 @@ QString BoardFault(const outputs::TOutputModule &module, const QString &reason);
 
 QString NotPlugged(); // "не подключена"
 // The node is there and may not be opened: which, and the udev rule that helps.
-QString NoAccess(const QString &path);
+QString NoAccess(const QStringList &paths);
 // Why a board that was found did not take a request.
 QString DeviceFailure(const usbhid::THidError &error);
 // A board whose call has not come back.
