@@ -237,6 +237,30 @@ TEST_F(HidRelayOutputs, ABoardThatCannotBeWrittenForTheFailureSpanIsNamedOnce)
     EXPECT_EQ(m_boards->Relays(u"CCCCC"_s), 0);
 }
 
+// A board told while no run followed (the run interrupted, its switch-off
+// waiting on the board) is told again when a run follows once more: the
+// session heard nothing of it then.
+TEST_F(HidRelayOutputs, ABoardToldBetweenRunsIsToldAgainWhenARunFollows)
+{
+    THidRelayTimings timings = hidtest::ShortTimings();
+    timings.FailureSpan = 100ms;
+    auto outputs = open("9-12", timings);
+    TFailureLog failures(*outputs);
+    outputs->BeginFollowing(ImageOf({1, 9}));
+    ASSERT_TRUE(outputs->WaitWritten(1000ms));
+    m_boards->Unplug(u"BBBBB"_s);
+    outputs->EndFollowing();
+    EXPECT_FALSE(outputs->SwitchOffAndWait(1000ms));
+    ASSERT_TRUE(waitFor([&] { return failures.Messages().size() == 1; }));
+
+    outputs->BeginFollowing(ImageOf({1, 9}));
+    ASSERT_TRUE(waitFor([&] { return failures.Messages().size() == 2; }));
+    EXPECT_EQ(
+        failures.Messages().back(), u"Плата «Board 2» (USB BBBBB) не принимает записи уже 0.1 с: не подключена."_s);
+    outputs->EndFollowing();
+    EXPECT_FALSE(outputs->SwitchOffAndWait(1000ms));
+}
+
 TEST_F(HidRelayOutputs, ABoardLostIsFoundAgainBySerialAndWrittenAtOnce)
 {
     auto outputs = open();

@@ -169,6 +169,28 @@ TEST(ModbusOutputs, AServerKilledAndRestartedIsWrittenAgainAtOnce)
     EXPECT_EQ(b.Coils(0, 8), Bits(8, {}));
 }
 
+// A module told while no run followed (the run interrupted, its switch-off
+// waiting on the module) is told again when a run follows once more: the
+// session heard nothing of it then.
+TEST(ModbusOutputs, AModuleToldBetweenRunsIsToldAgainWhenARunFollows)
+{
+    TModbusServer a, b;
+    ASSERT_TRUE(a.Ready() && b.Ready());
+    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}, {b.Port(), 0, u"9-16"_s}}), modbustest::ShortTimings());
+    TFailureLog failures(outputs);
+    outputs.BeginFollowing(ImageOf({1, 9}));
+    ASSERT_TRUE(coilsBecome(b, 0, Bits(8, {0})));
+    b.Kill();
+    outputs.EndFollowing();
+    EXPECT_FALSE(outputs.SwitchOffAndWait(500ms));
+    ASSERT_TRUE(WaitFor([&] { return failures.Messages().size() == 1; }, 2000ms));
+
+    outputs.BeginFollowing(ImageOf({1, 9}));
+    ASSERT_TRUE(WaitFor([&] { return failures.Messages().size() == 2; }, 2000ms));
+    outputs.EndFollowing();
+    EXPECT_FALSE(outputs.SwitchOffAndWait(500ms));
+}
+
 struct FaultCase {
     const char *Name;
     TServerOptions Server;

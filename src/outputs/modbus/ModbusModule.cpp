@@ -273,6 +273,15 @@ void TModbusModule::NoteWritten()
     m_confirmWaiters.erase(confirmed, m_confirmWaiters.end());
 }
 
+void TModbusModule::TellFailureAgain()
+{
+    // Told once, the module has not been written for the span already.
+    if (!m_reported)
+        return;
+    m_reported = false;
+    OnFailureSpanOver();
+}
+
 void TModbusModule::OnFailureSpanOver()
 {
     // A fault that no wish waits on any more (the run ended, all off was

@@ -36,6 +36,9 @@ public:
     // A new wish stands: written at once when connected, else a connection
     // is made for it.
     void Kick();
+    // A run begins to follow: a fault told between runs is told again, for
+    // nobody was following then to end a run.
+    void TellFailureAgain();
     // Connects (if not yet) and reads the module's coils, writing nothing;
     // answers the waiter with empty or the reason.
     void Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter);

@@ -129,6 +129,7 @@ void TModbusOutputs::BeginFollowing(const TOutputImage &image)
 {
     m_wishes.SetFollowing(true);
     m_wishes.Set(image);
+    ForEachModule([](TModbusModule &module) { module.TellFailureAgain(); });
     KickAll();
 }
 

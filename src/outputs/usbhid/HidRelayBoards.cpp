@@ -269,6 +269,13 @@ void THidRelayBoards::Kick()
     m_changed.notify_all();
 }
 
+void THidRelayBoards::TellFailuresAgain()
+{
+    const std::lock_guard lock(m_mutex);
+    for (TSlot &slot : m_slots)
+        slot.Reported = false;
+}
+
 std::vector<THidBoardReach> THidRelayBoards::ReachEach(TClock::time_point deadline)
 {
     auto waiter = std::make_shared<outputs::TOutputWaiter>(m_slots.size());

@@ -48,6 +48,9 @@ public:
 
     // A new wish stands: the boards take it at once.
     void Kick();
+    // A run begins to follow: a board told between runs is told again, for
+    // nobody was following then to end a run.
+    void TellFailuresAgain();
     // Every board looked for (if not open) and read; answers by the deadline.
     std::vector<THidBoardReach> ReachEach(TClock::time_point deadline);
     // True when every board wrote the wishes up to the newest by the deadline.

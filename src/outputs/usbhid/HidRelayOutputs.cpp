@@ -112,6 +112,7 @@ void THidRelayOutputs::BeginFollowing(const TOutputImage &image)
 {
     m_boards->Wishes().SetFollowing(true);
     m_boards->Wishes().Set(image);
+    m_boards->TellFailuresAgain();
     m_boards->Kick();
 }
 
