@@ -61,4 +61,16 @@ TOutputsDescription MergeDescriptions(const std::vector<TOutputsDescription> &ki
     return merged;
 }
 
+QString SecondsText(std::chrono::milliseconds span)
+{
+    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;
+}
+
+QString Capitalized(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 } // namespace outputs

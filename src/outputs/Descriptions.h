@@ -1,10 +1,12 @@
 #pragma once
 // What the outputs of a file say of themselves (TOutputsDescription): one
 // kind's, made from its devices alike for every kind, and several kinds'
-// together for a file that names more than one.
+// together for a file that names more than one; and the words that every
+// kind's messages share.
 #include "outputs/OutputsFile.h"
 #include "run/core/ChannelOutputs.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -23,5 +25,10 @@ TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOut
 
 // Several kinds at once: each kind's words in turn.
 TOutputsDescription MergeDescriptions(const std::vector<TOutputsDescription> &kinds);
+
+// "3 с", "0.6 с": a span as the messages give it.
+QString SecondsText(std::chrono::milliseconds span);
+// The text with its first letter a capital: a name that starts a sentence.
+QString Capitalized(QString text);
 
 } // namespace outputs

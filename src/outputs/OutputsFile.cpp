@@ -293,16 +293,4 @@ QString CountedNoun(int n, const QString &one, const QString &few, const QString
     return QString::number(n) + u' ' + form;
 }
 
-QString SecondsText(std::chrono::milliseconds span)
-{
-    return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;
-}
-
-QString Capitalized(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
 } // namespace outputs

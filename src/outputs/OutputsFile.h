@@ -19,7 +19,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <variant>
 #include <vector>
 
@@ -87,9 +86,5 @@ template<typename Settings> std::vector<TOutputModule> ModulesOfKind(const std::
 
 // "1 модуль", "3 модуля", "5 модулей": the noun's form that goes with n.
 QString CountedNoun(int n, const QString &one, const QString &few, const QString &many);
-// "3 с", "0.6 с": a span as the messages give it.
-QString SecondsText(std::chrono::milliseconds span);
-// The text with its first letter a capital: a name that starts a sentence.
-QString Capitalized(QString text);
 
 } // namespace outputs
