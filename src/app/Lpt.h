@@ -146,11 +146,13 @@ public:
     bool StartupFailed() const { return m_startupFailed; }
 
     // --- the remote page and API (app/RemoteServing.cpp) -------------------
-    // Serves the page on "[ADDRESS:]PORT"; false when it cannot (the reason
-    // has been shown), and the window goes on without it.
-    bool StartServing(const QString &address);
+    // Serves the page on "[ADDRESS:]PORT", answering also to the names of
+    // "--serve-host"; false when it cannot (the reason has been shown), and
+    // the window goes on without it.
+    bool StartServing(const QString &address, const QStringList &hosts = {});
     QString PageAddress() const; // empty while nothing is served
-    // The caption: the outputs', and the page's address while it is served.
+    // The caption: the outputs', and the page's address while it is served
+    // (or that it is not, when its address could not be opened).
     QString CaptionText();
     // Another project or timetable: the page reads them again.
     void NotifyRemote();
@@ -254,6 +256,7 @@ private:
     // After the session: the server and its view of the run go first.
     std::unique_ptr<TSessionRemote> m_remoteRun;
     std::unique_ptr<remote::TRemoteServer> m_remoteServer;
+    bool m_pageNotServed = false; // its address could not be opened
 
 public:
     // Registered with atexit by the first live run: an exit() that passes by

@@ -49,6 +49,10 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
             window.ServeGiven = true;
             continue;
         }
+        if (QString host; takeValue(i, u"--serve-host"_s, host)) {
+            window.ServeHosts << host;
+            continue;
+        }
         ++i;
     }
     if (names >= 0)
@@ -65,7 +69,7 @@ TProgramForms CreateForms(const QStringList &arguments)
     if (window.Live)
         forms.MainForm->ItemLive->trigger();
     if (window.ServeGiven && !forms.MainForm->StartupFailed())
-        forms.MainForm->StartServing(window.Serve);
+        forms.MainForm->StartServing(window.Serve, window.ServeHosts);
     forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;

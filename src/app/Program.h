@@ -24,7 +24,8 @@ struct TProgramForms {
 // before a "--", checks "Прогон на плате" at start-up; "--outputs FILE" (or
 // "--outputs=FILE") drives the relay modules of that outputs file in place
 // of the board; "--serve [ADDRESS:]PORT" (or "--serve=...") serves the
-// remote page; the other arguments are the parameters, the first of them the
+// remote page, "--serve-host NAME" (repeated, or a comma list) names more
+// names it answers to; the other arguments are the parameters, the first of them the
 // project file ("--" itself is left out: a name that begins with a dash
 // comes after it).
 struct TWindowArguments {
@@ -33,6 +34,7 @@ struct TWindowArguments {
     QString OutputsFile;
     bool ServeGiven = false;
     QString Serve; // as given; may name no address, which the window says
+    QStringList ServeHosts; // each "--serve-host" as given
 };
 TWindowArguments ParseWindowArguments(const QStringList &arguments);
 

@@ -9,6 +9,7 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "remote/RemoteServer.h"
+#include "remote/ServeHosts.h"
 #include "remote/SessionRemote.h"
 #include "timetable/ResultListRows.h"
 
@@ -29,13 +30,20 @@ QString unavailable(const QAction *item)
 
 } // namespace
 
-bool TMainForm::StartServing(const QString &given)
+bool TMainForm::StartServing(const QString &given, const QStringList &hosts)
 {
-    const std::optional<remote::TServeAddress> address = remote::ParseServeAddress(given);
+    std::optional<remote::TServeAddress> address = remote::ParseServeAddress(given);
     if (!address) {
         MessageBox::ShowPlain(remote::ServeAddressError(given));
         return false;
     }
+    QString hostsError;
+    const std::optional<QStringList> names = remote::ParseServeHosts(hosts, hostsError);
+    if (!names) {
+        MessageBox::ShowPlain(hostsError);
+        return false;
+    }
+    address->Hosts = *names;
     remote::TTokens tokens = remote::LoadOrCreateTokens(remote::TokenFolder());
     if (!tokens.Error.isEmpty()) {
         MessageBox::ShowPlain(tokens.Error);
@@ -49,8 +57,11 @@ bool TMainForm::StartServing(const QString &given)
     frontEnd.ChannelCount = [this] { return static_cast<int>(ChannelCount); };
     frontEnd.Timetable = [this] { return ReadResultRows(*ListView2); };
     frontEnd.Refusal = [this](TRemoteCommand command, int) -> QString {
-        // A dialog the user has open takes the window's commands too.
-        if (QApplication::activeModalWidget())
+        // A dialog the user has open takes the window's commands too, but
+        // Stop and All off: they only switch off, and the window behind the
+        // dialog shows what they did.
+        const bool switchesOff = command == TRemoteCommand::Stop || command == TRemoteCommand::AllOff;
+        if (!switchesOff && QApplication::activeModalWidget())
             return u"В окне программы открыт диалог; команды ждут, пока его закроют."_s;
         switch (command) {
         case TRemoteCommand::Start:
@@ -103,6 +114,8 @@ bool TMainForm::StartServing(const QString &given)
     auto server = std::make_unique<remote::TRemoteServer>(*run, std::move(tokens));
     if (const QString error = server->Listen(*address); !error.isEmpty()) {
         MessageBox::ShowPlain(error);
+        m_pageNotServed = true;
+        setWindowTitle(CaptionText());
         return false;
     }
     m_remoteRun = std::move(run);
@@ -126,7 +139,9 @@ QString TMainForm::CaptionText()
 {
     const QString caption = Session.Outputs().Description().Caption;
     const QString page = PageAddress();
-    return page.isEmpty() ? caption : caption + u" — страница управления "_s + page;
+    if (page.isEmpty())
+        return m_pageNotServed ? caption + u" — страница управления не открыта"_s : caption;
+    return caption + u" — страница управления "_s + page;
 }
 
 void TMainForm::NotifyRemote()

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "remote/RemoteServer.h"
+#include "remote/ServeHosts.h"
 
 #include <QCommandLineParser>
 
@@ -43,13 +44,15 @@ const QString Live = u"live"_s;
 const QString Quiet = u"quiet"_s;
 const QString Outputs = u"outputs"_s;
 const QString Serve = u"serve"_s;
-const std::array<Modifier, 6> Modifiers {{
+const QString ServeHost = u"serve-host"_s;
+const std::array<Modifier, 7> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
     {Quiet, {TCommandKind::Run}, false},
     {Outputs, {TCommandKind::Run, TCommandKind::AllOff}, true},
     {Serve, {TCommandKind::Run}, true},
+    {ServeHost, {TCommandKind::Run}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -246,17 +249,27 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         }
         command.Serve = *serve;
     }
+    if (parser.isSet(ServeHost)) {
+        if (command.Serve.isEmpty()) {
+            error = u"«--serve-host» бывает только с «--serve»"_s;
+            return std::nullopt;
+        }
+        const std::optional<QStringList> hosts = remote::ParseServeHosts(parser.values(ServeHost), error);
+        if (!hosts)
+            return std::nullopt;
+        command.ServeHosts = *hosts;
+    }
     return command;
 }
 
-// The window's own options: "--live", and "--outputs FILE" and
-// "--serve [ADDRESS:]PORT" with their value as the next argument or after "=".
+// The window's own options: "--live", and "--outputs FILE",
+// "--serve [ADDRESS:]PORT" and "--serve-host NAME" with their value as the next argument or after "=".
 qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
 {
     const QString &argument = arguments[i];
     if (argument == u"--live")
         return 1;
-    for (const QString &name : {u"--outputs"_s, u"--serve"_s}) {
+    for (const QString &name : {u"--outputs"_s, u"--serve"_s, u"--serve-host"_s}) {
         if (argument == name)
             return i + 1 < arguments.size() ? 2 : 1;
         if (argument.startsWith(name + u'='))

@@ -24,6 +24,7 @@ struct TCommand {
     QString OutputsFile; // Run, AllOff: the relay modules that stand for the board
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
+    QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
 };
 
 struct TParsedCommandLine {

@@ -260,11 +260,15 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
         frontEnd.Project = [name = QFileInfo(command.File).fileName()] { return name; };
         remoteRun = std::make_unique<TSessionRemote>(session, std::move(frontEnd));
         server = std::make_unique<remote::TRemoteServer>(*remoteRun, std::move(tokens));
-        if (const QString error = server->Listen(*remote::ParseServeAddress(command.Serve)); !error.isEmpty()) {
+        remote::TServeAddress address = *remote::ParseServeAddress(command.Serve);
+        address.Hosts = command.ServeHosts;
+        if (const QString error = server->Listen(address); !error.isEmpty()) {
             err << error << Qt::endl;
             return status::NoServe;
         }
         err << u"Страница управления: "_s << server->PageAddress() << Qt::endl;
+        if (const QString warning = server->Warning(); !warning.isEmpty())
+            err << warning << Qt::endl;
     }
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();

@@ -1,6 +1,9 @@
 #include "remote/HttpEndpoint.h"
 
+#include "remote/RequestHead.h"
+
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -10,6 +13,7 @@
 #include <QWebSocket>
 
 #include <deque>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +40,8 @@ QByteArray reasonPhrase(int status)
         return "Payload Too Large";
     case 414:
         return "URI Too Long";
+    case 421:
+        return "Misdirected Request";
     case 429:
         return "Too Many Requests";
     case 431:
@@ -63,30 +69,45 @@ QByteArray methodName(QHttpServerRequest::Method method)
 
 // What each connection is allowed: bytes received since the last answer, and
 // time. A request larger than the socket's read buffer would stall there;
-// it is refused as soon as the buffer is full.
+// it is refused as soon as the buffer is full, and a head with too many
+// fields or bytes as soon as they have come.
 class Guard : public QObject {
 public:
     static constexpr QLatin1StringView Name {"lpt-connection-guard"};
 
-    explicit Guard(QTcpSocket *socket) : QObject(socket), m_socket(socket)
+    explicit Guard(QTcpSocket *socket) : QObject(socket), Peer(socket->peerAddress().toString()), m_socket(socket)
     {
         setObjectName(Name);
         m_deadline.setSingleShot(true);
-        m_deadline.callOnTimeout(this, [this] { Expire(); });
+        m_deadline.callOnTimeout(this, [this] { Close(); });
         Restart();
     }
-    void Restart() { m_deadline.start(THttpEndpoint::IdleLimit); }
-    void Upgraded() { m_deadline.stop(); }
-    bool Held = false; // an answer is held back; later requests are ignored
-
-private:
-    void Expire()
+    void Restart()
     {
-        // Also a connection whose request the server gave up parsing: it
-        // keeps no signal of its own then, so it is ended here.
+        m_deadline.start(THttpEndpoint::IdleLimit);
+        Since = std::chrono::steady_clock::now();
+    }
+    void Upgraded() { m_deadline.stop(); }
+    // Also a connection whose request the server gave up parsing: it keeps
+    // no signal of its own then, so it is ended here.
+    void Close()
+    {
+        Closed = true;
         m_socket->abort();
         m_socket->deleteLater();
     }
+    // Waiting for its client, or holding back the answer to a wrong token:
+    // it may give way to a new connection.
+    bool Idle() const { return !Closed && !Kept; }
+
+    bool Held = false; // an answer is held back; later requests are ignored
+    bool Kept = false; // a WebSocket, or a command being given
+    bool Closed = false;
+    const QString Peer;
+    std::chrono::steady_clock::time_point Since; // connected, or answered last
+    TRequestHead Head {THttpEndpoint::MostHeadFields, THttpEndpoint::MostHeadBytes};
+
+private:
     QTcpSocket *m_socket;
     QTimer m_deadline;
 };
@@ -135,6 +156,33 @@ void silenceServerDebug()
     (void)installed;
 }
 
+// In the program's words: Qt's own are English in the runner, and
+// translated in the window.
+QString listenError(const QTcpServer &listener, const QHostAddress &address, quint16 port)
+{
+    const QString host
+        = address.protocol() == QHostAddress::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+    const QString at = host + u':' + QString::number(port);
+    QString why;
+    switch (listener.serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        why = u"адрес уже занят другой программой; укажите другой порт, например «--serve %1:%2»"_s.arg(
+            host, QString::number(port < 65535 ? port + 1 : 8080));
+        break;
+    case QAbstractSocket::SocketAccessError:
+        why = u"нет прав (порты ниже 1024 открывает только root); укажите порт от 1024, например «--serve %1:8080»"_s
+                  .arg(host);
+        break;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        why = u"у этой машины нет такого адреса"_s;
+        break;
+    default:
+        why = listener.errorString();
+        break;
+    }
+    return u"Не могу открыть страницу управления на %1: %2."_s.arg(at, why);
+}
+
 } // namespace
 
 QByteArray ResponseBytes(const THttpResponse &response, bool withBody, bool close)
@@ -165,16 +213,23 @@ protected:
             delete socket;
             return;
         }
-        if (findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size() > MostConnections) {
+        if (!MakeRoom()) {
             socket->abort();
             socket->deleteLater();
             return;
         }
         socket->setReadBufferSize(ReadBufferBytes);
         new Guard(socket);
-        // Before the server's own reader, so that a full buffer is seen first.
+        // Before the server's own reader, so that a full buffer or a head
+        // too large is seen first. The server takes all it is given but a
+        // complete request's following bytes, and hands those on again
+        // once that request is answered: the head sees each byte once.
         connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            if (socket->bytesAvailable() < ReadBufferBytes)
+            Guard *guard = guardOf(socket);
+            const bool full = socket->bytesAvailable() >= ReadBufferBytes;
+            if (!full
+                && !(guard
+                    && guard->Head.Feed(socket->peek(socket->bytesAvailable())) == TRequestHead::TProgress::TooLarge))
                 return;
             QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
             THttpResponse tooLarge {
@@ -182,6 +237,36 @@ protected:
             writeAndMaybeClose(socket, tooLarge, true, true);
         });
         addPendingConnection(socket);
+    }
+
+private:
+    // At the bound, the address that holds the most connections gives up the
+    // one it left idle longest, so that one client's crowd of idle
+    // connections cannot keep anyone else out; false when none is idle.
+    bool MakeRoom()
+    {
+        std::vector<Guard *> open;
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
+            if (Guard *guard = guardOf(socket); guard && !guard->Closed)
+                open.push_back(guard);
+        if (open.size() < static_cast<std::size_t>(MostConnections))
+            return true;
+        QHash<QString, int> held;
+        for (const Guard *guard : open)
+            ++held[guard->Peer];
+        Guard *given = nullptr;
+        for (Guard *guard : open) {
+            if (!guard->Idle())
+                continue;
+            const int holds = held.value(guard->Peer);
+            if (!given || holds > held.value(given->Peer)
+                || (holds == held.value(given->Peer) && guard->Since < given->Since))
+                given = guard;
+        }
+        if (!given)
+            return false;
+        given->Close();
+        return true;
     }
 };
 
@@ -196,10 +281,9 @@ public:
     {
         auto *listener = new Listener(this);
         if (!listener->listen(address, port)) {
-            const QString error = listener->errorString();
+            const QString error = listenError(*listener, address, port);
             delete listener;
-            return u"Не могу открыть %1:%2 для страницы управления: %3"_s.arg(
-                address.toString(), QString::number(port), error);
+            return error;
         }
         bind(listener);
         m_listener = listener;
@@ -211,6 +295,9 @@ protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
         Guard *guard = guardOf(socket);
+        const bool http10 = guard && guard->Head.Http10();
+        if (guard)
+            guard->Head.Reset();
         if (guard && guard->Held)
             return true;
         const THttpRequest ours = Convert(request, socket);
@@ -222,8 +309,10 @@ protected:
                 503, "application/json; charset=utf-8", u"{\"error\":\"Внутренняя ошибка сервера.\"}"_s.toUtf8(), {}};
         }
         if (ours.WebSocket && answer.AcceptWebSocket) {
-            if (guard)
+            if (guard) {
                 guard->Upgraded();
+                guard->Kept = true;
+            }
             std::erase_if(m_upgrades, [](const Upgrade &upgrade) { return upgrade.Socket.isNull(); });
             m_upgrades.push_back({QPointer<QTcpSocket>(socket), answer.Tag});
             return true; // the server goes on with the handshake
@@ -232,7 +321,10 @@ protected:
             m_refusal = answer.Response;
             return false; // the server refuses the upgrade through missingHandler
         }
-        Answer(socket, answer, ours.Method != "HEAD", ours.Header("connection").toLower().contains("close"));
+        // HTTP/1.0 closes unless keep-alive was asked; HTTP/1.1 when close was.
+        const QByteArray connection = ours.Header("connection").toLower();
+        const bool close = connection.contains("close") || (http10 && !connection.contains("keep-alive"));
+        Answer(socket, answer, ours.Method != "HEAD", close);
         return true;
     }
 
@@ -267,6 +359,7 @@ private:
         if (answer.Later) {
             if (Guard *guard = guardOf(socket)) {
                 guard->Held = true;
+                guard->Kept = true;
                 guard->Upgraded();
             }
             // Queued to the socket: a connection gone by then takes the call with it.

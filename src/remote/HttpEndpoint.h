@@ -57,7 +57,9 @@ class THttpEndpoint : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 ReadBufferBytes = 32 * 1024; // a request larger than this is refused
-    static constexpr int MostConnections = 160;
+    static constexpr int MostConnections = 160; // from all addresses together
+    static constexpr qsizetype MostHeadFields = 100;
+    static constexpr qsizetype MostHeadBytes = 24 * 1024; // the request line and the fields
     static constexpr auto IdleLimit = std::chrono::seconds(5); // to finish a request, or between two
 
     using THandler = std::function<THttpAnswer(const THttpRequest &)>;

@@ -16,11 +16,6 @@ QByteArray digest(const QByteArray &id)
     return QCryptographicHash::hash(id, QCryptographicHash::Sha256);
 }
 
-std::chrono::milliseconds ceilMs(TClock::duration d)
-{
-    return std::chrono::ceil<std::chrono::milliseconds>(d);
-}
-
 } // namespace
 
 TRole RoleOfToken(const TTokens &tokens, const QByteArray &given)
@@ -101,14 +96,6 @@ void TSessions::Close(const QByteArray &id)
     m_sessions.remove(digest(id));
 }
 
-std::chrono::milliseconds TLoginThrottle::Wait(const QString &address, TClock::time_point now) const
-{
-    const auto found = m_records.constFind(address);
-    if (found == m_records.cend() || found->Until <= now)
-        return std::chrono::milliseconds::zero();
-    return ceilMs(found->Until - now);
-}
-
 std::chrono::milliseconds TLoginThrottle::Failed(const QString &address, TClock::time_point now)
 {
     Prune(now);
@@ -118,7 +105,6 @@ std::chrono::milliseconds TLoginThrottle::Failed(const QString &address, TClock:
     for (int i = 1; i < record.Failures && wait < LongestWait; ++i)
         wait *= 2;
     wait = std::min(wait, std::chrono::milliseconds(LongestWait));
-    record.Until = now + wait;
     record.Last = now;
     return wait;
 }

@@ -57,9 +57,10 @@ private:
     QHash<QByteArray, Session> m_sessions;
 };
 
-// Wrong tokens from one address make it wait, longer each time: the answer to
-// a wrong token comes only when the wait is over, and a token that comes from
-// that address during the wait is not even tried.
+// Wrong tokens from one address are answered later, longer each time, so
+// that noise costs its sender time and not the run. Only wrong ones wait: a
+// right token is tried and answered at once whatever came before it (the
+// tokens are 256 bits; no wait is needed against guessing them).
 class TLoginThrottle {
 public:
     static constexpr auto FirstWait = std::chrono::milliseconds(250);
@@ -67,8 +68,6 @@ public:
     static constexpr auto Forget = std::chrono::minutes(15);
     static constexpr int MostAddresses = 4096;
 
-    // How long until this address may try a token; zero when it may now.
-    std::chrono::milliseconds Wait(const QString &address, TClock::time_point now) const;
     // A wrong token: the wait it earned (the answer is held that long).
     std::chrono::milliseconds Failed(const QString &address, TClock::time_point now);
     void Succeeded(const QString &address);
@@ -76,7 +75,6 @@ public:
 private:
     struct Record {
         int Failures = 0;
-        TClock::time_point Until;
         TClock::time_point Last;
     };
     void Prune(TClock::time_point now);

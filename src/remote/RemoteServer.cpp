@@ -3,6 +3,7 @@
 #include "channels/core/ChannelStates.h"
 #include "remote/RemoteJson.h"
 #include "remote/RemotePage.h"
+#include "remote/ServeHosts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,13 +47,6 @@ THttpAnswer unauthorized()
 THttpAnswer wrongToken(std::chrono::milliseconds wait)
 {
     THttpAnswer answer = error(401, u"Неверный ключ доступа."_s);
-    answer.Delay = wait;
-    return answer;
-}
-
-THttpAnswer waitFirst(std::chrono::milliseconds wait)
-{
-    THttpAnswer answer = error(401, u"Слишком много неверных ключей; подождите."_s);
     answer.Delay = wait;
     return answer;
 }
@@ -116,7 +110,7 @@ std::optional<std::pair<TRemoteCommand, int>> commandOfPath(const QByteArray &pa
 
 std::optional<TServeAddress> ParseServeAddress(const QString &text)
 {
-    static const QRegularExpression form(u"^(?:(\\[[0-9A-Fa-f:.]+\\]|[0-9.]+):)?([0-9]{1,5})$"_s);
+    static const QRegularExpression form(u"^(?:(\\[[0-9A-Fa-f:.]+\\]|[0-9.]+|localhost):)?([0-9]{1,5})$"_s);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -127,6 +121,8 @@ std::optional<TServeAddress> ParseServeAddress(const QString &text)
         return std::nullopt;
     serve.Port = static_cast<quint16>(port);
     QString host = match.captured(1);
+    if (host == u"localhost"_s)
+        return serve; // loopback only, as without an address
     if (!host.isEmpty()) {
         const bool bracketed = host.startsWith(u'[');
         if (bracketed)
@@ -143,7 +139,8 @@ std::optional<TServeAddress> ParseServeAddress(const QString &text)
 
 QString ServeAddressError(const QString &text)
 {
-    return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s.arg(text);
+    return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080, localhost:8080 или 0.0.0.0:8080"_s
+        .arg(text);
 }
 
 TRemoteServer::TRemoteServer(TRemoteRun &run, TTokens tokens, QObject *parent)
@@ -168,20 +165,26 @@ QString TRemoteServer::Listen(const TServeAddress &address)
     if (m_tokens.Control.isEmpty() || m_tokens.View.isEmpty())
         return m_tokens.Error;
     m_address = address;
+    m_hostNames = ServeHostNames(address.Address, address.Hosts);
     return m_endpoint.Listen(address.Address, address.Port);
 }
 
 QString TRemoteServer::PageAddress() const
 {
-    QHostAddress shown = m_address.Address;
-    // Listening everywhere: this machine's own name for it is shown.
-    if (shown == QHostAddress(QHostAddress::AnyIPv4))
-        shown = QHostAddress(QHostAddress::LocalHost);
-    else if (shown == QHostAddress(QHostAddress::AnyIPv6))
-        shown = QHostAddress(QHostAddress::LocalHostIPv6);
+    const QHostAddress &shown = m_address.Address;
     const QString host
         = shown.protocol() == QHostAddress::IPv6Protocol ? u'[' + shown.toString() + u']' : shown.toString();
     return u"http://%1:%2/"_s.arg(host, QString::number(Port()));
+}
+
+QString TRemoteServer::Warning() const
+{
+    const QHostAddress &at = m_address.Address;
+    if (at != QHostAddress(QHostAddress::AnyIPv4) && at != QHostAddress(QHostAddress::AnyIPv6))
+        return {};
+    return u"Внимание: страница управления открыта на всех сетевых интерфейсах этой машины: её адрес может "
+           u"открыть любой, кто достаёт до порта %1 по сети (ключ доступа по-прежнему нужен). Только для этой "
+           u"машины: --serve localhost:%1."_s.arg(Port());
 }
 
 void TRemoteServer::Publish(const TRemoteChange &change)
@@ -200,6 +203,10 @@ THttpAnswer TRemoteServer::Answer(const THttpRequest &request)
         answer = error(413, u"Тело запроса слишком велико."_s);
     else if (!request.Headers.contains("host"))
         answer = error(400, u"Неверный запрос: нет заголовка Host."_s);
+    else if (!HostAllowed(request.Header("host"), m_hostNames))
+        answer = error(421,
+            u"Имя в заголовке Host не принадлежит этой странице управления; другое имя (например, обратного "
+            u"прокси) добавляет «--serve-host ИМЯ»."_s);
     else if (request.Path.size() > MostPathBytes)
         answer = error(414, u"Адрес слишком длинный."_s);
     else if (request.Path.startsWith("/api/"))
@@ -235,8 +242,6 @@ THttpAnswer TRemoteServer::Api(const THttpRequest &request)
     const auto now = TClock::now();
     TRole role = TRole::None;
     if (!bearer.isEmpty()) {
-        if (const auto wait = m_throttle.Wait(request.Peer, now); wait.count() > 0)
-            return waitFirst(wait);
         role = RoleOfToken(m_tokens, bearer);
         if (role == TRole::None)
             return wrongToken(m_throttle.Failed(request.Peer, now));
@@ -278,8 +283,6 @@ THttpAnswer TRemoteServer::Api(const THttpRequest &request)
 THttpAnswer TRemoteServer::Login(const THttpRequest &request)
 {
     const auto now = TClock::now();
-    if (const auto wait = m_throttle.Wait(request.Peer, now); wait.count() > 0)
-        return waitFirst(wait);
     bool valid = false;
     const QByteArray token = tokenOfBody(request, valid);
     if (!valid)

@@ -10,6 +10,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -19,10 +20,11 @@ namespace remote {
 struct TServeAddress {
     QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
     quint16 Port = 0;
+    QStringList Hosts; // more names it answers to ("--serve-host"), for a reverse proxy
 };
 
-// "[ADDRESS:]PORT": an IPv4 address, a bracketed IPv6 one, or none for
-// 127.0.0.1. Port 0 takes any free port. Nothing for anything else.
+// "[ADDRESS:]PORT": an IPv4 address, a bracketed IPv6 one, localhost, or
+// none for 127.0.0.1. Port 0 takes any free port. Nothing for anything else.
 std::optional<TServeAddress> ParseServeAddress(const QString &text);
 // Why "--serve TEXT" names no address: for the runner and the window alike.
 QString ServeAddressError(const QString &text);
@@ -41,6 +43,8 @@ public:
     quint16 Port() const { return m_endpoint.Port(); }
     // The page's address, for the window to show and copy.
     QString PageAddress() const;
+    // Said when it listens on every interface; empty otherwise.
+    QString Warning() const;
     int EventClients() const { return m_events.Count(); }
 
 private:
@@ -56,6 +60,7 @@ private:
     TLoginThrottle m_throttle;
     std::uint64_t m_seq = 0;
     TServeAddress m_address;
+    QStringList m_hostNames;
     THttpEndpoint m_endpoint;
     TRemoteEvents m_events; // after the endpoint: its WebSockets go first
 };

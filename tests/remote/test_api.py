@@ -200,14 +200,20 @@ class ApiTest(unittest.TestCase):
         # A timer cannot fire early: 250 ms, then 500 ms, then 1 s at least.
         for attempt, least in enumerate((0.25, 0.5, 1.0)):
             self.assertGreaterEqual(results[attempt][1], least * 0.95)
-        # During a wait even the right token from that address is not tried.
-        fourth = threading.Thread(target=self.server.request, args=("GET", "/api/v1/status"),
-                                  kwargs={"token": WRONG_TOKEN, "source": "127.0.0.2"})
+        # During a wait the right token from that address is still answered, at once.
+        fourth_answered = []
+
+        def fourth_attempt():
+            self.server.request("GET", "/api/v1/status", token=WRONG_TOKEN, source="127.0.0.2")
+            fourth_answered.append(time.monotonic())
+        fourth = threading.Thread(target=fourth_attempt)
         fourth.start()
         time.sleep(0.3)
         status, _, body = self.server.request("GET", "/api/v1/status", token=self.token(VIEW), source="127.0.0.2")
+        answered = time.monotonic()
         fourth.join(timeout=30)
-        self.assertEqual(status, 401, body)
+        self.assertEqual(status, 200, body)
+        self.assertLess(answered, fourth_answered[0])
         self.assertGreater(time.monotonic() - started, 1.75)
 
     def test_events_snapshot_then_seconds_and_changes(self):

@@ -84,8 +84,8 @@ class MalformedTest(unittest.TestCase):
                 b"lpt_session=%d" % i for i in range(500))), {401}),
             ("cookie of a token", self.request(get % b"/api/v1/status" + b"\r\nCookie: lpt_session="
                                                + self.server.token("control").encode()), {401}),
-            ("token in the query", self.request(get % b"/api/v1/status?token="
-                                                + self.server.token("control").encode()), {401}),
+            ("token in the query", self.request(get % (b"/api/v1/status?token="
+                                                       + self.server.token("control").encode())), {401}),
             ("websocket without a token", self.request(
                 get % b"/api/v1/events" + b"\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                 b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13"), {401}),
