@@ -139,8 +139,7 @@ std::optional<TServeAddress> ParseServeAddress(const QString &text)
 
 QString ServeAddressError(const QString &text)
 {
-    return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080, localhost:8080 или 0.0.0.0:8080"_s
-        .arg(text);
+    return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s.arg(text);
 }
 
 TRemoteServer::TRemoteServer(TRemoteRun &run, TTokens tokens, QObject *parent)

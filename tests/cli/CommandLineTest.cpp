@@ -93,6 +93,7 @@ struct ParseCase {
     cli::TRunLineOptions lines {};
     QString outputs = {};
     QString serve = {};
+    QStringList serveHosts = {};
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os)
@@ -116,6 +117,7 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
     EXPECT_EQ(parsed.Command->Lines.Quiet, c.lines.Quiet);
     EXPECT_EQ(parsed.Command->OutputsFile, c.outputs);
     EXPECT_EQ(parsed.Command->Serve, c.serve);
+    EXPECT_EQ(parsed.Command->ServeHosts, c.serveHosts);
     EXPECT_TRUE(parsed.Error.isEmpty());
 }
 
@@ -139,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
             TTableFormat::Text, false, false, {}, {}, u"8080"_s},
         ParseCase {"RunServedOnAnAddress", {u"--serve=0.0.0.0:8080"_s, u"--run"_s, u"a.lpt"_s, u"--live"_s},
             TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, true, {}, {}, u"0.0.0.0:8080"_s},
+        ParseCase {"RunServedOnLocalhost", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"localhost:8080"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, false, {}, {}, u"localhost:8080"_s},
+        // Repeated, as a comma list, or both; compared in lower case.
+        ParseCase {"RunServedBehindAProxy",
+            {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"8080"_s, u"--serve-host"_s, u"Lpt.Example.lan"_s,
+                u"--serve-host=stand, [::1]"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, false, {}, {}, u"8080"_s,
+            {u"lpt.example.lan"_s, u"stand"_s, u"::1"_s}},
         ParseCase {"RunServedOnIPv6", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"[::1]:8080"_s}, TCommandKind::Run,
             u"a.lpt"_s, TTableFormat::Text, false, false, {}, {}, u"[::1]:8080"_s},
         ParseCase {"FileWithBlank", {u"--check"_s, u"Стенд 1.lpt"_s}, TCommandKind::Check, u"Стенд 1.lpt"_s},
@@ -209,8 +219,17 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
             "ServeWithoutPort", {u"--run"_s, u"a.lpt"_s, u"--serve"_s}, u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s},
         UsageCase {"ServeWithoutRun", {u"--check"_s, u"a.lpt"_s, u"--serve"_s, u"80"_s},
             u"«--serve» бывает только с «--run»"_s},
-        UsageCase {"ServeOnAHostName", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"localhost:80"_s},
-            u"неверный адрес для «--serve»: «localhost:80»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s},
+        UsageCase {"ServeOnAHostName", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"relay.example.lan:80"_s},
+            u"неверный адрес для «--serve»: «relay.example.lan:80»; нужен [АДРЕС:]ПОРТ, например 8080 или "
+            u"0.0.0.0:8080"_s},
+        UsageCase {"ServeHostWithoutServe", {u"--run"_s, u"a.lpt"_s, u"--serve-host"_s, u"stand"_s},
+            u"«--serve-host» бывает только с «--serve»"_s},
+        UsageCase {"ServeHostWithAPort",
+            {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"80"_s, u"--serve-host"_s, u"stand:80"_s},
+            u"неверное имя для «--serve-host»: «stand:80»; нужно имя или адрес без порта, например lpt.example.lan"_s},
+        UsageCase {"ServeHostEmptyInAList",
+            {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"80"_s, u"--serve-host"_s, u"stand,"_s},
+            u"неверное имя для «--serve-host»: «»; нужно имя или адрес без порта, например lpt.example.lan"_s},
         UsageCase {"ServeOnAShortAddress", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"10.1:80"_s},
             u"неверный адрес для «--serve»: «10.1:80»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s},
         UsageCase {"ServeOnTooLargeAPort", {u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"65536"_s},
