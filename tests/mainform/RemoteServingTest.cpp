@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -48,12 +49,15 @@ protected:
         return file.readAll().trimmed();
     }
 
-    // (status, the answer's JSON) of one request to the served page.
-    std::pair<int, QJsonObject> post(const QString &path, const char *kind = "control")
+    // (status, the answer's JSON) of one request to the served page; a GET
+    // when `host` is given, sent with that Host.
+    std::pair<int, QJsonObject> post(const QString &path, const char *kind = "control", const QByteArray &host = {})
     {
         QNetworkRequest request(QUrl(form().PageAddress() + path.mid(1)));
         request.setRawHeader("Authorization", "Bearer " + token(kind));
-        QNetworkReply *reply = m_network.post(request, QByteArray());
+        if (!host.isEmpty())
+            request.setRawHeader("Host", host);
+        QNetworkReply *reply = host.isEmpty() ? m_network.post(request, QByteArray()) : m_network.get(request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
@@ -111,7 +115,8 @@ TEST_F(RemoteServingTest, ARefusalIsShownAndTheWindowGoesOnWithout)
         bool openFolder;
         QString word;
     } cases[] = {
-        {{u"--serve"_s, u"localhost:80"_s}, false, u"[АДРЕС:]ПОРТ"_s},
+        {{u"--serve"_s, u"stand.example.lan:80"_s}, false, u"[АДРЕС:]ПОРТ"_s},
+        {{u"--serve"_s, u"0"_s, u"--serve-host"_s, u"stand:80"_s}, false, u"--serve-host"_s},
         {{u"--serve=1.2.3:80"_s}, false, u"[АДРЕС:]ПОРТ"_s},
         {{u"--serve"_s}, false, u"[АДРЕС:]ПОРТ"_s},
         {{u"--serve"_s, u"0"_s}, true, u"chmod 700"_s},
@@ -172,6 +177,85 @@ TEST_F(RemoteServingTest, RemoteCommandsGoThroughTheWindowsButtons)
     EXPECT_EQ(post(u"/api/v1/channels/3/on"_s).first, 409);
     EXPECT_EQ(post(u"/api/v1/outputs/all-off"_s).first, 200);
     EXPECT_EQ(form().ChannelStates[2], csOff);
+}
+
+TEST_F(RemoteServingTest, AnAddressInUseIsSaidAndTheCaptionSaysThePageIsNotServed)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(taken.serverPort());
+    createForms({u"--serve"_s, u"localhost:"_s + port});
+    const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front().text,
+        u"Не могу открыть страницу управления на 127.0.0.1:%1: адрес уже занят другой программой; укажите другой "
+        u"порт, например «--serve 127.0.0.1:%2»."_s.arg(port, QString::number(taken.serverPort() + 1)));
+    EXPECT_EQ(form().PageAddress(), QString());
+    EXPECT_TRUE(form().windowTitle().endsWith(u" — страница управления не открыта"_s))
+        << form().windowTitle().toStdString();
+}
+
+TEST_F(RemoteServingTest, LocalhostAndTheNamesOfServeHostAreServedAndNoOther)
+{
+    createForms({u"--serve"_s, u"localhost:0"_s, u"--serve-host"_s, u"stand.example.lan"_s});
+    ASSERT_TRUE(MessageBox::shown().isEmpty()) << MessageBox::shown().front().text.toStdString();
+    EXPECT_TRUE(form().PageAddress().startsWith(u"http://127.0.0.1:"_s)) << form().PageAddress().toStdString();
+    const QByteArray port = QByteArray::number(QUrl(form().PageAddress()).port());
+    // (Host, status)
+    const std::pair<QByteArray, int> cases[] = {
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"stand.example.lan", 200},
+        {"Stand.Example.Lan:8443", 200},
+        {"attacker.example:" + port, 421},
+    };
+    for (const auto &[host, status] : cases) {
+        SCOPED_TRACE(host.toStdString());
+        const auto [answered, body] = post(u"/api/v1/status"_s, "view", host);
+        EXPECT_EQ(answered, status);
+        if (status == 421)
+            EXPECT_TRUE(body.value(u"error"_s).toString().contains(u"--serve-host"_s));
+    }
+}
+
+TEST_F(RemoteServingTest, StopAndAllOffAreGivenWhateverDialogIsOpen)
+{
+    createForms({u"--serve"_s, u"127.0.0.1:0"_s});
+    loadRows({{5, 0, 0, 1}, {3, 1, 0, 1}});
+    form().ButBuildClick();
+    ASSERT_EQ(post(u"/api/v1/run/start"_s).first, 200);
+    ASSERT_TRUE(form().Session.Running());
+
+    bool dialogOpen = false;
+    std::pair<int, QJsonObject> pause;
+    std::pair<int, QJsonObject> stop;
+    std::pair<int, QJsonObject> allOff;
+    bool runningAfterStop = true;
+    QTimer::singleShot(0, [&] {
+        auto *about = qobject_cast<TFormAbout *>(QApplication::activeModalWidget());
+        dialogOpen = about != nullptr;
+        // Other commands wait for the dialog; Stop and All off do not.
+        pause = post(u"/api/v1/run/pause"_s);
+        stop = post(u"/api/v1/run/stop"_s);
+        processEvents();
+        runningAfterStop = form().Session.Running();
+        allOff = post(u"/api/v1/outputs/all-off"_s);
+        if (about)
+            about->accept();
+    });
+    form().ItemAboutClick();
+    ASSERT_TRUE(dialogOpen);
+    EXPECT_EQ(pause.first, 409);
+    EXPECT_TRUE(pause.second.value(u"error"_s).toString().contains(u"диалог"_s));
+    EXPECT_EQ(stop.first, 200) << stop.second.value(u"error"_s).toString().toStdString();
+    EXPECT_FALSE(runningAfterStop);
+    EXPECT_EQ(allOff.first, 200) << allOff.second.value(u"error"_s).toString().toStdString();
+    // The window shows the state the run was left in.
+    processEvents();
+    EXPECT_FALSE(form().Session.Running());
+    EXPECT_EQ(form().StatusBar1->PanelText(1), u"Редактирование"_s);
+    EXPECT_TRUE(usable(form().ItemRun));
+    EXPECT_FALSE(usable(form().ItemStop));
 }
 
 } // namespace
