@@ -1,6 +1,7 @@
 #include "remote/HttpEndpoint.h"
 
 #include "remote/RequestHead.h"
+#include "remote/ServeHosts.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
@@ -160,8 +161,7 @@ void silenceServerDebug()
 // translated in the window.
 QString listenError(const QTcpServer &listener, const QHostAddress &address, quint16 port)
 {
-    const QString host
-        = address.protocol() == QHostAddress::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+    const QString host = AddressText(address);
     const QString at = host + u':' + QString::number(port);
     QString why;
     switch (listener.serverError()) {

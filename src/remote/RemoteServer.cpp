@@ -142,6 +142,20 @@ QString ServeAddressError(const QString &text)
     return u"неверный адрес для «--serve»: «%1»; нужен [АДРЕС:]ПОРТ, например 8080 или 0.0.0.0:8080"_s.arg(text);
 }
 
+QString PageAddressOf(const QHostAddress &address, quint16 port)
+{
+    return u"http://%1:%2/"_s.arg(AddressText(address), QString::number(port));
+}
+
+QString ServeWarning(const QHostAddress &address, quint16 port)
+{
+    if (address != QHostAddress(QHostAddress::AnyIPv4) && address != QHostAddress(QHostAddress::AnyIPv6))
+        return {};
+    return u"Внимание: страница управления открыта на всех сетевых интерфейсах этой машины: её адрес может "
+           u"открыть любой, кто достаёт до порта %1 по сети (ключ доступа по-прежнему нужен). Только для этой "
+           u"машины: --serve localhost:%1."_s.arg(port);
+}
+
 TRemoteServer::TRemoteServer(TRemoteRun &run, TTokens tokens, QObject *parent)
     : QObject(parent),
       m_run(run),
@@ -170,20 +184,12 @@ QString TRemoteServer::Listen(const TServeAddress &address)
 
 QString TRemoteServer::PageAddress() const
 {
-    const QHostAddress &shown = m_address.Address;
-    const QString host
-        = shown.protocol() == QHostAddress::IPv6Protocol ? u'[' + shown.toString() + u']' : shown.toString();
-    return u"http://%1:%2/"_s.arg(host, QString::number(Port()));
+    return PageAddressOf(m_address.Address, Port());
 }
 
 QString TRemoteServer::Warning() const
 {
-    const QHostAddress &at = m_address.Address;
-    if (at != QHostAddress(QHostAddress::AnyIPv4) && at != QHostAddress(QHostAddress::AnyIPv6))
-        return {};
-    return u"Внимание: страница управления открыта на всех сетевых интерфейсах этой машины: её адрес может "
-           u"открыть любой, кто достаёт до порта %1 по сети (ключ доступа по-прежнему нужен). Только для этой "
-           u"машины: --serve localhost:%1."_s.arg(Port());
+    return ServeWarning(m_address.Address, Port());
 }
 
 void TRemoteServer::Publish(const TRemoteChange &change)

@@ -28,6 +28,10 @@ struct TServeAddress {
 std::optional<TServeAddress> ParseServeAddress(const QString &text);
 // Why "--serve TEXT" names no address: for the runner and the window alike.
 QString ServeAddressError(const QString &text);
+// The page's address on the address it listens on, as given.
+QString PageAddressOf(const QHostAddress &address, quint16 port);
+// Said when it listens on every interface; empty otherwise.
+QString ServeWarning(const QHostAddress &address, quint16 port);
 
 class TRemoteServer : public QObject {
 public:

@@ -8,6 +8,11 @@ using namespace Qt::StringLiterals;
 
 namespace remote {
 
+QString AddressText(const QHostAddress &address)
+{
+    return address.protocol() == QHostAddress::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+}
+
 QString HostNameOf(const QString &host)
 {
     const QUrl url(u"//"_s + host.trimmed(), QUrl::StrictMode);
@@ -26,15 +31,13 @@ QStringList ServeHostNames(const QHostAddress &listening, const QStringList &ext
     const bool everywhere = listening == QHostAddress(QHostAddress::AnyIPv4)
         || listening == QHostAddress(QHostAddress::AnyIPv6) || listening == QHostAddress(QHostAddress::Any);
     if (!everywhere)
-        names << HostNameOf(listening.protocol() == QHostAddress::IPv6Protocol ? u'[' + listening.toString() + u']'
-                                                                               : listening.toString());
+        names << HostNameOf(AddressText(listening));
     if (!listening.isLoopback()) {
         names << HostNameOf(QSysInfo::machineHostName());
         if (everywhere) {
             for (QHostAddress address : QNetworkInterface::allAddresses()) {
                 address.setScopeId({});
-                names << HostNameOf(address.protocol() == QHostAddress::IPv6Protocol ? u'[' + address.toString() + u']'
-                                                                                     : address.toString());
+                names << HostNameOf(AddressText(address));
             }
         }
     }

@@ -11,6 +11,9 @@
 
 namespace remote {
 
+// An address as a URL's host names it: IPv6 in brackets.
+QString AddressText(const QHostAddress &address);
+
 // Host's name part as compared: lower case, IPv6 without brackets, no
 // final dot; empty for anything that is not a host with an optional port.
 QString HostNameOf(const QString &host);
