@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         if (!ticks.empty())
             ticks.back().Sent = nowNs();
     });
-    if (const QString error = server.Listen({QHostAddress(QHostAddress::LocalHost), 0}); !error.isEmpty()) {
+    if (const QString error = server.Listen({QHostAddress(QHostAddress::LocalHost), 0, {}}); !error.isEmpty()) {
         std::printf("error %s\n", error.toUtf8().constData());
         return 12;
     }

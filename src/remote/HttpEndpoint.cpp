@@ -227,9 +227,11 @@ protected:
         connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             Guard *guard = guardOf(socket);
             const bool full = socket->bytesAvailable() >= ReadBufferBytes;
-            if (!full
-                && !(guard
-                    && guard->Head.Feed(socket->peek(socket->bytesAvailable())) == TRequestHead::TProgress::TooLarge))
+            // A WebSocket's frames are no head (the server also takes this
+            // slot off an upgraded socket).
+            const bool headTooLarge = guard && !guard->Kept
+                && guard->Head.Feed(socket->peek(socket->bytesAvailable())) == TRequestHead::TProgress::TooLarge;
+            if (!full && !headTooLarge)
                 return;
             QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
             THttpResponse tooLarge {
