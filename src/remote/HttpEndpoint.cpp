@@ -68,6 +68,32 @@ QByteArray methodName(QHttpServerRequest::Method method)
     }
 }
 
+// In the program's words: Qt's own are English in the runner, and
+// translated in the window.
+QString listenError(const QTcpServer &listener, const QHostAddress &address, quint16 port)
+{
+    const QString host = AddressText(address);
+    const QString at = host + u':' + QString::number(port);
+    QString why;
+    switch (listener.serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        why = u"адрес уже занят другой программой; укажите другой порт, например «--serve %1:%2»"_s.arg(
+            host, QString::number(port < 65535 ? port + 1 : 8080));
+        break;
+    case QAbstractSocket::SocketAccessError:
+        why = u"нет прав (порты ниже 1024 открывает только root); укажите порт от 1024, например «--serve %1:8080»"_s
+                  .arg(host);
+        break;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        why = u"у этой машины нет такого адреса"_s;
+        break;
+    default:
+        why = listener.errorString();
+        break;
+    }
+    return u"Не могу открыть страницу управления на %1: %2."_s.arg(at, why);
+}
+
 // What each connection is allowed: bytes received since the last answer, and
 // time. A request larger than the socket's read buffer would stall there;
 // it is refused as soon as the buffer is full, and a head with too many
@@ -155,32 +181,6 @@ void silenceServerDebug()
         return true;
     }();
     (void)installed;
-}
-
-// In the program's words: Qt's own are English in the runner, and
-// translated in the window.
-QString listenError(const QTcpServer &listener, const QHostAddress &address, quint16 port)
-{
-    const QString host = AddressText(address);
-    const QString at = host + u':' + QString::number(port);
-    QString why;
-    switch (listener.serverError()) {
-    case QAbstractSocket::AddressInUseError:
-        why = u"адрес уже занят другой программой; укажите другой порт, например «--serve %1:%2»"_s.arg(
-            host, QString::number(port < 65535 ? port + 1 : 8080));
-        break;
-    case QAbstractSocket::SocketAccessError:
-        why = u"нет прав (порты ниже 1024 открывает только root); укажите порт от 1024, например «--serve %1:8080»"_s
-                  .arg(host);
-        break;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        why = u"у этой машины нет такого адреса"_s;
-        break;
-    default:
-        why = listener.errorString();
-        break;
-    }
-    return u"Не могу открыть страницу управления на %1: %2."_s.arg(at, why);
 }
 
 } // namespace
@@ -283,7 +283,7 @@ public:
     {
         auto *listener = new Listener(this);
         if (!listener->listen(address, port)) {
-            const QString error = listenError(*listener, address, port);
+            QString error = listenError(*listener, address, port);
             delete listener;
             return error;
         }
