@@ -108,6 +108,9 @@ QString TSessionRemote::Refusal(TRemoteCommand command, int channel) const
     case TRemoteCommand::ChannelOff:
         if (m_session.Running())
             return m_session.WhyNotSwitchChannel(channel);
+        // Channel 0 asks whether any may be switched now: the status's "switch".
+        if (channel == 0)
+            return {};
         if (channel > ChannelCount())
             return u"Нет канала %1."_s.arg(channel);
         if (Lamps()[static_cast<std::size_t>(channel)] == csInactive)

@@ -236,6 +236,11 @@ void PaintSwatch(QPainter &painter, const QRect &pixels, Lamp lamp)
     painter.fillRect(pixels.adjusted(1, 1, -1, -1), BarColor(lamp));
 }
 
+QString LegendText(Lamp lamp)
+{
+    return lamp == Lamp::Plan ? u"план, без прогона"_s : LampText(lamp);
+}
+
 QColor PlayheadColor()
 {
     return QColor(0x10, 0x60, 0xd0);

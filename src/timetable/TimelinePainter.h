@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QSize>
 
+#include <array>
+
 class QFont;
 class QPainter;
 class QRect;
@@ -30,6 +32,11 @@ QColor BarColor(Lamp lamp);
 QColor BarOutlineColor(Lamp lamp);
 // A bar of the legend: what a bar in this state looks like, in pixels.
 void PaintSwatch(QPainter &painter, const QRect &pixels, Lamp lamp);
+// The legend's entries in the order the window and its pictures list them,
+// and what each says.
+inline constexpr std::array<Lamp, 4> LegendLamps {Lamp::Plan, Lamp::On, Lamp::Finished, Lamp::NotYetOn};
+QString LegendText(Lamp lamp);
+inline constexpr QSize SwatchSize {22, 12};
 QColor PlayheadColor();
 QColor ConnectorColor();
 QColor BackgroundColor(int row); // the row bands, alternating

@@ -5,6 +5,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "timetable/TimelineExport.h"
 #include "timetable/TimelinePainter.h"
+#include "timetable/TimelinePicture.h"
 #include "timetable/TimelineView.h"
 #include "timetable/core/TimelinePlacement.h"
 
@@ -47,16 +48,15 @@ QWidget *makeLegend()
     auto *row = new QHBoxLayout(legend);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);
-    using timeline::Lamp;
-    for (Lamp lamp : {Lamp::Plan, Lamp::On, Lamp::Finished, Lamp::NotYetOn}) {
-        const QString meaning = lamp == Lamp::Plan ? u"план, без прогона"_s : timeline::LampText(lamp);
+    for (const timeline::Lamp lamp : timeline::LegendLamps) {
+        const QString meaning = timeline::LegendText(lamp);
         const qreal ratio = legend->devicePixelRatioF();
-        QPixmap bar((QSizeF(22, 12) * ratio).toSize());
+        QPixmap bar((QSizeF(timeline::SwatchSize) * ratio).toSize());
         bar.setDevicePixelRatio(ratio);
         bar.fill(Qt::transparent);
         {
             QPainter painter(&bar);
-            timeline::PaintSwatch(painter, QRect(0, 0, 22, 12), lamp);
+            timeline::PaintSwatch(painter, QRect(QPoint(0, 0), timeline::SwatchSize), lamp);
         }
         auto *swatch = new QLabel;
         swatch->setPixmap(bar);
@@ -243,13 +243,17 @@ bool TTimelineWindow::exportPicture(bool whole)
 {
     if (View->Timetable().empty())
         return false;
+    const QString project = ProjectFileName ? ProjectFileName() : QString();
     const QString fileName = FileDialog::GetSaveFileName(this, timeline::PictureFilter(),
-        QString::fromLatin1(timeline::DefaultPictureExtension),
-        timeline::PictureFileName(ProjectFileName ? ProjectFileName() : QString()));
+        QString::fromLatin1(timeline::DefaultPictureExtension), timeline::PictureFileName(project));
     if (fileName.isEmpty())
         return false;
-    const bool written = timeline::SavePicture(fileName, View->PictureSize(whole), View->font(),
-        [this, whole](QPainter &painter) { View->PaintPicture(painter, whole); });
+    const timeline::PictureFrame frame
+        = timeline::FramePicture(View->PictureSize(whole), View->font(), timeline::PictureTitle(project));
+    const bool written = timeline::SavePicture(fileName, frame.size, View->font(), [&](QPainter &painter) {
+        timeline::PaintFramed(
+            painter, frame, View->font(), [this, whole](QPainter &chart) { View->PaintPicture(chart, whole); });
+    });
     if (!written)
         MessageBox::ShowError(u"Не удалось записать файл "_s + fileName + u'.');
     return written;

@@ -96,6 +96,11 @@ class Browser:
             time.sleep(0.05)
         raise AssertionError(f"timed out waiting for {what}: last {value!r}")
 
+    def emulate_screen(self, width, height):
+        """A phone's screen: the window itself is never narrower than 500 pixels."""
+        self.call("POST", "/goog/cdp/execute", {"cmd": "Emulation.setDeviceMetricsOverride", "params": {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True}})
+
     def screenshot(self, path):
         with open(path, "wb") as f:
             f.write(base64.b64decode(self.call("GET", "/screenshot")))

@@ -1,7 +1,7 @@
 """The runner served: `lpt-channels --run show.lpt --live --serve PORT` plays
 the show on the simulated board; the page, logged in with the control
-token, shows it live and stops it; the runner ends with status 0 and the
-board is left all off."""
+token, shows it live and stops it; the runner ends with status 0, the
+board is left all off, and the page says it lost the program."""
 
 import os
 import select
@@ -80,6 +80,11 @@ class RunnerTest(unittest.TestCase):
         browser.wait("return !document.getElementById('stop').disabled", what="Stop enabled")
         browser.click("#stop")
         self.assertEqual(self.process.wait(timeout=10), 0)
+        # The runner gone: the page says so at its top and offers no command.
+        browser.wait("return !document.getElementById('connection').hidden", what="the lost connection told")
+        self.assertEqual(browser.script(TEXT, "state"), "Неизвестно")
+        self.assertTrue(browser.script("return [...document.querySelectorAll('#panel button[data-command]')]"
+                                       ".every(button => button.disabled)"))
         output = self.process.stdout.read().decode()
         self.assertIn("Стоп: выкл 1, 2", output)
         with open(self.board) as f:

@@ -1,5 +1,6 @@
-// Export through the file dialog: a PNG of what the window shows, pixel for
-// pixel, or of the whole timetable; an SVG that parses, with one bar per row.
+// Export through the file dialog: a PNG whose chart is what the window
+// shows, pixel for pixel, or the whole timetable; an SVG that parses, with
+// one bar per row.
 #include "TimelineViewFixture.h"
 
 #include "app/Program.h"
@@ -92,12 +93,13 @@ TEST_P(TimelineExportTest, TheWholeTimetableAsSvgParsesWithOneBarPerRow)
     ASSERT_TRUE(window().ExportWhole());
     const SvgPicture svg = readSvg(path);
     EXPECT_TRUE(svg.parsed);
-    EXPECT_EQ(svg.size, view().PictureSize(true));
+    EXPECT_EQ(svg.size, pictureFrame(true).size);
     const timeline::Layout &layout = view().CurrentLayout();
     int marks = 0;
     for (int row = 0; row < layout.rowCount(); ++row)
         marks += layout.isMark(row) ? 1 : 0;
-    EXPECT_EQ(svg.bars, layout.rowCount());
+    // And the legend's bar of the plan.
+    EXPECT_EQ(svg.bars, layout.rowCount() + 1);
     EXPECT_EQ(svg.marks, marks);
 }
 
@@ -163,8 +165,10 @@ TEST_F(TimelineViewTest, ThePngOfTheShownPartIsWhatTheWindowShowsAtItsZoom)
 
     const QImage written(path + u".png"_s);
     ASSERT_FALSE(written.isNull());
-    EXPECT_EQ(written.size(), view().viewport()->size());
-    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), picture());
+    const timeline::PictureFrame frame = pictureFrame(false);
+    EXPECT_EQ(written.size(), frame.size);
+    EXPECT_EQ(frame.chart.size(), view().viewport()->size());
+    EXPECT_EQ(written.copy(frame.chart).convertToFormat(QImage::Format_RGB32), picture());
 }
 
 // The name offered is the project's, in its folder; "диаграмма" only for a
@@ -197,11 +201,13 @@ TEST_F(TimelineViewTest, ThePngOfTheWholeTimetableHoldsEveryRowAtTheWidthOfTheVi
     ASSERT_FALSE(written.isNull());
     const timeline::Layout &layout = view().CurrentLayout();
     const int rowsHeight = static_cast<int>(layout.metrics().axisHeight + layout.contentHeight());
-    EXPECT_EQ(written.size(), QSize(view().viewport()->width(), rowsHeight));
+    const timeline::PictureFrame frame = pictureFrame(true);
+    EXPECT_EQ(written.size(), frame.size);
+    EXPECT_EQ(frame.chart.size(), QSize(view().viewport()->width(), rowsHeight));
     // The last bar, at the zoom that fits everything, is in the picture.
     const timeline::Layout fitted(view().Timetable(), layout.metrics(), view().Limits().minimum);
-    const QPointF last
-        = fitted.barRect(103).center() + QPointF(layout.metrics().gutterWidth, layout.metrics().axisHeight);
+    const QPointF last = fitted.barRect(103).center() + QPointF(frame.chart.topLeft())
+        + QPointF(layout.metrics().gutterWidth, layout.metrics().axisHeight);
     EXPECT_EQ(written.pixelColor(last.toPoint()), timeline::BarColor(timeline::Lamp::Plan));
 }
 

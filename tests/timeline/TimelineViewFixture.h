@@ -6,6 +6,7 @@
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "timetable/TimelinePainter.h"
+#include "timetable/TimelinePicture.h"
 #include "timetable/TimelineView.h"
 #include "timetable/TimelineWindow.h"
 
@@ -59,6 +60,12 @@ protected:
     QPoint barCentre(int row) { return view().BarRectInViewport(row).center().toPoint(); }
 
     QString tempPath(const QString &name) { return m_dir.filePath(name); }
+
+    // Where an export puts the chart, the title and the legend, for a window of no project.
+    timeline::PictureFrame pictureFrame(bool whole)
+    {
+        return timeline::FramePicture(view().PictureSize(whole), view().font(), timeline::PictureTitle(QString()));
+    }
 
 private:
     std::unique_ptr<TTimelineWindow> m_window;

@@ -5,6 +5,8 @@
 const Channels = 104;
 const PerRow = 10;
 const StateNames = { stopped: "Стоп", running: "Работа", paused: "Пауза" };
+const LostText = "Связь с программой потеряна; пробую снова…";
+const RetryMs = 1000;
 const RoleNames = { view: "Просмотр", control: "Управление" };
 
 const page = {
@@ -13,6 +15,8 @@ const page = {
   retry: null,
   status: null,
   timetable: [],
+  connected: false, // the event stream is open: what the page shows is the program's now
+  chosen: 0, // the channel On and Off are for, 0 for none
 };
 
 function $(id) {
@@ -38,6 +42,9 @@ async function api(method, path, body) {
 function showLogin(message) {
   page.role = null;
   closeStream();
+  page.status = null;
+  $("project").textContent = "";
+  hideLost();
   $("panel").hidden = true;
   $("login").hidden = false;
   $("login-error").textContent = message || "";
@@ -81,10 +88,13 @@ async function logout() {
 function buildLamps() {
   const grid = $("lamps");
   for (let channel = 1; channel <= Channels; ++channel) {
-    const cell = document.createElement("div");
+    const cell = document.createElement("button");
+    cell.type = "button";
     cell.className = "cell none";
     cell.id = "cell-" + channel;
-    cell.setAttribute("role", "listitem");
+    cell.disabled = true;
+    cell.setAttribute("aria-pressed", "false");
+    cell.addEventListener("click", () => choose(channel));
     const lamp = document.createElement("div");
     lamp.className = "lamp";
     lamp.id = "lamp-" + channel;
@@ -104,6 +114,8 @@ function drawLamps(status) {
     const exists = channel <= (status.channels || 0);
     const look = !exists ? "" : on.has(channel) ? "on" : inactive.has(channel) ? "unlit" : "off";
     cell.className = exists ? "cell" : "cell none";
+    cell.disabled = !exists;
+    cell.setAttribute("aria-pressed", String(channel === page.chosen));
     lamp.className = "lamp " + look;
     const words = { on: "включён", off: "выключен", unlit: "неактивен" };
     cell.setAttribute("aria-label", exists ? "Канал " + channel + ": " + words[look] : "");
@@ -116,6 +128,15 @@ function svg(name, attributes) {
   return element;
 }
 
+// What a bar says, as in the window's timeline: the plan while no run goes;
+// during one, on while its lamp is on, else finished once its start has been
+// played, else not yet on.
+function barLook(row, status, on) {
+  if (!status || status.state === "stopped") return "plan";
+  if (on.has(row.channel)) return "on";
+  return row.start <= status.second ? "done" : "pending";
+}
+
 function drawTimeline() {
   const box = $("timeline");
   box.textContent = "";
@@ -126,46 +147,92 @@ function drawTimeline() {
   const end = Math.max(1, ...rows.map((row) => row.finish));
   const labelWidth = 34;
   const rowHeight = 14;
-  const width = Math.max(300, Math.min(1400, labelWidth + end * 8));
+  // As wide as the page gives it, so that every bar is in sight without scrolling sideways.
+  const width = Math.max(120, box.clientWidth || 300);
   const scale = (width - labelWidth - 4) / end;
   const height = rows.length * rowHeight + 6;
   const picture = svg("svg", { width, height, viewBox: `0 0 ${width} ${height}`, role: "img",
     "aria-label": "Расписание: полосы каналов от старта до финиша" });
-  const second = page.status ? page.status.second : 0;
-  const running = page.status && page.status.state !== "stopped";
+  const status = page.status;
+  const second = status ? status.second : 0;
+  const on = new Set((status && status.on) || []);
   rows.forEach((row, index) => {
     const y = 3 + index * rowHeight;
     const label = svg("text", { x: 2, y: y + 10, class: "label" });
     label.textContent = String(row.channel);
     picture.append(label);
-    let look = "bar";
-    if (running && second >= row.finish) look += " done";
-    else if (running && second >= row.start) look += " on";
-    picture.append(svg("rect", { x: labelWidth + row.start * scale, y, height: rowHeight - 4,
-      width: Math.max(1, row.duration * scale), class: look, "data-channel": row.channel }));
+    picture.append(svg("rect", { x: labelWidth + row.start * scale + 0.5, y: y + 0.5, height: rowHeight - 5,
+      width: Math.max(1, row.duration * scale - 1), class: "bar " + barLook(row, status, on),
+      "data-channel": row.channel }));
   });
   const x = labelWidth + Math.min(second, end) * scale;
   picture.append(svg("line", { x1: x, x2: x, y1: 0, y2: height, class: "playhead", id: "playhead" }));
   box.append(picture);
 }
 
+function drawState(status) {
+  $("state").textContent = !page.connected ? "Неизвестно" : StateNames[status.state] || status.state;
+  $("second").textContent = page.connected ? String(status.second) : "—";
+}
+
 function drawStatus(status) {
   page.status = status;
-  $("state").textContent = StateNames[status.state] || status.state;
-  $("second").textContent = String(status.second);
+  drawState(status);
   if (status.project !== undefined) {
     $("project").textContent = status.project ? "Проект: " + status.project : "Проект не открыт";
   }
   if (status.live !== undefined) $("live").textContent = status.live ? "на плате" : "";
   if (status.outputs !== undefined) $("outputs").textContent = status.outputs;
+  drawCommands();
+  drawLamps(status);
+  drawTimeline();
+}
+
+// The buttons the program allows now; none while the page has lost it, since
+// what it shows may be out of date.
+function drawCommands() {
+  const status = page.status || {};
   const available = status.available || {};
-  const control = page.role === "control";
+  const control = page.role === "control" && page.connected;
   $("start").disabled = !control || !available.start;
   $("pause").disabled = !control || !available.pause;
   $("stop").disabled = !control || !available.stop;
   $("all-off").disabled = !control || !available.all_off;
-  drawLamps(status);
-  drawTimeline();
+  const chosen = page.chosen;
+  const inactive = new Set(status.inactive || []);
+  const switchable = control && available.switch && chosen > 0 && chosen <= (status.channels || 0)
+    && !inactive.has(chosen);
+  if (chosen > 0) $("chosen").textContent = "Канал " + chosen + (inactive.has(chosen) ? " неактивен" : "");
+  for (const [id, how] of [["channel-on", "on"], ["channel-off", "off"]]) {
+    const button = $(id);
+    button.disabled = !switchable;
+    button.dataset.command = chosen > 0 ? `/api/v1/channels/${chosen}/${how}` : "";
+  }
+}
+
+function choose(channel) {
+  page.chosen = channel;
+  for (const cell of document.querySelectorAll(".cell")) {
+    cell.setAttribute("aria-pressed", String(cell.id === "cell-" + channel));
+  }
+  drawCommands();
+}
+
+// The program out of reach: said at the top, the state no longer known, no
+// command offered until the stream is back.
+function showLost() {
+  page.connected = false;
+  $("connection").textContent = LostText;
+  $("connection").hidden = false;
+  $("panel").classList.add("stale");
+  drawState(page.status || {});
+  drawCommands();
+}
+
+function hideLost() {
+  $("connection").hidden = true;
+  $("connection").textContent = "";
+  $("panel").classList.remove("stale");
 }
 
 async function loadTimetable() {
@@ -189,6 +256,7 @@ function refresh() {
 
 function closeStream() {
   clearTimeout(page.retry);
+  page.connected = false;
   if (page.socket) {
     page.socket.onclose = null;
     page.socket.close();
@@ -201,8 +269,10 @@ function openStream() {
   const scheme = location.protocol === "https:" ? "wss:" : "ws:";
   const socket = new WebSocket(`${scheme}//${location.host}/api/v1/events`);
   page.socket = socket;
+  // The snapshot that comes first draws the state and the buttons afresh.
   socket.onopen = () => {
-    $("connection").textContent = "";
+    page.connected = true;
+    hideLost();
   };
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
@@ -215,13 +285,13 @@ function openStream() {
   };
   socket.onclose = async () => {
     page.socket = null;
-    $("connection").textContent = "Связь с программой потеряна; пробую снова…";
+    showLost();
     const session = await api("GET", "/api/v1/session").catch(() => null);
     if (session && session.status === 401) {
       showLogin("Войдите снова.");
       return;
     }
-    page.retry = setTimeout(openStream, 2000);
+    page.retry = setTimeout(openStream, RetryMs);
   };
 }
 
@@ -247,6 +317,11 @@ async function start() {
   $("login").addEventListener("submit", login);
   $("logout").addEventListener("click", logout);
   for (const button of document.querySelectorAll("[data-command]")) button.addEventListener("click", command);
+  let resizing = null;
+  window.addEventListener("resize", () => {
+    cancelAnimationFrame(resizing);
+    resizing = requestAnimationFrame(drawTimeline);
+  });
   const session = await api("GET", "/api/v1/session").catch(() => null);
   if (session && session.status === 200) showPanel(session.data.role);
   else showLogin(session ? "" : "Нет связи с программой.");
