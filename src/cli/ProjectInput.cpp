@@ -1,6 +1,7 @@
 #include "cli/ProjectInput.h"
 
 #include "cli/ExitStatus.h"
+#include "cli/ProjectWarnings.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
@@ -107,9 +108,13 @@ TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileCon
     const TIniFile ini(fileName, std::move(contents));
     TProjectRead read = project::ReadProject(ini, project::StartupDefaultDuration, project::StartupDefaultDelay);
     input.Status = statusOf(read.Outcome);
-    input.Message = project::ReadOutcomeMessage(read.Outcome);
-    if (read.Outcome == TProjectReadOutcome::Loaded)
+    input.Message = read.Outcome == TProjectReadOutcome::Damaged
+        ? DamagedMessage(ini, static_cast<int>(read.Channels.size()) + 1)
+        : project::ReadOutcomeMessage(read.Outcome);
+    if (read.Outcome == TProjectReadOutcome::Loaded) {
+        input.Warnings = ProjectWarnings(ini, static_cast<int>(read.Channels.size()));
         input.Channels = std::move(read.Channels);
+    }
     return input;
 }
 
