@@ -161,7 +161,7 @@ std::optional<std::unique_ptr<TChannelOutputs>> modulesOf(const TCommand &comman
     outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(command.OutputsFile);
     if (!opened.Outputs) {
         err << opened.Message << Qt::endl;
-        status = opened.Outcome == outputs::TOutputsReadOutcome::Unreadable ? status::Unreadable : status::Damaged;
+        status = status::OutputsFileFault(opened.Outcome == outputs::TOutputsReadOutcome::Unreadable);
         return std::nullopt;
     }
     return std::move(opened.Outputs);
