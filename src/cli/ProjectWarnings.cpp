@@ -30,12 +30,14 @@ QStringList ProjectWarnings(const TIniFile &ini, int channelCount)
 {
     QStringList warnings;
     const QStringList keys = project::ChannelKeys();
+    const QStringList headers = ini.Document().sectionNames();
     for (int n = 1; n <= channelCount; ++n) {
         const QString section = project::ChannelSection(n);
         if (!ini.SectionExists(section)) {
-            warnings.append(u"Предупреждение: нет раздела "_s + quoted(section)
-                + u", канал %1 взят со значениями "
-                  u"по умолчанию."_s.arg(n));
+            const QString where = headers.contains(section, Qt::CaseInsensitive)
+                ? QString(u"в разделе "_s + quoted(section) + u" нет ни одного ключа"_s)
+                : QString(u"нет раздела "_s + quoted(section));
+            warnings.append(u"Предупреждение: "_s + where + u", канал %1 взят со значениями по умолчанию."_s.arg(n));
             continue;
         }
         for (const QString &key : ini.Document().keyNames(section))

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Check,
                 "[General]\r\nNumber channel=3\r\n[Channel 1]\r\n[Channel 2]\r\nDuration=2\r\nStart=0\r\nColour=red\r\n"
                 "[Channel 3]\r\nduration=1\r\nSTART=2\r\nDelay=0\r\nActive=1\r\n"),
             status::Ok,
-            u"Предупреждение: нет раздела «Channel 1», канал 1 взят со значениями по умолчанию.\n"
+            u"Предупреждение: в разделе «Channel 1» нет ни одного ключа, канал 1 взят со значениями по умолчанию.\n"
             u"Предупреждение: раздел «Channel 2», ключ «Colour»: неизвестный ключ, он не читается; "_s
                 + KeysText},
         // What keeps --run from starting keeps --check from passing: the build's rules too.
