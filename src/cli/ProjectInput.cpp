@@ -111,10 +111,10 @@ TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileCon
     input.Message = read.Outcome == TProjectReadOutcome::Damaged
         ? DamagedMessage(ini, static_cast<int>(read.Channels.size()) + 1)
         : project::ReadOutcomeMessage(read.Outcome);
-    if (read.Outcome == TProjectReadOutcome::Loaded) {
-        input.Warnings = ProjectWarnings(ini, static_cast<int>(read.Channels.size()));
+    // The slips of every channel read, those before a damaged one too.
+    input.Warnings = ProjectWarnings(ini, static_cast<int>(read.Channels.size()));
+    if (read.Outcome == TProjectReadOutcome::Loaded)
         input.Channels = std::move(read.Channels);
-    }
     return input;
 }
 

@@ -19,7 +19,7 @@ struct TProjectInput {
     int Status = 0; // cli::status::Ok when the project loaded
     QString Message; // the failure's text; empty when loaded
     std::vector<TChannelRecord> Channels;
-    QStringList Warnings; // slips in a file that loaded (cli/ProjectWarnings.h)
+    QStringList Warnings; // slips in the channels read (cli/ProjectWarnings.h)
 };
 
 struct TTimetable {

@@ -15,8 +15,7 @@ namespace cli {
 // channel n's numbers does not convert; the plain text otherwise.
 QString DamagedMessage(const TIniFile &ini, int n);
 
-// One line per slip, in file order, for a project of `channelCount` channels
-// that loaded.
+// One line per slip, in file order, in channels 1 to `channelCount`.
 QStringList ProjectWarnings(const TIniFile &ini, int channelCount);
 
 } // namespace cli

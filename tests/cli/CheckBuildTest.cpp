@@ -141,13 +141,21 @@ INSTANTIATE_TEST_SUITE_P(Files, Check,
         CheckCase {"Count105", bytes("[General]\r\nNumber channel=105\r\n"), status::NoChannels, NoChannelsText},
         CheckCase {"CountNoInteger", bytes("[General]\r\nNumber channel=two\r\n"), status::NoChannels, NoChannelsText},
         CheckCase {"EmptyDuration", bytes("[General]\r\nNumber channel=2\r\n[Channel 2]\r\nDuration=\r\n"),
-            status::Damaged, damagedAt(u"Channel 2"_s, u"Duration"_s, {})},
+            status::Damaged,
+            u"Предупреждение: нет раздела «Channel 1», канал 1 взят со значениями по умолчанию.\n"_s
+                + damagedAt(u"Channel 2"_s, u"Duration"_s, {})},
         CheckCase {"FractionalDelay", bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDelay=1.5\r\n"),
             status::Damaged, damagedAt(u"Channel 1"_s, u"Delay"_s, u"1.5"_s)},
         CheckCase {"DurationNotANumber",
             bytes("[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuration=2\r\n[Channel 2]\r\nDuration=abc\r\n"
                   "Start=x\r\n"),
             status::Damaged, damagedAt(u"Channel 2"_s, u"Duration"_s, u"abc"_s)},
+        // The slips of the channels read before the damage are told first.
+        CheckCase {"SlipBeforeTheDamage",
+            bytes("[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuraton=3\r\n[Channel 2]\r\nDelay=-\r\n"),
+            status::Damaged,
+            u"Предупреждение: раздел «Channel 1», ключ «Duraton»: неизвестный ключ, он не читается; "_s + KeysText
+                + u'\n' + damagedAt(u"Channel 2"_s, u"Delay"_s, u"-"_s)},
         CheckCase {"Missing", {FileKind::Missing, {}}, status::Unreadable,
             u"Не могу прочитать файл «%1»: нет такого файла."_s},
         CheckCase {
