@@ -18,7 +18,7 @@ QString quoted(const QString &text)
 
 QString DamagedMessage(const TIniFile &ini, int n)
 {
-    const QString plain = project::ReadOutcomeMessage(TProjectReadOutcome::Damaged);
+    QString plain = project::ReadOutcomeMessage(TProjectReadOutcome::Damaged);
     const auto fault = project::ChannelFault(ini, n, project::StartupDefaultDuration, project::StartupDefaultDelay);
     if (!fault)
         return plain;
