@@ -166,6 +166,7 @@ def run_module_recipe(tmp, lines):
     section = next(re.search(r"\[(.+?)\]", line).group(1) for line in lines if line.startswith("printf"))
     terminal = Terminal(env)
     watchers = []
+    said = []
     try:
         for line in typed:
             if line.startswith("kill "):
@@ -181,6 +182,7 @@ def run_module_recipe(tmp, lines):
                                       "-1", "127.0.0.1"], capture_output=True, timeout=10, check=True).stdout
                 assert re.findall(rb"\]:\s+(\d)", out) == [b"0"] * 8, out
             out, status = terminal.type(line)
+            said += out.splitlines()
             print(f"[e2e] {status}: {line}\n{out.rstrip()}")
             assert status == 0, f"{line!r} ended with {status}:\n{out}"
             if line.rstrip().split("#")[0].rstrip().endswith("&"):
@@ -197,6 +199,10 @@ def run_module_recipe(tmp, lines):
         out, status = terminal.type("wait; jobs")
         assert status == 0 and out == "", f"after the recipe: {status} {out!r}"
         assert not terminal.output, terminal.output
+        # Nothing of the server's log reached the terminal: every line is the
+        # server's "ready", --check-outputs' line or a line of the run.
+        stray = [line for line in said if not re.match(rf"ready {port}$|{re.escape(section)}: |Секунда \d+|Стоп$", line)]
+        assert not stray, f"the terminal shows {stray}"
     finally:
         for watcher in watchers:
             os.killpg(watcher.pid, signal.SIGKILL)
