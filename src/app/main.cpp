@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct THeldMessage {
     const char *Category; // Qt's categories are string literals
     QString Text;
 };
+// Qt's own threads (the display connection's reader) may say something too.
+std::mutex g_heldLock;
 std::vector<THeldMessage> g_held;
 
 // Qt ends the program with abort() when no platform plugin starts (no
@@ -35,6 +38,7 @@ std::vector<THeldMessage> g_held;
 void onQtMessageWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
+        const std::lock_guard lock(g_heldLock);
         g_held.push_back({type, context.category, message});
         return;
     }
@@ -49,10 +53,15 @@ void onQtMessageWhileStarting(QtMsgType type, const QMessageLogContext &context,
 void releaseHeldMessages()
 {
     qInstallMessageHandler(g_qtMessages);
-    for (const THeldMessage &held : std::exchange(g_held, {})) {
-        const QMessageLogContext context(nullptr, 0, nullptr, held.Category);
+    std::vector<THeldMessage> held;
+    {
+        const std::lock_guard lock(g_heldLock);
+        held = std::exchange(g_held, {});
+    }
+    for (const THeldMessage &message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.Category);
         if (g_qtMessages)
-            g_qtMessages(held.Type, context, held.Text);
+            g_qtMessages(message.Type, context, message.Text);
     }
 }
 
