@@ -1,5 +1,6 @@
 #include "app/Lpt.h"
 #include "BuildSettings.h"
+#include "cli/ExitStatus.h"
 #include "platform/HelpViewer.h"
 
 #include "platform/FileNames.h"
@@ -44,10 +45,13 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent, const QStri
     // output goes off as soon as the port is there (11.). Relay modules
     // named on the command line whose file cannot be used are no outputs at
     // all: the program does not go on without them.
+    // The program ends with the runner's status for the same file, so a
+    // script or a unit can tell this end from a closed window.
     if (!outputsFile.isEmpty() && !OnModules()) {
         MessageBox::ShowPlain(ModuleOutputs.Message);
         m_startupFailed = true;
-        Application::Terminate();
+        Application::Terminate(
+            cli::status::OutputsFileFault(ModuleOutputs.Outcome == outputs::TOutputsReadOutcome::Unreadable));
         return;
     }
     if (PortSession.Open([](const QString &message) { MessageBox::ShowPlain(message); }) != TPortBindOutcome::Bound) {

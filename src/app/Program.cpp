@@ -104,8 +104,11 @@ int RunProgram(QApplication &app, const QStringList &arguments)
         InstallRussianTranslation(app);
         InstallProgramFont(app);
         TProgramForms forms = CreateForms(arguments.mid(1));
-        if (Application::Terminated())
+        // Start-up ended it before the window was shown: no loop to run.
+        if (Application::Terminated()) {
+            result = Application::TerminateExitCode();
             return;
+        }
         forms.MainForm->show();
         result = QApplication::exec();
     });

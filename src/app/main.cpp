@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,22 +19,50 @@ namespace {
 
 QtMessageHandler g_qtMessages = nullptr;
 
+// Qt's lines while the application object is being made, held back: if no
+// platform plugin starts, Qt's advice ("Reinstalling the application may fix
+// this problem.") is no help here, and only our reason is said.
+struct THeldMessage {
+    QtMsgType Type;
+    const char *Category; // Qt's categories are string literals
+    QString Text;
+};
+// Qt's own threads (the display connection's reader) may say something too.
+std::mutex g_heldLock;
+std::vector<THeldMessage> g_held;
+
 // Qt ends the program with abort() when no platform plugin starts (no
 // display, a display that refuses us): a core dump and status 134, which a
 // unit would take for a crash. While the application object is being made,
-// such an end is ours instead: Qt's own lines, then the reason in Russian
-// and a status that says it.
+// such an end is ours instead: the reason in Russian and a status that says it.
 void onQtMessageWhileStarting(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (g_qtMessages)
-        g_qtMessages(type, context, message);
-    if (type != QtFatalMsg)
+    if (type != QtFatalMsg) {
+        const std::lock_guard lock(g_heldLock);
+        g_held.push_back({type, context.category, message});
         return;
+    }
     constexpr std::string_view text
         = "lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
-          "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n";
+          "Без окна работают команды --check, --build, --run, --all-off и --check-outputs (lpt-channels --help).\n";
     (void)!::write(STDERR_FILENO, text.data(), text.size());
     ::_exit(cli::status::NoDisplay);
+}
+
+// The window started: what Qt said meanwhile is said now, as it would have been.
+void releaseHeldMessages()
+{
+    qInstallMessageHandler(g_qtMessages);
+    std::vector<THeldMessage> held;
+    {
+        const std::lock_guard lock(g_heldLock);
+        held = std::exchange(g_held, {});
+    }
+    for (const THeldMessage &message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.Category);
+        if (g_qtMessages)
+            g_qtMessages(message.Type, context, message.Text);
+    }
 }
 
 } // namespace
@@ -51,7 +82,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     g_qtMessages = qInstallMessageHandler(&onQtMessageWhileStarting);
     QApplication app(argc, argv);
-    qInstallMessageHandler(g_qtMessages);
+    releaseHeldMessages();
     // Read after Qt has taken its own options out of argv.
     return RunProgram(app, lpt::filenames::arguments(argc, argv));
 }

@@ -25,6 +25,13 @@ constexpr int NoServe = 12;
 // The window cannot open: no display, or Qt's platform plugin does not start.
 constexpr int NoDisplay = 13;
 
+// An outputs file that cannot be used, by the runner and the window alike:
+// Unreadable for one that cannot be read, Damaged for one with a fault.
+constexpr int OutputsFileFault(bool unreadable)
+{
+    return unreadable ? Unreadable : Damaged;
+}
+
 // A signal ends a run (or All off, once its writes are done) with 128 + its
 // number, as a shell reports it: SIGHUP 129, SIGINT 130, SIGQUIT 131, SIGTERM 143.
 constexpr int SignalBase = 128;

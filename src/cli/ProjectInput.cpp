@@ -1,6 +1,7 @@
 #include "cli/ProjectInput.h"
 
 #include "cli/ExitStatus.h"
+#include "cli/ProjectWarnings.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
@@ -107,7 +108,11 @@ TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileCon
     const TIniFile ini(fileName, std::move(contents));
     TProjectRead read = project::ReadProject(ini, project::StartupDefaultDuration, project::StartupDefaultDelay);
     input.Status = statusOf(read.Outcome);
-    input.Message = project::ReadOutcomeMessage(read.Outcome);
+    input.Message = read.Outcome == TProjectReadOutcome::Damaged
+        ? DamagedMessage(ini, static_cast<int>(read.Channels.size()) + 1)
+        : project::ReadOutcomeMessage(read.Outcome);
+    // The slips of every channel read, those before a damaged one too.
+    input.Warnings = ProjectWarnings(ini, static_cast<int>(read.Channels.size()));
     if (read.Outcome == TProjectReadOutcome::Loaded)
         input.Channels = std::move(read.Channels);
     return input;

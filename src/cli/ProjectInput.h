@@ -9,6 +9,7 @@
 #include "project/core/ProjectFormat.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TProjectInput {
     int Status = 0; // cli::status::Ok when the project loaded
     QString Message; // the failure's text; empty when loaded
     std::vector<TChannelRecord> Channels;
+    QStringList Warnings; // slips in the channels read (cli/ProjectWarnings.h)
 };
 
 struct TTimetable {

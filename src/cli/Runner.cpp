@@ -94,10 +94,15 @@ int signalStatus(int signalNumber)
     return status::SignalBase + signalNumber;
 }
 
-// Reads the file and builds its timetable; a failure is reported on err.
-std::optional<std::pair<TProjectInput, TTimetable>> readAndBuild(const QString &file, QTextStream &err, int &status)
+// Reads the file and builds its timetable; a failure is reported on err,
+// after the file's slips when `warn`.
+std::optional<std::pair<TProjectInput, TTimetable>> readAndBuild(
+    const QString &file, QTextStream &err, int &status, bool warn = false)
 {
     TProjectInput input = ReadProjectFile(file);
+    if (warn)
+        for (const QString &warning : input.Warnings)
+            err << warning << Qt::endl;
     if (input.Status != status::Ok) {
         err << input.Message << Qt::endl;
         status = input.Status;
@@ -128,12 +133,14 @@ int printed(int status, QTextStream &out, QTextStream &err)
     return reportLostOutput(err);
 }
 
+// Everything that keeps a run from starting, as --run would find it (the
+// load, then the build), and the slips that would not stop it but are
+// plainly not what was meant.
 int check(const TCommand &command, QTextStream &err)
 {
-    const TProjectInput input = ReadProjectFile(command.File);
-    if (input.Status != status::Ok)
-        err << input.Message << Qt::endl;
-    return input.Status;
+    int status = status::Ok;
+    readAndBuild(command.File, err, status, true);
+    return status;
 }
 
 int build(const TCommand &command, QTextStream &out, QTextStream &err)
@@ -154,7 +161,7 @@ std::optional<std::unique_ptr<TChannelOutputs>> modulesOf(const TCommand &comman
     outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(command.OutputsFile);
     if (!opened.Outputs) {
         err << opened.Message << Qt::endl;
-        status = opened.Outcome == outputs::TOutputsReadOutcome::Unreadable ? status::Unreadable : status::Damaged;
+        status = status::OutputsFileFault(opened.Outcome == outputs::TOutputsReadOutcome::Unreadable);
         return std::nullopt;
     }
     return std::move(opened.Outputs);

@@ -172,7 +172,9 @@ std::optional<TOutputModule> readModule(SectionReader &reader, const lpt::profil
         return std::nullopt;
     }
     // A key the kind does not read is most likely a misspelt one that would
-    // silently leave its default in force.
+    // silently leave its default in force; a key given twice would have its
+    // second value silently ignored.
+    QStringList seen;
     for (const QString &key : document.keyNames(reader.Section())) {
         const bool known = key.compare(KindKey, Qt::CaseInsensitive) == 0
             || key.compare(ChannelsKey, Qt::CaseInsensitive) == 0 || kind->Keys.contains(key, Qt::CaseInsensitive);
@@ -182,6 +184,11 @@ std::optional<TOutputModule> readModule(SectionReader &reader, const lpt::profil
                     + kind->Keys.join(u", "_s));
             return std::nullopt;
         }
+        if (seen.contains(key, Qt::CaseInsensitive)) {
+            reader.Fail(key, u"ключ с таким именем уже есть в разделе"_s);
+            return std::nullopt;
+        }
+        seen.append(key);
     }
     TOutputModule module;
     module.Section = reader.Section();
@@ -192,6 +199,18 @@ std::optional<TOutputModule> readModule(SectionReader &reader, const lpt::profil
     if (reader.Failed())
         return std::nullopt;
     return module;
+}
+
+// The outputs file is ours, written on today's machines: UTF-8, a byte-order
+// mark allowed. Only bytes that are not valid UTF-8 are taken for the
+// Windows-1251 of the projects, so a file saved by an old editor still reads.
+// The profile layer reads a file without a mark as Windows-1251, so valid
+// UTF-8 is given the mark it lacks.
+lpt::profile::FileContents asUtf8First(QByteArray bytes)
+{
+    if (lpt::profile::detectEncoding(bytes) == lpt::profile::TextEncoding::Ansi && bytes.isValidUtf8())
+        bytes.prepend(lpt::profile::byteOrderMark(lpt::profile::TextEncoding::Utf8Bom));
+    return lpt::profile::FileContents {lpt::profile::FileState::Loaded, std::move(bytes)};
 }
 
 TOutputsFile malformed(const QString &message)
@@ -272,13 +291,13 @@ TOutputsFile ReadOutputsFile(const QString &fileName)
         file.Message = lpt::profile::unreadableFileMessage(fileName, contents.problem);
         return file;
     }
-    const TIniFile ini(fileName, std::move(contents));
+    const TIniFile ini(fileName, asUtf8First(std::move(contents.bytes)));
     return readDocument(fileName, ini.Document());
 }
 
 TOutputsFile ReadOutputsBytes(const QString &fileName, const QByteArray &bytes)
 {
-    const TIniFile ini(fileName, lpt::profile::FileContents {lpt::profile::FileState::Loaded, bytes});
+    const TIniFile ini(fileName, asUtf8First(bytes));
     return readDocument(fileName, ini.Document());
 }
 

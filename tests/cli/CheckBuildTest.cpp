@@ -67,6 +67,16 @@ const std::vector<Channel> Branching {
 const QString NoGeneralText = u"Файл повреждён. Отсутствует информация об количестве каналов."_s;
 const QString NoChannelsText = u"Отсутствуют каналы."_s;
 const QString DamagedText = u"Файл повреждён."_s;
+const QString AllInactiveText = u"Все каналы выключены."_s;
+const QString NothingAfterZeroText = u"Хотя бы один канал должен запускаться после 0 канала."_s;
+const QString KeysText = u"бывают Duration, Start, Delay, Active."_s;
+
+// "Файл повреждён." as the runner tells it: where, and what is written there.
+QString damagedAt(const QString &section, const QString &key, const QString &value)
+{
+    return DamagedText + u" Раздел «"_s + section + u"», ключ «"_s + key + u"»: неверное значение «"_s + value
+        + u"»: нужно целое число."_s;
+}
 
 struct CheckCase {
     std::string name;
@@ -98,8 +108,30 @@ INSTANTIATE_TEST_SUITE_P(Files, Check,
         CheckCase {"LowerCaseNames",
             bytes("[general]\r\nnumber channel=1\r\n[channel 1]\r\nduration=4\r\nstart=0\r\ndelay=0\r\n"), status::Ok,
             {}},
-        CheckCase {"MissingChannelSection", bytes("[General]\r\nNumber channel=2\r\n"), status::Ok, {}},
-        CheckCase {"AllInactiveLoads", bytes(ProjectBytes({{1, 0, 0, false}})), status::Ok, {}},
+        // A slip is told and does not change the status.
+        CheckCase {"MissingChannelSection", bytes("[General]\r\nNumber channel=2\r\n"), status::Ok,
+            u"Предупреждение: нет раздела «Channel 1», канал 1 взят со значениями по умолчанию.\n"
+            u"Предупреждение: нет раздела «Channel 2», канал 2 взят со значениями по умолчанию."_s},
+        CheckCase {"MisspeltKey",
+            bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuraton=3\r\nStart=0\r\nDelay=0\r\n"), status::Ok,
+            u"Предупреждение: раздел «Channel 1», ключ «Duraton»: неизвестный ключ, он не читается; "_s + KeysText},
+        CheckCase {"SectionWithoutKeysAndAnUnknownOne",
+            bytes(
+                "[General]\r\nNumber channel=3\r\n[Channel 1]\r\n[Channel 2]\r\nDuration=2\r\nStart=0\r\nColour=red\r\n"
+                "[Channel 3]\r\nduration=1\r\nSTART=2\r\nDelay=0\r\nActive=1\r\n"),
+            status::Ok,
+            u"Предупреждение: в разделе «Channel 1» нет ни одного ключа, канал 1 взят со значениями по умолчанию.\n"
+            u"Предупреждение: раздел «Channel 2», ключ «Colour»: неизвестный ключ, он не читается; "_s
+                + KeysText},
+        // What keeps --run from starting keeps --check from passing: the build's rules too.
+        CheckCase {"AllInactive", bytes(ProjectBytes({{1, 0, 0, false}})), status::AllInactive, AllInactiveText},
+        CheckCase {"NothingAfterZero", bytes(ProjectBytes({{1, 2, 0, true}, {1, 1, 0, true}, {1, 0, 0, false}})),
+            status::NothingAfterZero, NothingAfterZeroText},
+        CheckCase {"SlipBeforeTheFault",
+            bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nStart=0\r\nActve=0\r\nActive=0\r\n"),
+            status::AllInactive,
+            u"Предупреждение: раздел «Channel 1», ключ «Actve»: неизвестный ключ, он не читается; "_s + KeysText + u'\n'
+                + AllInactiveText},
         CheckCase {"Channels104", bytes(ProjectBytes(std::vector<Channel>(104, {1, 0, 0, true}))), status::Ok, {}},
         CheckCase {"NoGeneral", bytes("[Other]\r\nNumber channel=1\r\n"), status::NoGeneral, NoGeneralText},
         CheckCase {
@@ -109,9 +141,21 @@ INSTANTIATE_TEST_SUITE_P(Files, Check,
         CheckCase {"Count105", bytes("[General]\r\nNumber channel=105\r\n"), status::NoChannels, NoChannelsText},
         CheckCase {"CountNoInteger", bytes("[General]\r\nNumber channel=two\r\n"), status::NoChannels, NoChannelsText},
         CheckCase {"EmptyDuration", bytes("[General]\r\nNumber channel=2\r\n[Channel 2]\r\nDuration=\r\n"),
-            status::Damaged, DamagedText},
+            status::Damaged,
+            u"Предупреждение: нет раздела «Channel 1», канал 1 взят со значениями по умолчанию.\n"_s
+                + damagedAt(u"Channel 2"_s, u"Duration"_s, {})},
         CheckCase {"FractionalDelay", bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDelay=1.5\r\n"),
-            status::Damaged, DamagedText},
+            status::Damaged, damagedAt(u"Channel 1"_s, u"Delay"_s, u"1.5"_s)},
+        CheckCase {"DurationNotANumber",
+            bytes("[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuration=2\r\n[Channel 2]\r\nDuration=abc\r\n"
+                  "Start=x\r\n"),
+            status::Damaged, damagedAt(u"Channel 2"_s, u"Duration"_s, u"abc"_s)},
+        // The slips of the channels read before the damage are told first.
+        CheckCase {"SlipBeforeTheDamage",
+            bytes("[General]\r\nNumber channel=2\r\n[Channel 1]\r\nDuraton=3\r\n[Channel 2]\r\nDelay=-\r\n"),
+            status::Damaged,
+            u"Предупреждение: раздел «Channel 1», ключ «Duraton»: неизвестный ключ, он не читается; "_s + KeysText
+                + u'\n' + damagedAt(u"Channel 2"_s, u"Delay"_s, u"-"_s)},
         CheckCase {"Missing", {FileKind::Missing, {}}, status::Unreadable,
             u"Не могу прочитать файл «%1»: нет такого файла."_s},
         CheckCase {
@@ -222,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(Files, Build,
             Format::Json, status::NothingAfterZero, {}, u"Хотя бы один канал должен запускаться после 0 канала."_s},
         BuildCase {"NoGeneral", bytes("[Other]\r\nKey=1\r\n"), Format::Csv, status::NoGeneral, {}, NoGeneralText},
         BuildCase {"Damaged", bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nStart=x\r\n"), Format::Text,
-            status::Damaged, {}, DamagedText},
+            status::Damaged, {}, damagedAt(u"Channel 1"_s, u"Start"_s, u"x"_s)},
+        // Slips are told by --check alone.
+        BuildCase {"SlipsUntold", bytes("[General]\r\nNumber channel=1\r\n[Channel 1]\r\nDuraton=3\r\n"), Format::Csv,
+            status::Ok, u"Канал,Старт,Финиш,Длительность\n1,0,1,1\n"_s, {}},
         BuildCase {"Missing", {FileKind::Missing, {}}, Format::Text, status::Unreadable, {},
             u"Не могу прочитать файл «%1»: нет такого файла."_s}),
     [](const auto &info) { return info.param.name; });

@@ -182,8 +182,8 @@ TEST(ProgramUsage, OptionsTheWindowDoesNotTakeGetTheUsage)
     }
 }
 
-// The window with no display: a plain message and its own status, not an
-// abort; the board is not touched.
+// The window with no display: our plain message alone (none of Qt's advice
+// to reinstall) and its own status, not an abort; the board is not touched.
 TEST(ProgramWindow, WithoutADisplayEndsWithAMessage)
 {
     const clitest::ProjectFolder folder;
@@ -193,10 +193,9 @@ TEST(ProgramWindow, WithoutADisplayEndsWithAMessage)
     for (const QStringList &arguments : {QStringList {}, QStringList {u"--live"_s, u"--"_s, u"-a.lpt"_s}}) {
         const ProcessOutcome outcome = runProgram(arguments, extra);
         EXPECT_EQ(outcome.status, status::NoDisplay) << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.err.endsWith(
+        EXPECT_EQ(outcome.err.toStdString(),
             "lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
-            "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n"))
-            << outcome.err.toStdString();
+            "Без окна работают команды --check, --build, --run, --all-off и --check-outputs (lpt-channels --help).\n");
     }
     EXPECT_FALSE(QFile::exists(trace));
 }

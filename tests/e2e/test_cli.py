@@ -276,18 +276,18 @@ def window_stderr_gone(r):
 
 
 NO_DISPLAY = ("lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
-              "Без окна работают команды --check, --build, --run и --all-off (lpt-channels --help).\n")
+              "Без окна работают команды --check, --build, --run, --all-off и --check-outputs (lpt-channels --help).\n")
 
 
 def window_no_display(r):
-    """The window with no display: a message and status 13, no abort and no
-    core; an option the window does not take gets the usage and status 2
+    """The window with no display: our message alone (none of Qt's lines)
+    and status 13, no abort and no core; an option the window does not take gets the usage and status 2
     instead of the window; a name with a dash after "--" is the window's."""
     project = harness.write_project(r.path("-dash.lpt"), [(1, 0, 0, True)])
     for args in ([], [project], ["--live", "--", "-dash.lpt"], ["-platform", "xcb"]):
         code, out, err = r.run(args)
         expect((code, out), (13, ""), f"the window without a display, {args}")
-        assert err.endswith(NO_DISPLAY), f"{args}: standard error ends {err[-300:]!r}"
+        assert err == NO_DISPLAY, f"{args}: standard error is {err!r}"
     for args in (["--bogus"], ["--cycle"], ["--format", "csv"], ["-h"], ["--Check", "x.lpt"],
                  ["--live", "--cycle", "show.lpt"]):
         code, out, err = r.run(args)

@@ -32,7 +32,7 @@ SHOW = [(2, 0, 0, True), (6, 0, 0, True), (1, 0, 0, False), (1, 0, 0, False), (2
 
 class Server:
     def __init__(self):
-        self.process = subprocess.Popen([sys.executable, SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([sys.executable, SERVER, "--commands"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         while True:
             line = self._line(10.0)

@@ -172,8 +172,10 @@ TModbusServer::~TModbusServer()
 
 bool TModbusServer::Start()
 {
-    QStringList arguments {QString::fromUtf8(LPT_MODBUS_SERVER), u"--port"_s, QString::number(m_options.Port),
-        u"--coils"_s, QString::number(m_options.Coils), u"--delay-ms"_s, QString::number(m_options.DelayMs)};
+    // --commands: answers on standard input, and ends with the test that started it.
+    QStringList arguments {QString::fromUtf8(LPT_MODBUS_SERVER), u"--commands"_s, u"--port"_s,
+        QString::number(m_options.Port), u"--coils"_s, QString::number(m_options.Coils), u"--delay-ms"_s,
+        QString::number(m_options.DelayMs)};
     if (m_options.Silent)
         arguments.append(u"--silent"_s);
     m_process = std::make_unique<TChild>(QString::fromUtf8(LPT_MODBUS_PYTHON), arguments);

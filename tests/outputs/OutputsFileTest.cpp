@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
             u"Файл «modules.ini», раздел «B», ключ «Serial»: плата HURTM уже описана в разделе «A»."_s},
         BadCase {"SectionTwice", Module1 + "[module 1]\nKind=modbus-tcp\nHost=h2\nChannels=17-24\n",
             u"Файл «modules.ini», раздел «module 1»: раздел с таким именем уже есть в файле."_s},
+        BadCase {"KeyTwice", "[M]\nKind=modbus-tcp\nHost=h1\nChannels=1-8\nhost=h2\n",
+            u"Файл «modules.ini», раздел «M», ключ «host»: ключ с таким именем уже есть в разделе."_s},
+        BadCase {"KindTwice", "[B]\nKind=usb-hid-relay\nSerial=HURTM\nKind=modbus-tcp\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «B», ключ «Kind»: ключ с таким именем уже есть в разделе."_s},
         BadCase {"NoModules", "; no modules\n[Empty]\n", u"Файл «modules.ini»: в нём нет ни одного модуля."_s}),
     [](const testing::TestParamInfo<BadCase> &info) { return std::string(info.param.Name); });
 
@@ -195,6 +199,55 @@ TEST(OutputsFile, AFileThatCannotBeReadIsToldApartFromABadOne)
     ASSERT_EQ(read.Outcome, TOutputsReadOutcome::Loaded) << read.Message.toStdString();
     EXPECT_EQ(std::get<TUsbHidRelaySettings>(read.Modules.front().Settings).Serial, u"QWERT"_s);
 }
+
+// The same two files, a good one and one with a fault, in each encoding a
+// file may come in: the names read as written, in the module and in the message.
+struct EncodingCase {
+    const char *Name;
+    QByteArray Mark; // put before the text
+    QByteArray Section; // the section's name in the encoding
+    QString Shown;
+};
+
+class Encodings : public testing::TestWithParam<EncodingCase> { };
+
+TEST_P(Encodings, NameTheSectionAsWritten)
+{
+    const EncodingCase &c = GetParam();
+    const QByteArray head = c.Mark + "[" + c.Section + "]\r\nKind=modbus-tcp\r\nHost=h\r\n";
+    const QByteArray good = head + "Channels=1-8\r\n";
+    const QByteArray bad = head + "Port=x\r\nChannels=1-8\r\n";
+    const auto refusal = [&](const QString &fileName) -> QString {
+        return u"Файл «"_s + fileName + u"», раздел «"_s + c.Shown
+            + u"», ключ «Port»: неверное значение «x»: нужно целое число от 1 до 65535."_s;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString onDisk = dir.filePath(FileName);
+    const auto written = [&](const QByteArray &bytes) {
+        QFile file(onDisk);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return onDisk;
+    };
+
+    for (const outputs::TOutputsFile &loaded :
+        {outputs::ReadOutputsBytes(FileName, good), outputs::ReadOutputsFile(written(good))}) {
+        ASSERT_EQ(loaded.Outcome, TOutputsReadOutcome::Loaded) << loaded.Message.toStdString();
+        EXPECT_EQ(loaded.Modules.front().Section, c.Shown);
+    }
+    const outputs::TOutputsFile refused = outputs::ReadOutputsBytes(FileName, bad);
+    EXPECT_EQ(refused.Outcome, TOutputsReadOutcome::Malformed);
+    EXPECT_EQ(refused.Message, refusal(FileName));
+    EXPECT_EQ(outputs::ReadOutputsFile(written(bad)).Message, refusal(onDisk));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputsFile, Encodings,
+    testing::Values(EncodingCase {"Utf8", {}, "\xD0\xA4\xD0\xBE\xD0\xBD\xD1\x82\xD0\xB0\xD0\xBD", u"Фонтан"_s},
+        EncodingCase {"Utf8WithMark", "\xEF\xBB\xBF", "\xD0\xA4\xD0\xBE\xD0\xBD\xD1\x82\xD0\xB0\xD0\xBD", u"Фонтан"_s},
+        EncodingCase {"Windows1251", {}, "\xD4\xEE\xED\xF2\xE0\xED", u"Фонтан"_s},
+        EncodingCase {"Ascii", {}, "Fountain", u"Fountain"_s}),
+    [](const testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.Name); });
 
 TEST(OutputsFile, CountedNounTakesTheRussianForms)
 {

@@ -1,21 +1,27 @@
 #!/usr/bin/python3
 """A Modbus TCP relay module for the tests: Debian's pymodbus server on 127.0.0.1.
 
-    modbus_server.py [--port N] [--coils N] [--delay-ms N] [--silent]
+    modbus_server.py [--port N] [--coils N] [--delay-ms N] [--silent] [--commands] [--log FILE]
 
 --port 0 (the default) takes a free port. Once listening it prints
-"ready PORT". Then it answers on standard input, a line per command:
+"ready PORT". It runs until SIGTERM, SIGINT or SIGHUP, so it can be left
+running in the background of a terminal (`modbus_server.py --port 1502 &`);
+pymodbus's own log lines go to --log FILE, and nowhere without it.
+
+--commands makes it answer on standard input, a line per command, and end
+when standard input closes, so a test that dies takes its servers with it:
 
     coils   -> "coils 0110..."   every coil, from address 0
     writes  -> "writes F15 OTHER"  Write Multiple Coils requests served, other writes
 
 --delay-ms answers every request that much later; --silent accepts
-connections and never answers at all (a module that hangs). The server ends
-when standard input closes, so a test that dies takes its servers with it.
+connections and never answers at all (a module that hangs).
 """
 import argparse
 import asyncio
+import logging
 import os
+import signal
 import socket
 import sys
 import threading
@@ -76,11 +82,12 @@ async def silent(port):
     await server.serve_forever()
 
 
-async def modbus(port, coils, delay):
+async def modbus(port, coils, delay, commands):
     block = ModbusSequentialDataBlock(0, [False] * coils)
     store = ModbusSlaveContext(co=block, zero_mode=True)
     context = ModbusServerContext(slaves=store, single=True)
-    threading.Thread(target=serve_commands, args=(block,), daemon=True).start()
+    if commands:
+        threading.Thread(target=serve_commands, args=(block,), daemon=True).start()
     server = ModbusTcpServer(
         context, address=("127.0.0.1", port), handler=handler_class(delay), allow_reuse_address=True, defer_start=False
     )
@@ -96,13 +103,23 @@ def main():
     parser.add_argument("--coils", type=int, default=64)
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--commands", action="store_true")
+    parser.add_argument("--log")
     args = parser.parse_args()
+    # Without a handler of its own, Python would print pymodbus's warnings
+    # to the terminal the server was started from.
+    handler = logging.FileHandler(args.log) if args.log else logging.NullHandler()
+    logging.basicConfig(handlers=[handler], level=logging.INFO, force=True,
+                        format="%(asctime)s %(levelname)s %(name)s: %(message)s")
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, lambda *_: os._exit(0))
     port = args.port or free_port()
     if args.silent:
-        threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+        if args.commands:
+            threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
         asyncio.run(silent(port))
     else:
-        asyncio.run(modbus(port, args.coils, args.delay_ms / 1000.0))
+        asyncio.run(modbus(port, args.coils, args.delay_ms / 1000.0, args.commands))
 
 
 if __name__ == "__main__":

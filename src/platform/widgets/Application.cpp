@@ -8,6 +8,7 @@
 namespace {
 QString applicationTitle;
 bool terminated = false;
+int terminateExitCode = 0;
 } // namespace
 
 namespace Application {
@@ -25,6 +26,8 @@ QString Title()
 
 void Terminate(int exitCode)
 {
+    if (!terminated)
+        terminateExitCode = exitCode;
     terminated = true;
     if (QCoreApplication *app = QCoreApplication::instance())
         // exit(), not quit(): quit() closes every window first, which would run
@@ -38,9 +41,15 @@ bool Terminated()
     return terminated;
 }
 
+int TerminateExitCode()
+{
+    return terminateExitCode;
+}
+
 void ResetTerminated()
 {
     terminated = false;
+    terminateExitCode = 0;
 }
 
 void ShowException(const QString &message)

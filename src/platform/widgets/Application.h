@@ -12,6 +12,7 @@ QString Title();
 // program with exitCode.
 void Terminate(int exitCode = 0);
 bool Terminated();
+int TerminateExitCode(); // the exitCode of the first Terminate
 void ResetTerminated(); // for tests that build several windows in one process
 // The application's default error display.
 void ShowException(const QString &message);

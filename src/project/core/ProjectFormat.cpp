@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "platform/StrToInt.h"
 
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -21,15 +22,25 @@ QString channelSection(int n)
     return u"Channel "_s + QString::number(n);
 }
 
+// The texts of Duration, Start and Delay, defaults filled in, in that order.
+std::array<QString, 3> numberTexts(const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay)
+{
+    const QString section = channelSection(n);
+    return {ini.ReadString(section, Duration, QString::number(defaultDuration)),
+        ini.ReadString(section, Start, QString::number(n - 1)),
+        ini.ReadString(section, Delay, QString::number(defaultDelay))};
+}
+
 // Duration, Start and Delay must convert; Active is an integer that reads as
 // its default (active) when it does not.
 std::optional<TChannelRecord> readChannel(
     const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay)
 {
     const QString section = channelSection(n);
-    const auto duration = TryStrToInt(ini.ReadString(section, Duration, QString::number(defaultDuration)));
-    const auto startAfter = TryStrToInt(ini.ReadString(section, Start, QString::number(n - 1)));
-    const auto delay = TryStrToInt(ini.ReadString(section, Delay, QString::number(defaultDelay)));
+    const std::array<QString, 3> texts = numberTexts(ini, n, defaultDuration, defaultDelay);
+    const auto duration = TryStrToInt(texts[0]);
+    const auto startAfter = TryStrToInt(texts[1]);
+    const auto delay = TryStrToInt(texts[2]);
     if (!duration || !startAfter || !delay)
         return std::nullopt;
     const bool active = ini.ReadInteger(section, Active, 1) != 0;
@@ -68,6 +79,27 @@ TProjectRead ReadProject(const TIniFile &ini, std::int32_t defaultDuration, std:
         read.Outcome = TProjectReadOutcome::Damaged;
     }
     return read;
+}
+
+QString ChannelSection(int n)
+{
+    return channelSection(n);
+}
+
+QStringList ChannelKeys()
+{
+    return {Duration, Start, Delay, Active};
+}
+
+std::optional<TChannelFault> ChannelFault(
+    const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay)
+{
+    const std::array<QString, 3> keys {Duration, Start, Delay};
+    const std::array<QString, 3> texts = numberTexts(ini, n, defaultDuration, defaultDelay);
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!TryStrToInt(texts[k]))
+            return TChannelFault {keys[k], texts[k]};
+    return std::nullopt;
 }
 
 void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels)

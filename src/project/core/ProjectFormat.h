@@ -7,8 +7,10 @@
 #include "channels/core/Channels.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TIniFile;
@@ -47,6 +49,21 @@ constexpr std::int32_t StartupDefaultDelay = 0;
 // A key missing from a channel's section takes the default: the table's
 // default duration and delay, and the previous channel for Start.
 TProjectRead ReadProject(const TIniFile &ini, std::int32_t defaultDuration, std::int32_t defaultDelay);
+
+// "Channel N": the section of channel n.
+QString ChannelSection(int n);
+// The keys a channel's section holds, in the order they are read and written.
+QStringList ChannelKeys();
+
+// Why channel n did not read (a file read as Damaged stops at the channel
+// after the last one read): its first key, in reading order, whose value does
+// not convert. nullopt when every value converts.
+struct TChannelFault {
+    QString Key;
+    QString Value;
+};
+std::optional<TChannelFault> ChannelFault(
+    const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay);
 
 // Writes the count and every channel's section into the INI object (the
 // caller puts it on disk with UpdateFile). A channel's section is erased and
