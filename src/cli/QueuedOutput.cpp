@@ -27,7 +27,7 @@ struct TQueuedOutput::TShared {
     std::size_t Dropped = 0; // since the last line queued
     bool Writing = false;
     bool Failed = false;
-    bool Closing = false;
+    bool Closing = false; // Finish was called: no more lines are taken
     std::function<QString(std::size_t)> DroppedLine = [](std::size_t count) { return cli::DroppedLine({}, count); };
 
     void QueueDropped()
@@ -123,7 +123,7 @@ void TQueuedOutput::WriteText(std::string text)
 {
     {
         const std::lock_guard lock(m_shared->Mutex);
-        if (m_shared->Failed || m_finished)
+        if (m_shared->Failed || m_shared->Closing)
             return;
         if (m_shared->Lines.size() >= m_shared->Capacity) {
             ++m_shared->Dropped;
@@ -131,18 +131,27 @@ void TQueuedOutput::WriteText(std::string text)
         }
         m_shared->QueueDropped();
         m_shared->Lines.push_back(std::move(text));
+        if (!m_writer.joinable())
+            m_writer = std::thread(WriteLines, m_shared);
     }
-    if (!m_writer.joinable())
-        m_writer = std::thread(WriteLines, m_shared);
     m_shared->Changed.notify_all();
+}
+
+bool TQueuedOutput::Flush(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_shared->Mutex);
+    // Once finishing, the writer is the owner's to join.
+    if (m_shared->Closing || !m_writer.joinable())
+        return m_shared->Lines.empty() && !m_shared->Writing && !m_shared->Failed;
+    const bool drained = m_shared->Changed.wait_for(lock, limit, [&] { return m_shared->Done(); });
+    return drained && !m_shared->Failed;
 }
 
 bool TQueuedOutput::Finish(std::chrono::milliseconds limit)
 {
-    if (m_finished)
-        return true;
-    m_finished = true;
     std::unique_lock lock(m_shared->Mutex);
+    if (m_shared->Closing)
+        return true;
     m_shared->QueueDropped();
     m_shared->Closing = true;
     m_shared->Changed.notify_all();
