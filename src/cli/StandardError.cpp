@@ -52,16 +52,20 @@ void TStandardError::OnMessage(QtMsgType type, const QMessageLogContext &context
     if (t_taking)
         return;
     const Taking taking;
-    std::unique_lock lock(g_messages);
-    if (g_installed)
-        g_installed->Take(type, context, message);
-    if (type != QtFatalMsg || !g_installed)
-        return;
-    // Qt aborts the program once this returns: the message is given its
-    // chance to be read first, within the bound of every end.
-    TQueuedOutput &output = g_installed->m_output;
-    lock.unlock();
-    output.Flush(TQueuedOutput::DefaultDrainTime);
+    // A message may come from inside a Qt slot: nothing may leave it, and a
+    // message that cannot be taken (no memory, no thread) is lost.
+    try {
+        std::unique_lock lock(g_messages);
+        if (g_installed)
+            g_installed->Take(type, context, message);
+        if (type != QtFatalMsg || !g_installed)
+            return;
+        // Qt aborts the program once this returns: the message is given its
+        // chance to be read first, within the bound of every end.
+        TQueuedOutput &output = g_installed->m_output;
+        lock.unlock();
+        output.Flush(TQueuedOutput::DefaultDrainTime);
+    } catch (const std::exception &) { }
 }
 
 void TStandardError::Take(QtMsgType type, const QMessageLogContext &context, const QString &message)
