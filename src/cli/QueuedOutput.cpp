@@ -131,24 +131,38 @@ void TQueuedOutput::WriteText(std::string text)
         }
         m_shared->QueueDropped();
         m_shared->Lines.push_back(std::move(text));
-        if (!m_writer.joinable())
-            m_writer = std::thread(WriteLines, m_shared);
     }
+    if (!m_started.load(std::memory_order_acquire))
+        StartWriter();
     m_shared->Changed.notify_all();
+}
+
+void TQueuedOutput::StartWriter()
+{
+    // Outside the queue's lock: the writer takes the first line at once,
+    // and a reader that stalls then holds up only that line.
+    const std::lock_guard starting(m_starting);
+    if (m_writer.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_shared->Mutex);
+        if (m_shared->Closing)
+            return;
+    }
+    m_writer = std::thread(WriteLines, m_shared);
+    m_started.store(true, std::memory_order_release);
 }
 
 bool TQueuedOutput::Flush(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_shared->Mutex);
-    // Once finishing, the writer is the owner's to join.
-    if (m_shared->Closing || !m_writer.joinable())
-        return m_shared->Lines.empty() && !m_shared->Writing && !m_shared->Failed;
     const bool drained = m_shared->Changed.wait_for(lock, limit, [&] { return m_shared->Done(); });
     return drained && !m_shared->Failed;
 }
 
 bool TQueuedOutput::Finish(std::chrono::milliseconds limit)
 {
+    const std::lock_guard starting(m_starting);
     std::unique_lock lock(m_shared->Mutex);
     if (m_shared->Closing)
         return true;

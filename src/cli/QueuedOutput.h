@@ -11,10 +11,12 @@
 #include <QIODevice>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -54,8 +56,12 @@ private:
     struct TShared;
     static void WriteLines(const std::shared_ptr<TShared> &shared);
 
+    void StartWriter();
+
     std::shared_ptr<TShared> m_shared;
-    std::thread m_writer; // started, under the queue's lock, by the first line
+    std::mutex m_starting; // the writer is started, or joined, by one thread at a time
+    std::thread m_writer; // started by the first line
+    std::atomic<bool> m_started {false};
 };
 
 // A TQueuedOutput as the device of a QTextStream: what the stream writes
