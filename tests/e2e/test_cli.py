@@ -345,6 +345,8 @@ def window_stderr_stalled(r):
                 status = connection.getresponse().status
                 connection.close()
             except (OSError, http.client.HTTPException):
+                pass
+            if status != 200:
                 time.sleep(0.05)
         expect(status, 200, "the page's status, asked with the token")
         check_latch_writes(read_trace(r.trace), all_off(), "start-up")
