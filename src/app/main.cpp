@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitStatus.h"
 #include "cli/Runner.h"
+#include "cli/StandardError.h"
 #include "platform/FileNames.h"
 
 #include <QApplication>
@@ -9,15 +10,17 @@
 
 #include <csignal>
 #include <mutex>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QtMessageHandler g_qtMessages = nullptr;
+cli::TStandardError *g_standardError = nullptr;
 
 // Qt's lines while the application object is being made, held back: if no
 // platform plugin starts, Qt's advice ("Reinstalling the application may fix
@@ -42,10 +45,10 @@ void onQtMessageWhileStarting(QtMsgType type, const QMessageLogContext &context,
         g_held.push_back({type, context.category, message});
         return;
     }
-    constexpr std::string_view text
-        = "lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
-          "Без окна работают команды --check, --build, --run, --all-off и --check-outputs (lpt-channels --help).\n";
-    (void)!::write(STDERR_FILENO, text.data(), text.size());
+    g_standardError->Output().Write(
+        u"lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
+        u"Без окна работают команды --check, --build, --run, --all-off и --check-outputs (lpt-channels --help)."_s);
+    g_standardError->Finish(cli::TQueuedOutput::DefaultDrainTime);
     ::_exit(cli::status::NoDisplay);
 }
 
@@ -65,24 +68,37 @@ void releaseHeldMessages()
     }
 }
 
-} // namespace
-
 // The runner's commands need no display: they run on a QCoreApplication, so
 // no platform plugin is loaded. Everything else starts the window.
-int main(int argc, char *argv[])
+int runFrontEnd(int argc, char *argv[], cli::TStandardError &standardError)
 {
     if (cli::IsRunnerCommandLine(argc, argv)) {
         QCoreApplication app(argc, argv);
         // Qt's own list of the arguments loses the bytes of a name that is
         // no UTF-8; a file of any name must open.
-        return cli::RunOnStandardStreams(lpt::filenames::arguments(argc, argv));
+        return cli::RunOnStandardStreams(lpt::filenames::arguments(argc, argv), standardError);
     }
-    // A reader of standard error that goes away (a launcher, a pipe into a
-    // log) must not end a live run by SIGPIPE with outputs on: the write fails.
-    std::signal(SIGPIPE, SIG_IGN);
     g_qtMessages = qInstallMessageHandler(&onQtMessageWhileStarting);
     QApplication app(argc, argv);
     releaseHeldMessages();
     // Read after Qt has taken its own options out of argv.
     return RunProgram(app, lpt::filenames::arguments(argc, argv));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A reader of standard error that goes away (a launcher, a pipe into a
+    // log) must not end a live run by SIGPIPE with outputs on: the write fails.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Every front end's messages, Qt's from the first on, go through the
+    // queue: a standard error that stalls holds up no thread of ours. It is
+    // never given back to Qt's own handler, which waits for the reader: the
+    // messages of the program's very end (a plugin unloaded at exit) are
+    // dropped once the queue has had its time.
+    g_standardError = new cli::TStandardError(STDERR_FILENO);
+    const int status = runFrontEnd(argc, argv, *g_standardError);
+    g_standardError->Finish(cli::TQueuedOutput::DefaultDrainTime);
+    return status;
 }

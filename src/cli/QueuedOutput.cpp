@@ -27,7 +27,7 @@ struct TQueuedOutput::TShared {
     std::size_t Dropped = 0; // since the last line queued
     bool Writing = false;
     bool Failed = false;
-    bool Closing = false;
+    bool Closing = false; // Finish was called: no more lines are taken
     std::function<QString(std::size_t)> DroppedLine = [](std::size_t count) { return cli::DroppedLine({}, count); };
 
     void QueueDropped()
@@ -123,7 +123,7 @@ void TQueuedOutput::WriteText(std::string text)
 {
     {
         const std::lock_guard lock(m_shared->Mutex);
-        if (m_shared->Failed || m_finished)
+        if (m_shared->Failed || m_shared->Closing)
             return;
         if (m_shared->Lines.size() >= m_shared->Capacity) {
             ++m_shared->Dropped;
@@ -132,17 +132,40 @@ void TQueuedOutput::WriteText(std::string text)
         m_shared->QueueDropped();
         m_shared->Lines.push_back(std::move(text));
     }
-    if (!m_writer.joinable())
-        m_writer = std::thread(WriteLines, m_shared);
+    if (!m_started.load(std::memory_order_acquire))
+        StartWriter();
     m_shared->Changed.notify_all();
+}
+
+void TQueuedOutput::StartWriter()
+{
+    // Outside the queue's lock: the writer takes the first line at once,
+    // and a reader that stalls then holds up only that line.
+    const std::lock_guard starting(m_starting);
+    if (m_writer.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_shared->Mutex);
+        if (m_shared->Closing)
+            return;
+    }
+    m_writer = std::thread(WriteLines, m_shared);
+    m_started.store(true, std::memory_order_release);
+}
+
+bool TQueuedOutput::Flush(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_shared->Mutex);
+    const bool drained = m_shared->Changed.wait_for(lock, limit, [&] { return m_shared->Done(); });
+    return drained && !m_shared->Failed;
 }
 
 bool TQueuedOutput::Finish(std::chrono::milliseconds limit)
 {
-    if (m_finished)
-        return true;
-    m_finished = true;
+    const std::lock_guard starting(m_starting);
     std::unique_lock lock(m_shared->Mutex);
+    if (m_shared->Closing)
+        return true;
     m_shared->QueueDropped();
     m_shared->Closing = true;
     m_shared->Changed.notify_all();

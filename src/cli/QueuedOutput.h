@@ -6,14 +6,17 @@
 // signals are taken and its board is switched off on time. Lines that find
 // the queue full are dropped; a line "Пропущено строк: N" stands in their
 // place once there is room again. Once a write fails (the reader is gone)
-// the lines are thrown away.
+// the lines are thrown away. Any thread may write (Qt's messages come from
+// the modules' threads too); Finish is the owner's.
 #include <QIODevice>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -36,6 +39,10 @@ public:
     void Write(const QString &line);
     // Queues text as it stands, its line ends included.
     void WriteText(std::string text);
+    // Waits at most `limit` for what is queued to be written, and goes on
+    // taking lines (a message that ends the program is out before it).
+    // True when everything was written.
+    bool Flush(std::chrono::milliseconds limit);
     // Gives what is queued at most `limit` to be written and lets the writer
     // go. True when everything was written. A writer still held up by the
     // reader is left behind: the process's end ends it, and nothing is left
@@ -49,9 +56,12 @@ private:
     struct TShared;
     static void WriteLines(const std::shared_ptr<TShared> &shared);
 
+    void StartWriter();
+
     std::shared_ptr<TShared> m_shared;
-    std::thread m_writer;
-    bool m_finished = false;
+    std::mutex m_starting; // the writer is started, or joined, by one thread at a time
+    std::thread m_writer; // started by the first line
+    std::atomic<bool> m_started {false};
 };
 
 // A TQueuedOutput as the device of a QTextStream: what the stream writes

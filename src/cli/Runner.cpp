@@ -8,6 +8,7 @@
 #include "cli/QueuedOutput.h"
 #include "cli/RunLines.h"
 #include "cli/RunPlayer.h"
+#include "cli/StandardError.h"
 #include "cli/TimetableText.h"
 #include "outputs/open/OpenOutputs.h"
 #include "platform/SignalWatcher.h"
@@ -359,7 +360,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
     return status::Failure;
 }
 
-int RunOnStandardStreams(const QStringList &arguments)
+int RunOnStandardStreams(const QStringList &arguments, TStandardError &standardError)
 {
     // A reader that goes away (a pipe into head, a journal restarted) must not
     // end a run by SIGPIPE with the board switched on: the write fails instead.
@@ -370,14 +371,13 @@ int RunOnStandardStreams(const QStringList &arguments)
     QTextStream out(stdout);
     // Messages go out as the run's lines do: a standard error that stalls
     // (after a signal, say) holds up neither the board nor the end.
-    TQueuedOutput messages(STDERR_FILENO);
-    TQueuedDevice messageDevice(messages);
+    TQueuedDevice messageDevice(standardError.Output());
     QTextStream err(&messageDevice);
     TQueuedOutput runLines(STDOUT_FILENO);
     int status = Run(arguments, out, err, &runLines);
     err.flush();
     runLines.Finish(TQueuedOutput::DefaultDrainTime);
-    messages.Finish(TQueuedOutput::DefaultDrainTime);
+    standardError.Finish(TQueuedOutput::DefaultDrainTime);
     if (const auto held = TSignalWatcher::HeldSignal(); held && status < status::SignalBase)
         status = signalStatus(*held);
     return status;

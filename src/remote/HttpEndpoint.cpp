@@ -160,7 +160,10 @@ void writeAndMaybeClose(QTcpSocket *socket, const THttpResponse &response, bool 
 
 // Qt HttpServer's own debug output prints whole requests, Authorization and
 // Cookie headers with them: it stays off whatever QT_LOGGING_RULES says, so
-// that no token reaches a log.
+// that no token reaches a log. Its warnings too: the only one a client can
+// bring about is the one Qt says of every WebSocket upgrade we refuse
+// ("WebSocket received but no slots connected…"), a line for each request
+// of anyone without a token.
 QLoggingCategory::CategoryFilter previousFilter = nullptr;
 
 void withoutServerDebug(QLoggingCategory *category)
@@ -172,6 +175,8 @@ void withoutServerDebug(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, false);
         category->setEnabled(QtInfoMsg, false);
     }
+    if (qstrcmp(category->categoryName(), "qt.httpserver") == 0)
+        category->setEnabled(QtWarningMsg, false);
 }
 
 void silenceServerDebug()

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int TokenBytes = 32; // 256 bits
 constexpr int ShortestToken = 32; // characters: 128 bits of hex
+constexpr int LongestToken = 256;
 constexpr mode_t OthersMask = S_IRWXG | S_IRWXO;
 
 QString systemError()
@@ -88,16 +89,35 @@ QString readToken(const QString &path, QByteArray &token)
         return u"Файл ключа «%1» принадлежит другому пользователю."_s.arg(path);
     if ((info.st_mode & OthersMask) != 0)
         return openToOthers(path);
-    char buffer[256];
-    const ssize_t size = ::read(fd.get(), buffer, sizeof(buffer));
-    token = QByteArray(buffer, size > 0 ? static_cast<qsizetype>(size) : 0).trimmed();
+    // Exactly one token, a line end after it or not: a file that holds more
+    // (a second line, a longer text, a file that is no token of ours) is
+    // not cut down to something that passes. One byte past the longest
+    // token and its CR LF tells that there is more.
+    constexpr qsizetype Room = LongestToken + 3;
+    char buffer[Room];
+    qsizetype size = 0;
+    while (size < Room) {
+        const ssize_t got = ::read(fd.get(), buffer + size, static_cast<std::size_t>(Room - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return u"Не могу прочитать файл ключа «%1»: %2"_s.arg(path, systemError());
+        if (got == 0)
+            break;
+        size += got;
+    }
+    token = QByteArray(buffer, size);
+    if (token.endsWith("\r\n"))
+        token.chop(2);
+    else if (token.endsWith('\n'))
+        token.chop(1);
     const bool plain = std::all_of(token.cbegin(), token.cend(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
     });
-    if (token.size() < ShortestToken || !plain) {
+    if (token.size() < ShortestToken || token.size() > LongestToken || !plain) {
         token.clear();
-        return u"Файл ключа «%1» повреждён: в нём должно быть не меньше 32 букв и цифр. "
-               u"Удалите его, и будет создан новый."_s.arg(path);
+        return u"Файл ключа «%1» повреждён: в нём должен быть один ключ в одной строке, от 32 до 256 латинских "
+               u"букв, цифр, «-» и «_». Удалите его, и будет создан новый."_s.arg(path);
     }
     return {};
 }

@@ -11,13 +11,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -312,17 +316,19 @@ struct StalledLiveRun {
     QProcess Process;
 
     // Starts it and waits until second 1 has been played: channel 1 off,
-    // channel 2 on (latch 0 holds 2).
-    bool StartToSecondOne(QProcess::ProcessChannel stalled)
+    // channel 2 on (latch 0 holds 2). The tokens of --serve are made in
+    // the folder.
+    bool StartToSecondOne(
+        QProcess::ProcessChannel stalled, const QStringList &more = {}, QProcessEnvironment extra = {})
     {
         const QString project = Folder.Write(u"chain.lpt"_s, ProjectBytes({{1, 0, 0, true}, {60, 1, 0, true}}));
-        QProcessEnvironment extra;
         extra.insert(u"INPOUT32_SIM_STATE"_s, State);
         extra.insert(u"INPOUT32_TRACE"_s, Trace);
+        extra.insert(u"XDG_CONFIG_HOME"_s, Folder.Path(u"config"_s));
         prepareProgram(Process, extra, stalled == QProcess::StandardOutput ? Fifo : QString());
         if (stalled == QProcess::StandardError)
             Process.setStandardErrorFile(Fifo);
-        Process.setArguments({u"--run"_s, project, u"--live"_s});
+        Process.setArguments(QStringList {u"--run"_s, project, u"--live"_s} + more);
         Process.start();
         if (!Process.waitForStarted(10000))
             return false;
@@ -480,6 +486,108 @@ TEST(ProgramSignals, ABurstKeepsTheLastLinesAndTheStatus)
         "inpout32: using simulated board (INPOUT32_PORT=sim); latch values in " + state.toUtf8()
             + "\nПрогон остановлен сигналом SIGTERM.\n");
     EXPECT_EQ(boardState(state), AllOffState);
+}
+
+// A port nobody listens on now, for --serve.
+quint16 freePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// A WebSocket upgrade of the event stream with no token, sent on its own
+// connection; not waited for.
+std::unique_ptr<QTcpSocket> sendUpgradeWithoutToken(quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(5000))
+        return socket;
+    socket->write("GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    socket->flush();
+    return socket;
+}
+
+// The status line of the server's answer to such an upgrade; empty when
+// none came within 5 s (the server's thread held up).
+QByteArray refusedUpgrade(quint16 port)
+{
+    const std::unique_ptr<QTcpSocket> socket = sendUpgradeWithoutToken(port);
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket->canReadLine() && waited.elapsed() < 5000 && socket->state() == QAbstractSocket::ConnectedState)
+        socket->waitForReadyRead(100);
+    return socket->canReadLine() ? socket->readLine().trimmed() : QByteArray();
+}
+
+constexpr int Upgrades = 200;
+
+// A live run served, its standard error a reader that stalls, hammered with
+// WebSocket upgrades by a client without a token: each is refused at once,
+// and SIGTERM amid a burst of them ends the run with every output off.
+// Qt's plugin loader may tell of the TLS plugins that serving loads: its
+// messages wait in the queue as the program's own do.
+class ServedWithAStalledStandardError : public ::testing::TestWithParam<const char *> { };
+
+TEST_P(ServedWithAStalledStandardError, UpgradesWithoutATokenHoldUpNotTheEnd)
+{
+    StalledLiveRun run;
+    const quint16 port = freePort();
+    QProcessEnvironment extra;
+    extra.insert(u"QT_DEBUG_PLUGINS"_s, QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(run.StartToSecondOne(QProcess::StandardError, {u"--serve"_s, QString::number(port)}, extra))
+        << "the run did not reach second 1";
+    for (int upgrade = 0; upgrade < Upgrades; ++upgrade)
+        ASSERT_EQ(refusedUpgrade(port), "HTTP/1.1 401 Unauthorized") << "upgrade " << upgrade;
+    std::vector<std::unique_ptr<QTcpSocket>> burst;
+    for (int upgrade = 0; upgrade < Upgrades; ++upgrade)
+        burst.push_back(sendUpgradeWithoutToken(port));
+    run.Process.terminate();
+    ASSERT_TRUE(endsWithin(run.Process, 5000)) << "the run did not end after SIGTERM";
+    run.ExpectEndedBySigtermAllOff();
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginLoader, ServedWithAStalledStandardError, ::testing::Values("0", "1"),
+    [](const auto &info) { return std::string(info.param[0] == '1' ? "Telling" : "Silent"); });
+
+// What a client without a token does is no line on standard error: a
+// journal's rate limit would drop the run's own lines among them.
+TEST(ProgramRun, UpgradesWithoutATokenWriteNothing)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"long.lpt"_s, ProjectBytes({{60, 0, 0, true}}));
+    const quint16 port = freePort();
+    QProcessEnvironment extra;
+    extra.insert(u"XDG_CONFIG_HOME"_s, folder.Path(u"config"_s));
+    // Serving loads Qt's TLS plugins, of which the loader would tell.
+    extra.insert(u"QT_DEBUG_PLUGINS"_s, u"0"_s);
+    QProcess process;
+    prepareProgram(process, extra, {});
+    process.setArguments({u"--run"_s, project, u"--serve"_s, QString::number(port)});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const QByteArray page = "Страница управления: http://127.0.0.1:" + QByteArray::number(port) + "/\n";
+    QByteArray err;
+    QElapsedTimer waited;
+    waited.start();
+    process.setReadChannel(QProcess::StandardError);
+    while (!err.contains(page) && waited.elapsed() < 10000) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains(page)) << err.toStdString();
+    for (int upgrade = 0; upgrade < Upgrades; ++upgrade)
+        ASSERT_EQ(refusedUpgrade(port), "HTTP/1.1 401 Unauthorized") << "upgrade " << upgrade;
+    process.terminate();
+    ASSERT_TRUE(endsWithin(process, 5000));
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    const QByteArray expected
+        = "inpout32: using simulated board (INPOUT32_PORT=sim)\n" + page + "Прогон остановлен сигналом SIGTERM.\n";
+    EXPECT_EQ(err.toStdString(), expected.toStdString());
 }
 
 } // namespace

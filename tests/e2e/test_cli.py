@@ -6,7 +6,7 @@ Qt's plugin loader reports on standard error whatever it loads
 our messages and the port library's line.
 
     test_cli.py check | build | run | live-signal | all-off
-    test_cli.py no-library | window-stderr-gone | window-no-display | stdin
+    test_cli.py no-library | window-stderr-gone | window-stderr-stalled | window-no-display | stdin
     test_cli.py run-jsonl | output-closed | output-full
     test_cli.py no-out32 LIBRARY    (a libinpout32.so without Out32)
 """
@@ -275,6 +275,89 @@ def window_stderr_gone(r):
     expect(process.wait(timeout=10), -signal.SIGTERM, "the end by SIGTERM outside a live run")
 
 
+def stalled_fifo(path):
+    """A FIFO whose buffer is full and whose reader never reads (a terminal
+    stopped by Ctrl+S): the writing end for a child, whose first write waits
+    for ever; the reading end, to keep open as long as the child runs."""
+    os.mkfifo(path, 0o600)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    filler = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(filler, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    try:
+        while True:
+            os.write(filler, b"x")
+    except BlockingIOError:
+        pass
+    os.close(filler)
+    return os.open(path, os.O_WRONLY), reader
+
+
+def upgrade_without_token(port):
+    """The status line of the answer to a WebSocket upgrade with no token."""
+    import socket
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(f"GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                  "Sec-WebSocket-Version: 13\r\n\r\n".encode())
+        answer = b""
+        while b"\r\n" not in answer:
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+        return answer.split(b"\r\n")[0].decode()
+
+
+def window_stderr_stalled(r):
+    """The window serving, its standard error a reader that never reads:
+    Qt's messages (the plugin loader's, QT_DEBUG_PLUGINS=1) and the
+    program's wait in the queue, so the window starts, switches the board
+    off, answers the page and refuses upgrades without a token at once, and
+    ends by SIGTERM."""
+    import http.client
+    import socket
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    project = harness.write_project(r.path("show.lpt"), [(30, 0, 0, True)])
+    writer, reader = stalled_fifo(r.path("stalled.fifo"))
+    env = dict(r.env, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=r.path("config"))
+    process = subprocess.Popen([harness.program_path(), project, "--serve", f"127.0.0.1:{port}"], env=env,
+                               cwd=r.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=writer,
+                               start_new_session=True, preexec_fn=_die_with_parent)
+    os.close(writer)
+    r.processes.append(process)
+    try:
+        token_path = r.path("config", "lpt-channels", "remote-control.token")
+        deadline = time.monotonic() + 20
+        status = None
+        while status != 200 and process.poll() is None and time.monotonic() < deadline:
+            try:
+                with open(token_path) as f:
+                    token = f.read().strip()
+                connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+                connection.request("GET", "/api/v1/status", headers={"Authorization": f"Bearer {token}"})
+                status = connection.getresponse().status
+                connection.close()
+            except (OSError, http.client.HTTPException):
+                pass
+            if status != 200:
+                time.sleep(0.05)
+        expect(status, 200, "the page's status, asked with the token")
+        check_latch_writes(read_trace(r.trace), all_off(), "start-up")
+        for upgrade in range(200):
+            expect(upgrade_without_token(port), "HTTP/1.1 401 Unauthorized", f"upgrade {upgrade}")
+        process.terminate()
+        expect(process.wait(timeout=10), -signal.SIGTERM, "the end by SIGTERM outside a live run")
+    finally:
+        os.close(reader)
+
+
 NO_DISPLAY = ("lpt-channels: окно не открывается: нет дисплея, или графический модуль Qt не запускается. "
               "Без окна работают команды --check, --build, --run, --all-off и --check-outputs (lpt-channels --help).\n")
 
@@ -308,6 +391,7 @@ CASES = {
     "output-closed": output_refused("closed"),
     "output-full": output_refused("full"),
     "window-stderr-gone": window_stderr_gone,
+    "window-stderr-stalled": window_stderr_stalled,
     "window-no-display": window_no_display,
 }
 

@@ -75,6 +75,53 @@ class TokenFileTest(unittest.TestCase):
                 self.assertIn(word, refused.exception.output)
                 self.assertNotIn("a" * 64, refused.exception.output)
 
+    def test_a_token_file_holds_exactly_one_token(self):
+        import tempfile
+        token = "0123456789abcdef" * 4
+        # (what the file holds, its bytes, the token it gives; None: refused)
+        cases = [
+            ("one token", token.encode(), token),
+            ("a token and a line end", token.encode() + b"\n", token),
+            ("a token and CR LF", token.encode() + b"\r\n", token),
+            ("the shortest", b"A-_z" * 8 + b"\n", "A-_z" * 8),
+            ("the longest", b"a" * 256 + b"\r\n", "a" * 256),
+            ("empty", b"", None),
+            ("a line end alone", b"\n", None),
+            ("too short", b"a" * 31 + b"\n", None),
+            ("one character too long", b"a" * 257 + b"\n", None),
+            ("10 MB", b"a" * (10 * 1024 * 1024), None),
+            ("10 MB in lines", (token.encode() + b"\n") * (10 * 1024 * 1024 // 65), None),
+            ("two lines", token.encode() + b"\n" + token.encode()[::-1] + b"\n", None),
+            ("a blank line after", token.encode() + b"\n\n", None),
+            ("a space before", b" " + token.encode() + b"\n", None),
+            ("a space after", token.encode() + b" \n", None),
+            ("a tab after", token.encode() + b"\t", None),
+            ("a CR alone after", token.encode() + b"\r", None),
+            ("a NUL after", token.encode() + b"\0", None),
+            ("binary", bytes(range(256)), None),
+            ("a letter not Latin", token.encode()[:-2] + "я".encode(), None),
+        ]
+        for what, data, accepted in cases:
+            with self.subTest(what):
+                folder = tempfile.mkdtemp(prefix="lpt-remote-")
+                path = os.path.join(prepare_folder(folder), "remote-control.token")
+                with open(path, "wb") as f:
+                    f.write(data)
+                os.chmod(path, 0o600)
+                if accepted is None:
+                    with self.assertRaises(Refused) as refused:
+                        Server(folder=folder).close()
+                    self.assertEqual(refused.exception.code, NO_SERVE)
+                    self.assertIn("remote-control.token» повреждён", refused.exception.output)
+                    self.assertNotIn(token, refused.exception.output)
+                    continue
+                server = Server(folder=folder)
+                self.addCleanup(server.close)
+                self.assertEqual(server.request("GET", "/api/v1/status", token=accepted)[0], 200)
+                # What was read is the token, not a part of what the file holds.
+                self.assertEqual(server.request("GET", "/api/v1/status", token=accepted[:-1])[0], 401)
+                server.close()
+
     def test_a_refused_server_listens_nowhere(self):
         import tempfile
         folder = tempfile.mkdtemp(prefix="lpt-remote-")
