@@ -94,8 +94,9 @@ TEST(ServeHosts, TheMachinesNameBeyondLoopbackOnly)
 {
     const QString machine = remote::HostNameOf(QSysInfo::machineHostName());
     ASSERT_FALSE(machine.isEmpty());
-    if (machine != u"localhost"_s)
+    if (machine != u"localhost"_s) {
         EXPECT_FALSE(remote::ServeHostNames(QHostAddress(u"127.0.0.1"_s), {}).contains(machine));
+    }
     const QStringList beyond = remote::ServeHostNames(QHostAddress(u"192.0.2.7"_s), {});
     EXPECT_TRUE(beyond.contains(machine));
     EXPECT_TRUE(beyond.contains(u"192.0.2.7"_s));

@@ -213,8 +213,9 @@ TEST_F(RemoteServingTest, LocalhostAndTheNamesOfServeHostAreServedAndNoOther)
         SCOPED_TRACE(host.toStdString());
         const auto [answered, body] = post(u"/api/v1/status"_s, "view", host);
         EXPECT_EQ(answered, status);
-        if (status == 421)
+        if (status == 421) {
             EXPECT_TRUE(body.value(u"error"_s).toString().contains(u"--serve-host"_s));
+        }
     }
 }
 
