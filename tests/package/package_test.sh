@@ -74,7 +74,8 @@ for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi
 done
 check "the package is called lpt-channels" test "$(dpkg-deb -f "$deb" Package)" = lpt-channels
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
-for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/libinpout32.so" /usr/share/lpt-channels/help.chm \
+for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/lpt-channels-window" \
+  "/usr/$libdir/lpt-channels/libinpout32.so" /usr/share/lpt-channels/help.chm \
   /usr/share/applications/lpt-channels.desktop /usr/share/mime/packages/lpt-channels.xml \
   /usr/share/icons/hicolor/scalable/apps/lpt-channels.svg /usr/share/man/man1/lpt-channels.1.gz \
   /usr/lib/systemd/user/lpt-channels-live.service /usr/lib/systemd/user/lpt-channels-all-off.service \
