@@ -76,6 +76,10 @@ check "the window names $help_from_window as its help folder" \
 for elf in "$program" "$window" "$library"; do
   check "stripped: ${elf#"$prefix"/}" test -z "$("$readelf" -S "$elf" | grep -E '\.debug_|\.symtab')"
 done
+# What only the Debian package holds stays out of a plain install.
+check "no lintian overrides in $datadir/lintian" test ! -e "$prefix/$datadir/lintian"
+check "no changelog.Debian.gz in $docdir" test ! -e "$prefix/$docdir/changelog.Debian.gz"
+check "the copyright file in $docdir" test -s "$prefix/$docdir/copyright"
 for example in pair chain siblings cycle wave-104; do
   check "example $docdir/examples/$example.lpt" test -s "$prefix/$docdir/examples/$example.lpt"
 done
