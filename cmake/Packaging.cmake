@@ -52,9 +52,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${LPT_PACKAGE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The private port library is found through the program's RUNPATH.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${LPT_PRIVATE_LIBDIR})
-# The window opens Qt's own dialogs in Russian from Qt's translations
-# (qtbase_ru.qm), which no library of ours links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# What no program links, so dpkg-shlibdeps cannot find: Qt's translations,
+# from which the window opens Qt's own dialogs in Russian (qtbase_ru.qm), and
+# libsystemd, which a run under systemd loads to tell the manager of itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # The window's help viewer; the program runs without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm")

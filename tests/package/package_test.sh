@@ -68,10 +68,11 @@ deb=$work/deb/lpt-channels_${version}-1_${arch}.deb
 check "cpack made $(basename "$deb")" test -s "$deb"
 [ -s "$deb" ] || exit 1
 
-# The control file: dependencies found by dpkg-shlibdeps (Qt, libsystemd
-# for sd_notify, hidapi for the USB relay boards, the C++ runtime), none left
-# to guess; and Qt's translations, which the window opens (qtbase_ru.qm: Qt's
-# own dialogs in Russian) and no library links.
+# The control file: dependencies found by dpkg-shlibdeps (Qt, hidapi for the
+# USB relay boards, the C++ runtime), none left to guess; and what no program
+# links: libsystemd, loaded for sd_notify under a manager, and Qt's
+# translations, which the window opens (qtbase_ru.qm: Qt's own dialogs in
+# Russian).
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0 qt6-translations-l10n; do
   check "Depends names $library" grep -qxF "$library" <<<"$depends"
