@@ -24,3 +24,13 @@ else()
 endif()
 # The program's relocations read-only and bound at start.
 target_link_options(lpt_common_config INTERFACE -Wl,-z,relro -Wl,-z,now)
+# The rest of what Debian's dpkg-buildflags gives a package build (with
+# hardening=+all): a canary in every function with an array or an address
+# taken, control-flow protection where the processor has it, and format
+# strings that cannot be data.
+include(CheckCXXCompilerFlag)
+target_compile_options(lpt_common_config INTERFACE -fstack-protector-strong -Wformat -Werror=format-security)
+check_cxx_compiler_flag(-fcf-protection LPT_HAS_CF_PROTECTION)
+if(LPT_HAS_CF_PROTECTION)
+  target_compile_options(lpt_common_config INTERFACE -fcf-protection)
+endif()

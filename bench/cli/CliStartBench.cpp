@@ -13,6 +13,7 @@
 //           its writes go nowhere (the runner's --build never writes the port),
 //           so the window's figure is a floor.
 // Prints min, median, p90 and max in milliseconds for both.
+#include "Figures.h"
 #include "app/Lpt.h"
 #include "app/Program.h"
 #include "platform/widgets/TListView.h"
@@ -64,14 +65,10 @@ int windowOnce(int argc, char **argv)
     return forms.MainForm->ListView2->Count() == Channels ? 0 : 1;
 }
 
-struct Figures {
-    std::vector<double> ms;
-    int failures = 0;
-};
-
-Figures timeRuns(int runs, const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
+benchfigures::Figures timeRuns(
+    int runs, const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
 {
-    Figures figures;
+    benchfigures::Figures figures;
     for (int i = 0; i < runs; ++i) {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -84,19 +81,9 @@ Figures timeRuns(int runs, const QString &program, const QStringList &arguments,
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             ++figures.failures;
-        figures.ms.push_back(ms);
+        figures.values.push_back(ms);
     }
     return figures;
-}
-
-void print(const char *name, Figures figures)
-{
-    std::sort(figures.ms.begin(), figures.ms.end());
-    const auto at = [&](double q) {
-        return figures.ms[static_cast<std::size_t>(q * static_cast<double>(figures.ms.size() - 1) + 0.5)];
-    };
-    std::printf("%-7s runs %3zu  min %7.1f  median %7.1f  p90 %7.1f  max %7.1f ms%s\n", name, figures.ms.size(),
-        figures.ms.front(), at(0.5), at(0.9), figures.ms.back(), figures.failures ? "  (some runs failed)" : "");
 }
 
 } // namespace
@@ -124,7 +111,8 @@ int main(int argc, char **argv)
     // One run of each first, so that neither pays for a cold page cache.
     timeRuns(1, QString::fromUtf8(LPT_PROGRAM_FILE), {u"--build"_s, project}, cli);
     timeRuns(1, QCoreApplication::applicationFilePath(), {u"--window-once"_s, project}, window);
-    print("cli", timeRuns(runs, QString::fromUtf8(LPT_PROGRAM_FILE), {u"--build"_s, project}, cli));
-    print("window", timeRuns(runs, QCoreApplication::applicationFilePath(), {u"--window-once"_s, project}, window));
+    benchfigures::print("cli", timeRuns(runs, QString::fromUtf8(LPT_PROGRAM_FILE), {u"--build"_s, project}, cli));
+    benchfigures::print(
+        "window", timeRuns(runs, QCoreApplication::applicationFilePath(), {u"--window-once"_s, project}, window));
     return 0;
 }

@@ -1,10 +1,25 @@
 #include "cli/Notify.h"
 
+#include <QtGlobal>
+
 #include <systemd/sd-daemon.h>
+
+#include <dlfcn.h>
 
 namespace cli::notify {
 
 namespace {
+
+// libsystemd is loaded only where a manager listens (NOTIFY_SOCKET): a run
+// from a terminal or a script maps none of it, nor what it pulls in.
+decltype(&sd_notify) loadedSdNotify()
+{
+    static const auto loaded = []() -> decltype(&sd_notify) {
+        void *library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<decltype(&sd_notify)>(::dlsym(library, "sd_notify")) : nullptr;
+    }();
+    return loaded;
+}
 
 std::function<void(const QByteArray &)> &sender()
 {
@@ -18,8 +33,9 @@ void send(const QByteArray &message)
 {
     if (sender())
         sender()(message);
-    else
-        sd_notify(0, message.constData());
+    else if (!qEnvironmentVariableIsEmpty("NOTIFY_SOCKET"))
+        if (const auto notify = loadedSdNotify())
+            notify(0, message.constData());
 }
 
 } // namespace

@@ -57,21 +57,29 @@ fi
 echo "ok   cmake --install --strip into $prefix"
 
 program=$prefix/$bindir/lpt-channels
+window=$prefix/$libdir/lpt-channels/lpt-channels-window
 library=$prefix/$libdir/lpt-channels/libinpout32.so
 check "program $bindir/lpt-channels is executable" test -x "$program"
+check "the window's program $libdir/lpt-channels/lpt-channels-window is executable" test -x "$window"
+check "nothing of ours but the command in $bindir" test "$(ls "$prefix/$bindir")" = lpt-channels
 check "port library in the private $libdir/lpt-channels/libinpout32.so" test -f "$library"
 check "nothing of ours in the public $libdir" test -z "$(find "$prefix/$libdir" -maxdepth 1 -type f)"
 if [ "$expect_help" = 1 ]; then
   check "help file $datadir/lpt-channels/help.chm" test -s "$prefix/$datadir/lpt-channels/help.chm"
   check "no help file in $bindir" test ! -e "$prefix/$bindir/help.chm"
 fi
-# The program looks for the installed help file from its own folder.
-check "the program names ../$datadir/lpt-channels as its help folder" \
-  grep -qaF "../$datadir/lpt-channels" "$program"
+# The window looks for the installed help file from its own folder.
+help_from_window=$(realpath -m --relative-to="$prefix/$libdir/lpt-channels" "$prefix/$datadir/lpt-channels")
+check "the window names $help_from_window as its help folder" \
+  grep -qaF "$help_from_window" "$window"
 # --strip: no debugging sections left in what was installed.
-for elf in "$program" "$library"; do
+for elf in "$program" "$window" "$library"; do
   check "stripped: ${elf#"$prefix"/}" test -z "$("$readelf" -S "$elf" | grep -E '\.debug_|\.symtab')"
 done
+# What only the Debian package holds stays out of a plain install.
+check "no lintian overrides in $datadir/lintian" test ! -e "$prefix/$datadir/lintian"
+check "no changelog.Debian.gz in $docdir" test ! -e "$prefix/$docdir/changelog.Debian.gz"
+check "the copyright file in $docdir" test -s "$prefix/$docdir/copyright"
 for example in pair chain siblings cycle wave-104; do
   check "example $docdir/examples/$example.lpt" test -s "$prefix/$docdir/examples/$example.lpt"
 done
@@ -139,6 +147,12 @@ runpath=$(printf '%s\n' "$dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\
 check "RUNPATH is \$ORIGIN/../$libdir/lpt-channels (found '$runpath')" test "$runpath" = "\$ORIGIN/../$libdir/lpt-channels"
 check "no RPATH entry" test -z "$(printf '%s\n' "$dynamic" | grep '(RPATH)')"
 check "nothing points into the build tree" test -z "$(printf '%s\n' "$dynamic" | grep -F "$(realpath "$build_dir")")"
+# The command's runner links nothing of the window: no display, no Qt GUI.
+check "the command needs no Qt Gui or Widgets" \
+  test -z "$(printf '%s\n' "$dynamic" | grep -E 'NEEDED.*libQt6(Gui|Widgets|OpenGL|Svg)')"
+window_dynamic=$("$readelf" -d "$window" 2>&1)
+window_runpath=$(printf '%s\n' "$window_dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')
+check "the window's RUNPATH is \$ORIGIN (found '$window_runpath')" test "$window_runpath" = '$ORIGIN'
 
 # The installed program, started from elsewhere with nothing on the library
 # path, must find libinpout32.so beside itself. Start-up writes every latch

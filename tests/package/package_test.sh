@@ -12,13 +12,15 @@
 # chooses that as root too.
 set -uo pipefail
 
-build_dir='' cpack=cpack version='' libdir=lib own_root=0
+build_dir='' cpack=cpack version='' libdir=lib own_root=0 maintainer='' homepage=''
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2 ;;
     --cpack) cpack=$2 ;;
     --version) version=$2 ;;
     --libdir) libdir=$2 ;;
+    --maintainer) maintainer=$2 ;;
+    --homepage) homepage=$2 ;;
     --root-of-its-own) own_root=1; shift; continue ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -66,15 +68,41 @@ deb=$work/deb/lpt-channels_${version}-1_${arch}.deb
 check "cpack made $(basename "$deb")" test -s "$deb"
 [ -s "$deb" ] || exit 1
 
-# The control file: dependencies found by dpkg-shlibdeps (Qt, libsystemd
-# for sd_notify, hidapi for the USB relay boards, the C++ runtime), none left to guess.
+# The control file: dependencies found by dpkg-shlibdeps (Qt, hidapi for the
+# USB relay boards, the C++ runtime), none left to guess; and what no program
+# links: libsystemd, loaded for sd_notify under a manager, and Qt's
+# translations, which the window opens (qtbase_ru.qm: Qt's own dialogs in
+# Russian).
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0 qt6-translations-l10n; do
   check "Depends names $library" grep -qxF "$library" <<<"$depends"
 done
 check "the package is called lpt-channels" test "$(dpkg-deb -f "$deb" Package)" = lpt-channels
+# Who made it and where to read of it: the build's settings.
+check "Maintainer is the build's LPT_PACKAGE_MAINTAINER" test "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer"
+check "Homepage is the build's LPT_PACKAGE_HOMEPAGE" test "$(dpkg-deb -f "$deb" Homepage)" = "$homepage"
+# No maintainer scripts: nothing to run, nothing to keep after dpkg -r.
+control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+check "the control part holds control and md5sums only (found: $control_files)" test "$control_files" = "control md5sums "
+
+# Built as Debian builds its packages (dpkg-buildflags): every program and
+# the port library with the stack protector's canary and control-flow
+# protection's landing pads, calls of known sizes checked.
+unpacked=$work/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+for elf in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/lpt-channels-window" "/usr/$libdir/lpt-channels/libinpout32.so"; do
+  check "$elf calls __stack_chk_fail (-fstack-protector-strong)" \
+    grep -q ' __stack_chk_fail' <<<"$(readelf --dyn-syms -W "$unpacked$elf" 2>/dev/null)"
+  if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    check "$elf has endbr64 landing pads (-fcf-protection)" \
+      test "$(objdump -d "$unpacked$elf" 2>/dev/null | grep -c endbr64)" -gt 100
+  fi
+done
+check "the port library's formatting is checked (_FORTIFY_SOURCE=2: __snprintf_chk)" \
+  grep -q ' __snprintf_chk' <<<"$(readelf --dyn-syms -W "$unpacked/usr/$libdir/lpt-channels/libinpout32.so" 2>/dev/null)"
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
-for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/libinpout32.so" /usr/share/lpt-channels/help.chm \
+for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/lpt-channels-window" \
+  "/usr/$libdir/lpt-channels/libinpout32.so" /usr/share/lpt-channels/help.chm \
   /usr/share/applications/lpt-channels.desktop /usr/share/mime/packages/lpt-channels.xml \
   /usr/share/icons/hicolor/scalable/apps/lpt-channels.svg /usr/share/man/man1/lpt-channels.1.gz \
   /usr/lib/systemd/user/lpt-channels-live.service /usr/lib/systemd/user/lpt-channels-all-off.service \
@@ -126,6 +154,9 @@ while IFS= read -r path; do
   [ -n "$path" ] && [ "$path" != / ] && [ -f "$root$path" ] && left+=("$path")
 done <<<"$listing"
 check "dpkg -r leaves none of the package's files (left: ${left[*]:-none})" test ${#left[@]} -eq 0
+removed_status=$(dpkg-query "${query_args[@]}" -W -f='${Status}' lpt-channels 2>/dev/null)
+check "dpkg -r leaves no record of it, no \"rc\" entry (found '$removed_status')" \
+  test -z "$(grep -v '^unknown ok not-installed$' <<<"$removed_status")"
 if [ "$root" = / ] && command -v update-mime-database >/dev/null; then
   check "the MIME database forgot *.lpt" test ! -e /usr/share/mime/application/x-lpt-project.xml
 fi
