@@ -176,6 +176,9 @@ bool TModbusServer::Start()
         u"--coils"_s, QString::number(m_options.Coils), u"--delay-ms"_s, QString::number(m_options.DelayMs)};
     if (m_options.Silent)
         arguments.append(u"--silent"_s);
+    if (m_options.CloseAfterAnswer)
+        arguments.append(u"--close-after-answer"_s);
+    arguments << u"--host"_s << m_options.Host;
     m_process = std::make_unique<TChild>(QString::fromUtf8(LPT_MODBUS_PYTHON), arguments);
     if (!m_process->Started())
         return false;

@@ -25,6 +25,8 @@ struct TServerOptions {
     int Coils = 64;
     int DelayMs = 0; // answers that come this much later
     bool Silent = false; // accepts connections, never answers
+    bool CloseAfterAnswer = false; // closes the connection after every answer
+    QString Host = QStringLiteral("127.0.0.1"); // "::1": on IPv6
 };
 
 class TModbusServer {

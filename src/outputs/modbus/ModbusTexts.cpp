@@ -71,9 +71,25 @@ QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeou
     }
 }
 
-QString ConnectionFailure(const QString &systemText)
+QString ConnectionFailure(const QString &reason)
 {
-    return systemText.isEmpty() ? u"нет соединения"_s : u"нет соединения ("_s + systemText + u')';
+    return reason.isEmpty() ? u"нет соединения"_s : u"нет соединения ("_s + reason + u')';
+}
+
+QString SocketFailure(QAbstractSocket::SocketError error, const QString &systemText)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ConnectionFailure(u"отвергнуто"_s);
+    case QAbstractSocket::HostNotFoundError:
+        return ConnectionFailure(u"имя не найдено"_s);
+    case QAbstractSocket::NetworkError:
+        return ConnectionFailure(u"сеть недоступна"_s);
+    case QAbstractSocket::RemoteHostClosedError:
+        return ConnectionFailure(u"модуль закрыл соединение"_s);
+    default:
+        return ConnectionFailure(systemText);
+    }
 }
 
 QString ConnectTimeout(std::chrono::milliseconds timeout)

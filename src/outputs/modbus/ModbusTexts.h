@@ -4,6 +4,7 @@
 #include "outputs/OutputsFile.h"
 #include "run/core/ChannelOutputs.h"
 
+#include <QAbstractSocket>
 #include <QString>
 
 #include <chrono>
@@ -17,8 +18,12 @@ namespace modbustext {
 QString ModuleName(const outputs::TOutputModule &module);
 // Why a finished request failed: "не ответил за 500 мс", "ответил ошибкой 2: ...".
 QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeout);
-// A connection that was refused or lost, with the system's own words.
-QString ConnectionFailure(const QString &systemText);
+// A connection that was refused or lost, with the reason: "нет соединения
+// (отвергнуто)", "нет соединения (имя не найдено)".
+QString ConnectionFailure(const QString &reason);
+// Why the client's socket failed, in our words where we know the error,
+// else in the system's.
+QString SocketFailure(QAbstractSocket::SocketError error, const QString &systemText);
 QString ConnectTimeout(std::chrono::milliseconds timeout);
 // An answer that is no answer to the request made.
 QString WrongAnswer();
