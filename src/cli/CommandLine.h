@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace cli {
@@ -24,6 +25,7 @@ struct TCommand {
     QString OutputsFile; // Run, AllOff: the relay modules that stand for the board
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
+    std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
 };
 
 struct TParsedCommandLine {

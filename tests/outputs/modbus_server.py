@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A Modbus TCP relay module for the tests: Debian's pymodbus server on 127.0.0.1.
 
-    modbus_server.py [--port N] [--coils N] [--delay-ms N] [--silent] [--close-after-answer] [--host ADDRESS]
+    modbus_server.py [--port N] [--coils N] [--delay-ms N] [--silent] [--close-after-answer] [--host ADDRESS] [--coils-on]
 
 --port 0 (the default) takes a free port. Once listening it prints
 "ready PORT". Then it answers on standard input, a line per command:
@@ -12,7 +12,8 @@
 --delay-ms answers every request that much later; --silent accepts
 connections and never answers at all (a module that hangs);
 --close-after-answer closes the connection after every answer, as some
-modules do; --host listens there (::1 for IPv6) instead. The server ends
+modules do; --host listens there (::1 for IPv6) instead; --coils-on starts
+with every coil on. The server ends
 when standard input closes, so a test that dies takes its servers with it.
 """
 import argparse
@@ -84,8 +85,8 @@ async def silent(host, port):
     await server.serve_forever()
 
 
-async def modbus(host, port, coils, delay, close_after):
-    block = ModbusSequentialDataBlock(0, [False] * coils)
+async def modbus(host, port, coils, delay, close_after, on):
+    block = ModbusSequentialDataBlock(0, [on] * coils)
     store = ModbusSlaveContext(co=block, zero_mode=True)
     context = ModbusServerContext(slaves=store, single=True)
     threading.Thread(target=serve_commands, args=(block,), daemon=True).start()
@@ -110,13 +111,14 @@ def main():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--close-after-answer", action="store_true")
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--coils-on", action="store_true")
     args = parser.parse_args()
     port = args.port or free_port(args.host)
     if args.silent:
         threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
         asyncio.run(silent(args.host, port))
     else:
-        asyncio.run(modbus(args.host, port, args.coils, args.delay_ms / 1000.0, args.close_after_answer))
+        asyncio.run(modbus(args.host, port, args.coils, args.delay_ms / 1000.0, args.close_after_answer, args.coils_on))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@
 #include "outputs/ModuleHost.h"
 #include "outputs/modbus/ModbusTexts.h"
 
-#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QModbusReply>
 #include <QModbusTcpClient>
@@ -69,24 +68,12 @@ TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t i
     // wishes' lock, and these handlers may take it.
     connect(
         m_client, &QModbusDevice::stateChanged, this, [this] { OnStateChanged(); }, Qt::QueuedConnection);
-    connect(
-        m_client, &QModbusDevice::errorOccurred, this,
-        [this](QModbusDevice::Error error) {
-            if (error == QModbusDevice::ConnectionError && m_lastError.isEmpty())
-                m_lastError = modbustext::ConnectionFailure(m_client->errorString());
-        },
-        Qt::QueuedConnection);
-    // The client's socket says why a connection failed as a code, not only
-    // in the system's English words.
-    if (auto *socket = m_client->findChild<QAbstractSocket *>()) {
-        connect(
-            socket, &QAbstractSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError error) {
-                if (m_lastError.isEmpty())
-                    m_lastError = modbustext::SocketFailure(error, m_client->errorString());
-            },
-            Qt::QueuedConnection);
-    }
+    // Direct: why a connection failed must be known before its end is
+    // taken, and these only note it.
+    connect(m_client, &QModbusDevice::errorOccurred, this, [this](QModbusDevice::Error error) {
+        if (error == QModbusDevice::ConnectionError && m_lastError.isEmpty())
+            m_lastError = modbustext::SocketFailure(m_client->errorString());
+    });
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(m_timings.ConnectTimeout);
     connect(&m_connectTimer, &QTimer::timeout, this, &TModbusModule::OnConnectTimeout);
@@ -146,7 +133,8 @@ void TModbusModule::Connect()
 void TModbusModule::Dial(const QString &address)
 {
     m_client->setConnectionParameter(QModbusDevice::NetworkAddressParameter, outputs::HostBeforePort(address));
-    if (!m_client->connectDevice()) {
+    const bool started = m_client->connectDevice();
+    if (!started) {
         m_lastError = modbustext::ConnectionFailure(m_client->errorString());
         OnConnectionLost();
     }

@@ -4,6 +4,9 @@
 
 #include <QModbusReply>
 
+#include <array>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace modbustext {
@@ -76,25 +79,29 @@ QString ConnectionFailure(const QString &reason)
     return reason.isEmpty() ? u"нет соединения"_s : u"нет соединения ("_s + reason + u')';
 }
 
-QString SocketFailure(QAbstractSocket::SocketError error, const QString &systemText)
+QString SocketFailure(const QString &systemText)
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return ConnectionFailure(u"отвергнуто"_s);
-    case QAbstractSocket::HostNotFoundError:
-        return ConnectionFailure(u"имя не найдено"_s);
-    case QAbstractSocket::NetworkError:
-        return ConnectionFailure(u"сеть недоступна"_s);
-    case QAbstractSocket::RemoteHostClosedError:
-        return ConnectionFailure(u"модуль закрыл соединение"_s);
-    default:
-        return ConnectionFailure(systemText);
-    }
+    static const std::array<std::pair<QLatin1StringView, QString>, 5> known {{
+        {"Connection refused"_L1, u"отвергнуто"_s},
+        {"Host not found"_L1, u"имя не найдено"_s},
+        {"Network unreachable"_L1, u"сеть недоступна"_s},
+        {"No route to host"_L1, u"узел недоступен"_s},
+        {"remote host closed"_L1, u"модуль закрыл соединение"_s},
+    }};
+    for (const auto &[words, reason] : known)
+        if (systemText.contains(words, Qt::CaseInsensitive))
+            return ConnectionFailure(reason);
+    return ConnectionFailure(systemText);
 }
 
 QString ConnectTimeout(std::chrono::milliseconds timeout)
 {
     return u"не ответил на соединение за "_s + outputs::SecondsText(timeout);
+}
+
+QString NotConfirmed(std::chrono::milliseconds bound)
+{
+    return u"не подтвердил запись за "_s + outputs::SecondsText(bound);
 }
 
 QString WrongAnswer()

@@ -4,7 +4,6 @@
 #include "outputs/OutputsFile.h"
 #include "run/core/ChannelOutputs.h"
 
-#include <QAbstractSocket>
 #include <QString>
 
 #include <chrono>
@@ -21,10 +20,12 @@ QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeou
 // A connection that was refused or lost, with the reason: "нет соединения
 // (отвергнуто)", "нет соединения (имя не найдено)".
 QString ConnectionFailure(const QString &reason);
-// Why the client's socket failed, in our words where we know the error,
-// else in the system's.
-QString SocketFailure(QAbstractSocket::SocketError error, const QString &systemText);
+// Why the client's connection failed, in our words where the system's
+// (Qt's socket error, in English) names a cause we know, else in its own.
+QString SocketFailure(const QString &systemText);
 QString ConnectTimeout(std::chrono::milliseconds timeout);
+// A module that did not confirm a write within `bound`, with no fault known.
+QString NotConfirmed(std::chrono::milliseconds bound);
 // An answer that is no answer to the request made.
 QString WrongAnswer();
 // The module has not been written for `span` (a live run ends with this).

@@ -22,6 +22,10 @@
 // The 104 outputs: bit n - 1 stands for channel n.
 using TOutputImage = std::bitset<MaxChannelNumber>;
 
+// "Не все выходы подтвердили выключение: Модуль «M» (…): нет соединения.",
+// the lead alone when no device is named.
+QString UnconfirmedText(const QString &lead, const QString &devices);
+
 // Channels 1..channelCount whose lamp is on.
 TOutputImage OutputImageOfLamps(const TChannelStates &states, int channelCount);
 
@@ -68,6 +72,10 @@ public:
     // Every ending: all outputs off, waiting at most `bound` in all. True
     // when every device confirmed.
     virtual bool SwitchOffAndWait(std::chrono::milliseconds bound) = 0;
+    // After a SwitchOffAndWait that returned false: every device that did
+    // not confirm, each named, with why where known. A kind that cannot
+    // tell which says its faults.
+    virtual QString UnconfirmedMessage() { return NoBoardMessage(); }
 
 signals:
     // A device could not be written (for networked and USB kinds: for three

@@ -253,9 +253,11 @@ TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
 {
     // No write of the run may come after the All off.
     m_outputs.EndFollowing();
-    TRunEnd end {reason, 0, {}, {}};
-    if (!m_outputs.SwitchOffAndWait(SwitchOffBound) && end.Message.isEmpty())
-        end.Message = u"Не все выходы подтвердили выключение."_s;
+    TRunEnd end {reason, 0, {}, {}, false};
+    if (!m_outputs.SwitchOffAndWait(SwitchOffBound)) {
+        end.Unconfirmed = true;
+        end.Message = UnconfirmedText(u"Не все выходы подтвердили выключение"_s, m_outputs.UnconfirmedMessage());
+    }
     for (int n = 1; n <= m_channelCount; ++n) {
         auto &lamp = m_lamps[static_cast<std::size_t>(n)];
         if (lamp == csOn) {
@@ -280,8 +282,9 @@ void TRunSession::End(TRunEndReason reason, int signalNumber, const QString &mes
         return;
     TRunEnd end = SwitchOffAll(reason);
     end.SignalNumber = signalNumber;
+    // The failure first, then what did not go off.
     if (!message.isEmpty())
-        end.Message = message;
+        end.Message = end.Message.isEmpty() ? message : message + u' ' + end.Message;
     Announce(end);
 }
 
