@@ -273,6 +273,11 @@ TProgram::TProgram(const QString &program, const QStringList &arguments)
 
 TProgram::~TProgram() = default;
 
+std::optional<QString> TProgram::ReadLine(int boundMs)
+{
+    return m_child->Started() ? m_child->ReadLine(boundMs) : std::nullopt;
+}
+
 TProgramOutcome TProgram::Finish(int boundMs)
 {
     TProgramOutcome outcome;

@@ -75,6 +75,8 @@ public:
     ~TProgram();
     TProgram(const TProgram &) = delete;
     TProgram &operator=(const TProgram &) = delete;
+    // Its next line of output within `boundMs`.
+    std::optional<QString> ReadLine(int boundMs);
     // Its end within `boundMs`, as RunProgram gives it.
     TProgramOutcome Finish(int boundMs);
 
