@@ -191,8 +191,8 @@ int allOff(const TCommand &command, QTextStream &err)
         return bound.Status();
     // Every module confirms, or the command names those that did not.
     if (bound.OnModules() && !switchedOffInTime(bound, command.Retry)) {
-        err << UnconfirmedText(u"Не все модули подтвердили выключение"_s, bound.Outputs().UnconfirmedMessage())
-            << Qt::endl;
+        const QString unconfirmed = bound.Outputs().UnconfirmedMessage();
+        err << (unconfirmed.isEmpty() ? u"Не все модули подтвердили выключение."_s : unconfirmed) << Qt::endl;
         if (const auto signalNumber = bound.Signal())
             return signalStatus(*signalNumber);
         return status::NoBoard;

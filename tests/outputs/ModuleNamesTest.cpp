@@ -1,5 +1,5 @@
 // A module named by a name, not an address, against a name server of the
-// test's own (fake_dns.py on 127.83.0.1 port 53, named in a resolv.conf
+// test's own (fake_dns.py on port 53 of a loopback address of its own, named in a resolv.conf
 // bind-mounted over /etc/resolv.conf in a mount namespace of the program's
 // own: the machine's is never touched). One name gets no answer at all, one
 // is answered "no such name": each is told as such, and neither holds up
@@ -24,7 +24,12 @@ namespace {
 
 namespace status = cli::status;
 
-constexpr const char *NameServer = "127.83.0.1";
+// Port 53 of a loopback address of this process's own: tests run side by side.
+QString nameServer()
+{
+    const auto pid = static_cast<unsigned>(::getpid());
+    return u"127.83.%1.%2"_s.arg((pid >> 8) & 0xFF).arg(std::max(1U, pid & 0xFF));
+}
 
 class ModuleNames : public ::testing::Test {
 protected:
@@ -36,7 +41,7 @@ protected:
         ASSERT_TRUE(m_good.Ready());
         ASSERT_EQ(m_dns.ReadLine(10000), u"ready"_s);
         m_resolvConf
-            = write(u"resolv.conf"_s, QByteArray("nameserver ") + NameServer + "\noptions timeout:5 attempts:2\n");
+            = write(u"resolv.conf"_s, "nameserver " + m_nameServer.toLatin1() + "\noptions timeout:5 attempts:2\n");
     }
 
     QString write(const QString &name, const QByteArray &bytes)
@@ -73,8 +78,8 @@ protected:
 
     QTemporaryDir m_dir;
     modbustest::TModbusServer m_good;
-    modbustest::TProgram m_dns {
-        QString::fromUtf8(LPT_MODBUS_PYTHON), {QString::fromUtf8(LPT_FAKE_DNS), QString::fromLatin1(NameServer)}};
+    QString m_nameServer = nameServer();
+    modbustest::TProgram m_dns {QString::fromUtf8(LPT_MODBUS_PYTHON), {QString::fromUtf8(LPT_FAKE_DNS), m_nameServer}};
     QString m_resolvConf;
 };
 
@@ -97,8 +102,8 @@ TEST_F(ModuleNames, AllOffAndALiveRunsStartKeepTheirBounds)
     const modbustest::TProgramOutcome allOff = run({u"--all-off"_s, u"--outputs"_s, modules}, elapsed);
     EXPECT_EQ(allOff.Status, status::NoBoard);
     EXPECT_EQ(QString::fromUtf8(allOff.Out),
-        u"Не все модули подтвердили выключение: Модуль «Slow» (relay1.example.lan:502): нет соединения (нет ответа "
-        u"от DNS); Модуль «Missing» (missing.example.lan:502): нет соединения (имя не найдено).\n"_s);
+        u"Модуль «Slow» (relay1.example.lan:502): нет соединения (нет ответа от DNS); Модуль «Missing» "
+        u"(missing.example.lan:502): нет соединения (имя не найдено)\n"_s);
     EXPECT_LT(elapsed, 2000 + 1000);
     EXPECT_EQ(m_good.Coils(0, 8), modbustest::Bits(8, {}));
 

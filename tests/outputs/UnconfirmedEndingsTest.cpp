@@ -62,7 +62,7 @@ TEST_F(UnconfirmedEndings, AllOffNamesEveryModuleThatDidNotConfirm)
     m_servers[2].Kill();
     const clitest::Outcome outcome = clitest::RunCli({u"--all-off"_s, u"--outputs"_s, modulesFile()});
     EXPECT_EQ(outcome.status, status::NoBoard);
-    EXPECT_EQ(outcome.err, u"Не все модули подтвердили выключение: "_s + refused(0) + u"; "_s + refused(2) + u".\n"_s);
+    EXPECT_EQ(outcome.err, refused(0) + u"; "_s + refused(2) + u"\n"_s);
     EXPECT_EQ(m_servers[1].Coils(0, 4), modbustest::Bits(4, {}));
 }
 

@@ -11,10 +11,3 @@ TOutputImage OutputImageOfLamps(const TChannelStates &states, int channelCount)
             image.set(static_cast<std::size_t>(channel - 1));
     return image;
 }
-
-QString UnconfirmedText(const QString &lead, const QString &devices)
-{
-    if (devices.isEmpty())
-        return lead + u'.';
-    return lead + QStringLiteral(": ") + devices + u'.';
-}

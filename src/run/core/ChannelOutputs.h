@@ -22,10 +22,6 @@
 // The 104 outputs: bit n - 1 stands for channel n.
 using TOutputImage = std::bitset<MaxChannelNumber>;
 
-// "Не все выходы подтвердили выключение: Модуль «M» (…): нет соединения.",
-// the lead alone when no device is named.
-QString UnconfirmedText(const QString &lead, const QString &devices);
-
 // Channels 1..channelCount whose lamp is on.
 TOutputImage OutputImageOfLamps(const TChannelStates &states, int channelCount);
 

@@ -256,7 +256,10 @@ TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
     TRunEnd end {reason, 0, {}, {}, false};
     if (!m_outputs.SwitchOffAndWait(SwitchOffBound)) {
         end.Unconfirmed = true;
-        end.Message = UnconfirmedText(u"Не все выходы подтвердили выключение"_s, m_outputs.UnconfirmedMessage());
+        // Every device that stayed on is named, where the outputs can tell.
+        const QString devices = m_outputs.UnconfirmedMessage();
+        end.Message = devices.isEmpty() ? u"Не все выходы подтвердили выключение."_s
+                                        : u"Не все выходы подтвердили выключение: "_s + devices + u'.';
     }
     for (int n = 1; n <= m_channelCount; ++n) {
         auto &lamp = m_lamps[static_cast<std::size_t>(n)];
