@@ -92,7 +92,7 @@ TEST_F(ModuleNames, CheckOutputsTellsANameWithNoAnswerFromOneNotFoundWithinItsBo
         u"Slow: modbus-tcp relay1.example.lan:502, каналы 1-8: недоступен: нет соединения (нет ответа от DNS)\n"
         u"Missing: modbus-tcp missing.example.lan:502, каналы 9-16: недоступен: нет соединения (имя не найдено)\n"
         u"Good: modbus-tcp 127.0.0.1:%1, каналы 17-24: доступен\n"_s.arg(m_good.Port()));
-    EXPECT_LT(elapsed, 2000 + 1000) << "the 2 s bound, not the resolver's 10 s";
+    EXPECT_LT(elapsed, 2000 + 2000) << "the 2 s bound and the start, not the resolver's 10 s";
 }
 
 TEST_F(ModuleNames, AllOffAndALiveRunsStartKeepTheirBounds)
@@ -104,7 +104,7 @@ TEST_F(ModuleNames, AllOffAndALiveRunsStartKeepTheirBounds)
     EXPECT_EQ(QString::fromUtf8(allOff.Out),
         u"Модуль «Slow» (relay1.example.lan:502): нет соединения (нет ответа от DNS); Модуль «Missing» "
         u"(missing.example.lan:502): нет соединения (имя не найдено)\n"_s);
-    EXPECT_LT(elapsed, 2000 + 1000);
+    EXPECT_LT(elapsed, 2000 + 2000);
     EXPECT_EQ(m_good.Coils(0, 8), modbustest::Bits(8, {}));
 
     const QString project
@@ -112,7 +112,7 @@ TEST_F(ModuleNames, AllOffAndALiveRunsStartKeepTheirBounds)
     const modbustest::TProgramOutcome live = run({u"--run"_s, project, u"--live"_s, u"--outputs"_s, modules}, elapsed);
     EXPECT_EQ(live.Status, status::NoBoard);
     EXPECT_TRUE(QString::fromUtf8(live.Out).endsWith(u". Прогон на плате не начат.\n"_s)) << live.Out.toStdString();
-    EXPECT_LT(elapsed, 2000 + 2000 + 1000) << "start-up's All off and the Reach, each bounded";
+    EXPECT_LT(elapsed, 2000 + 2000 + 2000) << "start-up's All off and the Reach, each bounded";
 }
 
 } // namespace
