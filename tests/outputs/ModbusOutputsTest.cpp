@@ -203,6 +203,8 @@ TEST(ModbusOutputs, AModuleThatClosesAfterEveryAnswerIsNoFault)
     ASSERT_TRUE(a.Ready());
     TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}}), modbustest::ShortTimings());
     TFailureLog failures(outputs);
+    // As a live run starts: All off, then Reach, then the faults so far.
+    outputs.AllOff();
     EXPECT_EQ(outputs.Reach(), QString());
     EXPECT_EQ(outputs.NoBoardMessage(), QString());
 
@@ -219,10 +221,10 @@ TEST(ModbusOutputs, AModuleThatClosesAfterEveryAnswerIsNoFault)
     EXPECT_TRUE(outputs.SwitchOffAndWait(2000ms));
     EXPECT_EQ(a.Coils(0, 8), Bits(8, {}));
     QThread::msleep(300);
-    // Eight wishes, each written at most twice: once, and once more after the close.
+    // Nine wishes and All off, each written at most twice: once, and once more after the close.
     const auto writes = a.Writes();
-    EXPECT_GE(writes.first, 8);
-    EXPECT_LE(writes.first, 16);
+    EXPECT_GE(writes.first, 9);
+    EXPECT_LE(writes.first, 18);
     EXPECT_TRUE(failures.Messages().isEmpty()) << failures.Messages().join(u'\n').toStdString();
 }
 
