@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,34 @@ TEST_F(UnconfirmedEndings, ARunsEndingNamesTheModuleThatDidNotConfirm)
     EXPECT_EQ(run.Outcome.status, status::SignalBase + SIGTERM);
     EXPECT_TRUE(run.Outcome.err.contains(u"Не все выходы подтвердили выключение: "_s + refused(1) + u"."_s))
         << run.Outcome.err.toStdString();
+}
+
+// A failure's ending names the failing module once, and after it every
+// other module that did not go off.
+TEST_F(UnconfirmedEndings, AFailuresEndingNamesTheOthersThatDidNotConfirm)
+{
+    const QString project = m_folder.Write(u"show.lpt"_s, clitest::ProjectBytes(outputstest::Chained));
+    const outputstest::TDrivenRun run = outputstest::RunDriven(
+        {u"--run"_s, project, u"--live"_s, u"--cycle"_s, u"--outputs"_s, modulesFile()},
+        [](const std::set<int> &) { return true; },
+        [this](const QStringList &printed) {
+            if (printed.size() < 2)
+                return false;
+            m_servers[1].Kill();
+            m_servers[2].Kill();
+            // The run goes on by the clock until the modules have failed long enough.
+            QTimer::singleShot(100, [] { mmtimer::advance(std::chrono::milliseconds(1000)); });
+            return true;
+        });
+    EXPECT_EQ(run.Outcome.status, status::NoBoard);
+    const QString err = run.Outcome.err;
+    const QString first = u"Модуль «Module %1» (127.0.0.1:%2) не принимает записи"_s;
+    const bool secondFailed = err.startsWith(first.arg(2).arg(m_servers[1].Port()));
+    const int other = secondFailed ? 2 : 1;
+    EXPECT_TRUE(secondFailed || err.startsWith(first.arg(3).arg(m_servers[2].Port()))) << err.toStdString();
+    EXPECT_TRUE(err.contains(u". Не все выходы подтвердили выключение: "_s + refused(other) + u".\n"_s))
+        << err.toStdString();
+    EXPECT_EQ(err.count(u"Module %1"_s.arg(secondFailed ? 2 : 3)), 1) << err.toStdString();
 }
 
 // The real program, as a unit's ExecStopPost runs it: the module is gone
