@@ -53,6 +53,21 @@ protected:
             .arg(m_servers[server].Port());
     }
 
+    // A live run on the driven clock; `whilePlaying` once two seconds are out.
+    outputstest::TDrivenRun runLive(const std::function<void()> &whilePlaying)
+    {
+        const QString project = m_folder.Write(u"show.lpt"_s, clitest::ProjectBytes(outputstest::Chained));
+        return outputstest::RunDriven(
+            {u"--run"_s, project, u"--live"_s, u"--cycle"_s, u"--outputs"_s, modulesFile()},
+            [](const std::set<int> &) { return true; },
+            [&](const QStringList &printed) {
+                if (printed.size() < 2)
+                    return false;
+                whilePlaying();
+                return true;
+            });
+    }
+
     TModbusServer m_servers[3];
     clitest::ProjectFolder m_folder;
 };
@@ -71,17 +86,10 @@ TEST_F(UnconfirmedEndings, AllOffNamesEveryModuleThatDidNotConfirm)
 // that stayed on as well.
 TEST_F(UnconfirmedEndings, ARunsEndingNamesTheModuleThatDidNotConfirm)
 {
-    const QString project = m_folder.Write(u"show.lpt"_s, clitest::ProjectBytes(outputstest::Chained));
-    const outputstest::TDrivenRun run = outputstest::RunDriven(
-        {u"--run"_s, project, u"--live"_s, u"--cycle"_s, u"--outputs"_s, modulesFile()},
-        [](const std::set<int> &) { return true; },
-        [this](const QStringList &printed) {
-            if (printed.size() < 2)
-                return false;
-            m_servers[1].Kill();
-            std::raise(SIGTERM);
-            return true;
-        });
+    const outputstest::TDrivenRun run = runLive([this] {
+        m_servers[1].Kill();
+        std::raise(SIGTERM);
+    });
     EXPECT_EQ(run.Outcome.status, status::SignalBase + SIGTERM);
     EXPECT_TRUE(run.Outcome.err.contains(u"Не все выходы подтвердили выключение: "_s + refused(1) + u"."_s))
         << run.Outcome.err.toStdString();
@@ -91,19 +99,12 @@ TEST_F(UnconfirmedEndings, ARunsEndingNamesTheModuleThatDidNotConfirm)
 // other module that did not go off.
 TEST_F(UnconfirmedEndings, AFailuresEndingNamesTheOthersThatDidNotConfirm)
 {
-    const QString project = m_folder.Write(u"show.lpt"_s, clitest::ProjectBytes(outputstest::Chained));
-    const outputstest::TDrivenRun run = outputstest::RunDriven(
-        {u"--run"_s, project, u"--live"_s, u"--cycle"_s, u"--outputs"_s, modulesFile()},
-        [](const std::set<int> &) { return true; },
-        [this](const QStringList &printed) {
-            if (printed.size() < 2)
-                return false;
-            m_servers[1].Kill();
-            m_servers[2].Kill();
-            // The run goes on by the clock until the modules have failed long enough.
-            QTimer::singleShot(100, [] { mmtimer::advance(std::chrono::milliseconds(1000)); });
-            return true;
-        });
+    const outputstest::TDrivenRun run = runLive([this] {
+        m_servers[1].Kill();
+        m_servers[2].Kill();
+        // The run goes on by the clock until the modules have failed long enough.
+        QTimer::singleShot(100, [] { mmtimer::advance(std::chrono::milliseconds(1000)); });
+    });
     EXPECT_EQ(run.Outcome.status, status::NoBoard);
     const QString err = run.Outcome.err;
     const QString first = u"Модуль «Module %1» (127.0.0.1:%2) не принимает записи"_s;
