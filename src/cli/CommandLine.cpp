@@ -5,6 +5,7 @@
 #include "remote/ServeHosts.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -45,7 +46,9 @@ const QString Quiet = u"quiet"_s;
 const QString Outputs = u"outputs"_s;
 const QString Serve = u"serve"_s;
 const QString ServeHost = u"serve-host"_s;
-const std::array<Modifier, 7> Modifiers {{
+const QString Retry = u"retry"_s;
+constexpr int LongestRetry = 86400; // a day
+const std::array<Modifier, 8> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -53,6 +56,7 @@ const std::array<Modifier, 7> Modifiers {{
     {Outputs, {TCommandKind::Run, TCommandKind::AllOff}, true},
     {Serve, {TCommandKind::Run}, true},
     {ServeHost, {TCommandKind::Run}, true},
+    {Retry, {TCommandKind::AllOff}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -121,6 +125,8 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
             error = u"после «--format» нужен вид: text, csv или json (для --run: text или jsonl)"_s;
         else if (option == Serve)
             error = u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s;
+        else if (option == Retry)
+            error = u"после «--retry» нужно число секунд"_s;
         else
             error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
         return std::nullopt;
@@ -239,6 +245,18 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
     command.Lines.Quiet = parser.isSet(Quiet);
+    if (parser.isSet(Retry)) {
+        const std::optional<QString> retry = singleValue(parser, Retry, error);
+        if (!retry)
+            return std::nullopt;
+        static const QRegularExpression digits(u"^[0-9]{1,6}$"_s);
+        if (!digits.match(*retry).hasMatch() || retry->toInt() > LongestRetry) {
+            error = u"неверное число секунд "_s + quoted(*retry)
+                + u" после «--retry»: нужно от 0 до %1"_s.arg(LongestRetry);
+            return std::nullopt;
+        }
+        command.Retry = std::chrono::seconds(retry->toInt());
+    }
     if (parser.isSet(Serve)) {
         const std::optional<QString> serve = singleValue(parser, Serve, error);
         if (!serve)
@@ -322,9 +340,11 @@ TParsedCommandLine ParseCommandLine(const QStringList &arguments)
         parser.addOption(command.TakesFile ? QCommandLineOption(command.Name, QString(), u"ФАЙЛ"_s)
                                            : QCommandLineOption(command.Name));
     for (const Modifier &modifier : Modifiers)
-        parser.addOption(modifier.TakesValue
-                ? QCommandLineOption(modifier.Name, QString(), modifier.Name == Serve ? u"ПОРТ"_s : u"ВИД"_s)
-                : QCommandLineOption(modifier.Name));
+        parser.addOption(modifier.TakesValue ? QCommandLineOption(modifier.Name, QString(),
+                             modifier.Name == Serve       ? u"ПОРТ"_s
+                                 : modifier.Name == Retry ? u"СЕКУНДЫ"_s
+                                                          : u"ВИД"_s)
+                                             : QCommandLineOption(modifier.Name));
 
     TParsedCommandLine parsed;
     // The parser's own texts are English; ours name the same faults in Russian.
@@ -384,7 +404,7 @@ QString HelpText()
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
            u"                     [--serve [АДРЕС:]ПОРТ]\n"
-           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
+           u"  lpt-channels --all-off [--outputs ФАЙЛ] [--retry СЕКУНДЫ]\n"
            u"  lpt-channels --check-outputs ФАЙЛ\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
@@ -423,6 +443,9 @@ QString HelpText()
            u"  --outputs ФАЙЛ  для --run и --all-off (и для окна): выходы не на плате порта,\n"
            u"                  а на релейных модулях и платах из файла выходов (Modbus TCP,\n"
            u"                  USB HID)\n"
+           u"  --retry СЕКУНДЫ для --all-off: модули и платы, не подтвердившие выключение,\n"
+           u"                  пробовать снова каждую секунду, пока не подтвердят или не\n"
+           u"                  выйдет время (по умолчанию 0: не пробовать)\n"
            u"  --serve [АДРЕС:]ПОРТ\n"
            u"                  для окна и для --run: страница и API управления прогоном на\n"
            u"                  http://АДРЕС:ПОРТ/ (по умолчанию и для localhost адрес\n"
@@ -464,8 +487,8 @@ QString HelpText()
            u"  10     в библиотеке порта нет функции записи\n"
            u"  11     --all-off или --run --live без платы: порт не найден или занят, выходы\n"
            u"         только имитируются (имитация по INPOUT32_PORT=sim ошибкой не считается),\n"
-           u"         или порт не принял записи; для --check-outputs: модуль или плата\n"
-           u"         недоступны\n"
+           u"         или порт не принял записи; модуль или плата не подтвердили выключение\n"
+           u"         (они названы); для --check-outputs: модуль или плата недоступны\n"
            u"  12     --serve: ключи доступа отклонены (файл или папка доступны другим,\n"
            u"         в файле не ровно один ключ) или адрес для страницы не открывается\n"
            u"  13     окно не открывается: нет дисплея\n"

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace cli {
@@ -25,6 +26,7 @@ struct TCommand {
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
     QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
+    std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
 };
 
 struct TParsedCommandLine {

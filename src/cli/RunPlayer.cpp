@@ -14,7 +14,8 @@ int statusOf(const TRunEnd &end)
     case TRunEndReason::PassEnded:
     case TRunEndReason::Stopped:
     case TRunEndReason::AllOff:
-        return status::Ok;
+        // An ending that left a device on is no success.
+        return end.Unconfirmed ? status::NoBoard : status::Ok;
     case TRunEndReason::Signal:
         return status::SignalBase + end.SignalNumber;
     case TRunEndReason::OutputsFailed:
@@ -70,7 +71,7 @@ void TRunPlayer::Ended(const TRunEnd &end) noexcept
     }
     try {
         if (m_ended)
-            m_ended(status, end.Reason == TRunEndReason::OutputsFailed ? end.Message : QString());
+            m_ended(status, end.Reason == TRunEndReason::OutputsFailed || end.Unconfirmed ? end.Message : QString());
     } catch (const std::exception &) { }
 }
 

@@ -168,6 +168,26 @@ std::optional<std::unique_ptr<TChannelOutputs>> modulesOf(const TCommand &comman
     return std::move(opened.Outputs);
 }
 
+// All off, and with --retry again each second, until every device
+// confirmed or the time is up; the modules keep trying between the tries
+// themselves. A signal ends the tries: a unit's stop that timed out.
+bool switchedOffInTime(BoundPort &bound, std::chrono::seconds retry)
+{
+    using TClock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds TryInterval {1000};
+    const auto deadline = TClock::now() + retry;
+    if (bound.Outputs().SwitchOffAndWait(TRunSession::SwitchOffBound))
+        return true;
+    for (;;) {
+        QCoreApplication::processEvents();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+        if (bound.Signal() || left <= std::chrono::milliseconds(0))
+            return false;
+        if (bound.Outputs().SwitchOffAndWait(std::min(TryInterval, left)))
+            return true;
+    }
+}
+
 int allOff(const TCommand &command, QTextStream &err)
 {
     int status = status::Ok;
@@ -177,10 +197,12 @@ int allOff(const TCommand &command, QTextStream &err)
     BoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
-    // Every module confirms, or the command says which did not.
-    if (bound.OnModules() && !bound.Outputs().SwitchOffAndWait(TRunSession::SwitchOffBound)) {
-        const QString fault = bound.Outputs().NoBoardMessage();
-        err << (fault.isEmpty() ? u"Не все модули подтвердили выключение."_s : fault) << Qt::endl;
+    // Every module confirms, or the command names those that did not.
+    if (bound.OnModules() && !switchedOffInTime(bound, command.Retry)) {
+        const QString unconfirmed = bound.Outputs().UnconfirmedMessage();
+        err << (unconfirmed.isEmpty() ? u"Не все модули подтвердили выключение."_s : unconfirmed) << Qt::endl;
+        if (const auto signalNumber = bound.Signal())
+            return signalStatus(*signalNumber);
         return status::NoBoard;
     }
     // A signal that came during the writes is taken now that they are done.

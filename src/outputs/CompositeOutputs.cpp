@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace outputs {
@@ -85,12 +87,22 @@ bool TCompositeOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
     const auto deadline = TClock::now() + bound;
     for (const auto &kind : m_kinds)
         kind->AllOff();
-    bool confirmed = true;
-    for (const auto &kind : m_kinds) {
+    m_confirmed.assign(m_kinds.size(), true);
+    for (std::size_t i = 0; i < m_kinds.size(); ++i) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
-        confirmed = kind->SwitchOffAndWait(std::max(left, std::chrono::milliseconds(0))) && confirmed;
+        m_confirmed[i] = m_kinds[i]->SwitchOffAndWait(std::max(left, std::chrono::milliseconds(0)));
     }
-    return confirmed;
+    return std::all_of(m_confirmed.begin(), m_confirmed.end(), [](bool confirmed) { return confirmed; });
+}
+
+QString TCompositeOutputs::UnconfirmedMessage()
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < m_kinds.size() && i < m_confirmed.size(); ++i)
+        if (!m_confirmed[i])
+            if (const QString part = m_kinds[i]->UnconfirmedMessage(); !part.isEmpty())
+                parts.append(part);
+    return parts.join(u"; "_s);
 }
 
 } // namespace outputs

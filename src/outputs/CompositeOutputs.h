@@ -26,11 +26,13 @@ public:
     // Every kind is told to go off first, then waited for: the bound is
     // the whole wait's, not each kind's one after another.
     bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
+    QString UnconfirmedMessage() override;
 
     const std::vector<std::unique_ptr<TChannelOutputs>> &Kinds() const { return m_kinds; }
 
 private:
     std::vector<std::unique_ptr<TChannelOutputs>> m_kinds;
+    std::vector<bool> m_confirmed; // each kind's latest SwitchOffAndWait
 };
 
 } // namespace outputs

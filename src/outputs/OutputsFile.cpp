@@ -1,6 +1,7 @@
 #include "outputs/OutputsFile.h"
 
 #include "channels/core/Channels.h"
+#include "outputs/ModuleHost.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/PrivateProfileFile.h"
@@ -87,9 +88,10 @@ TModuleSettings readModbusTcp(SectionReader &reader, const TChannelRange &channe
 {
     TModbusTcpSettings settings;
     const QString host = reader.Required(u"Host"_s, u"не указан адрес модуля (имя или IP-адрес)"_s);
-    if (host.contains(QRegularExpression(u"\\s"_s)))
-        reader.Fail(u"Host"_s, u"неверный адрес "_s + quoted(host));
-    settings.Host = host;
+    const THostParse parsed = ParseModuleHost(host);
+    if (!host.isEmpty() && !parsed.Fault.isEmpty())
+        reader.Fail(u"Host"_s, parsed.Fault);
+    settings.Host = parsed.Host;
     settings.Port = reader.Integer(u"Port"_s, TModbusTcpSettings::DefaultPort, 1, 65535);
     settings.Unit = reader.Integer(u"Unit"_s, TModbusTcpSettings::DefaultUnit, 0, 255);
     settings.FirstCoil = reader.Integer(u"FirstCoil"_s, 0, 0, LastCoilAddress);
@@ -278,7 +280,7 @@ QString TOutputModule::KindName() const
 QString TOutputModule::Address() const
 {
     if (const auto *modbus = std::get_if<TModbusTcpSettings>(&Settings))
-        return modbus->Host + u':' + QString::number(modbus->Port);
+        return HostBeforePort(modbus->Host) + u':' + QString::number(modbus->Port);
     return u"USB "_s + std::get<TUsbHidRelaySettings>(Settings).Serial;
 }
 

@@ -118,7 +118,7 @@ check "scheduled unit lib/systemd/user/lpt-channels-run@.service plays its insta
   "$program --run %E/lpt-channels/%i.lpt --live --quiet \$LPT_OUTPUT_OPTIONS"
 for unit in lpt-channels-live.service lpt-channels-run@.service; do
   check "$unit switches the run's outputs off after it" \
-    test "$(unit_lines $unit ExecStopPost)" = "$program --all-off \$LPT_OUTPUT_OPTIONS"
+    test "$(unit_lines $unit ExecStopPost)" = "$program --all-off --retry 30 \$LPT_OUTPUT_OPTIONS"
   check "$unit is Type=notify with a watchdog" \
     test "$(unit_lines $unit Type) $(unit_lines $unit WatchdogSec)" = "notify 10"
 done

@@ -163,4 +163,16 @@ TEST(CompositeOutputs, TheSwitchOffsBoundIsTheWholeWaits)
     EXPECT_LE(kinds.Second->BoundGiven, 50ms) << "what is left of the bound";
 }
 
+// Only the kinds that did not confirm are named; a kind that confirmed
+// says nothing of itself, whatever fault it knows.
+TEST(CompositeOutputs, OnlyTheKindsThatDidNotConfirmAreNamed)
+{
+    Kinds kinds = twoKinds();
+    kinds.First->Fault = u"Модуль «A»: нет соединения"_s;
+    kinds.Second->Fault = u"Плата «B»: не подключена"_s;
+    kinds.Second->SwitchOffTakes = 10s;
+    EXPECT_FALSE(kinds.Outputs->SwitchOffAndWait(50ms));
+    EXPECT_EQ(kinds.Outputs->UnconfirmedMessage(), u"Плата «B»: не подключена"_s);
+}
+
 } // namespace

@@ -34,6 +34,7 @@ struct ModuleAt {
     int Port;
     int FirstCoil;
     QString Channels;
+    QByteArray Host = "127.0.0.1";
 };
 
 std::vector<outputs::TOutputModule> modulesAt(const std::vector<ModuleAt> &modules)
@@ -41,9 +42,9 @@ std::vector<outputs::TOutputModule> modulesAt(const std::vector<ModuleAt> &modul
     QByteArray bytes;
     int number = 0;
     for (const ModuleAt &m : modules)
-        bytes += "[Module " + QByteArray::number(++number)
-            + "]\nKind=modbus-tcp\nHost=127.0.0.1\nPort=" + QByteArray::number(m.Port)
-            + "\nFirstCoil=" + QByteArray::number(m.FirstCoil) + "\nChannels=" + m.Channels.toUtf8() + "\n";
+        bytes += "[Module " + QByteArray::number(++number) + "]\nKind=modbus-tcp\nHost=" + m.Host
+            + "\nPort=" + QByteArray::number(m.Port) + "\nFirstCoil=" + QByteArray::number(m.FirstCoil)
+            + "\nChannels=" + m.Channels.toUtf8() + "\n";
     const outputs::TOutputsFile file = outputs::ReadOutputsBytes(u"modules.ini"_s, bytes);
     EXPECT_EQ(file.Outcome, outputs::TOutputsReadOutcome::Loaded) << file.Message.toStdString();
     return file.Modules;
@@ -189,6 +190,58 @@ TEST(ModbusOutputs, AModuleToldBetweenRunsIsToldAgainWhenARunFollows)
     ASSERT_TRUE(WaitFor([&] { return failures.Messages().size() == 2; }, 2000ms));
     outputs.EndFollowing();
     EXPECT_FALSE(outputs.SwitchOffAndWait(500ms));
+}
+
+// A module that closes the connection after every answer: each request
+// makes a connection of its own, a write it confirmed counts, and nothing
+// is a fault; nor is it written over and over.
+TEST(ModbusOutputs, AModuleThatClosesAfterEveryAnswerIsNoFault)
+{
+    TServerOptions closing;
+    closing.CloseAfterAnswer = true;
+    TModbusServer a(closing);
+    ASSERT_TRUE(a.Ready());
+    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s}}), modbustest::ShortTimings());
+    TFailureLog failures(outputs);
+    // As a live run starts: All off, then Reach, then the faults so far.
+    outputs.AllOff();
+    EXPECT_EQ(outputs.Reach(), QString());
+    EXPECT_EQ(outputs.NoBoardMessage(), QString());
+
+    outputs.BeginFollowing(ImageOf({1}));
+    for (int second = 2; second <= 8; ++second) {
+        outputs.Follow(ImageOf({second}));
+        ASSERT_TRUE(outputs.WaitWritten(2000ms)) << second;
+        EXPECT_EQ(a.Coils(0, 8), Bits(8, {second - 1})) << second;
+        // The close that follows the answer, and the write again it brings.
+        QThread::msleep(100);
+        EXPECT_EQ(outputs.NoBoardMessage(), QString()) << second;
+    }
+    outputs.EndFollowing();
+    EXPECT_TRUE(outputs.SwitchOffAndWait(2000ms));
+    EXPECT_EQ(a.Coils(0, 8), Bits(8, {}));
+    QThread::msleep(300);
+    // Nine wishes and All off, each written at most twice: once, and once more after the close.
+    const auto writes = a.Writes();
+    EXPECT_GE(writes.first, 9);
+    EXPECT_LE(writes.first, 18);
+    EXPECT_TRUE(failures.Messages().isEmpty()) << failures.Messages().join(u'\n').toStdString();
+}
+
+// Host=::1 as written, no brackets: the module on IPv6 loopback is reached
+// and written, not some other address made of the host and the port.
+TEST(ModbusOutputs, AModuleOnAnIpv6AddressWithoutBracketsIsReached)
+{
+    TServerOptions ipv6;
+    ipv6.Host = u"::1"_s;
+    TModbusServer a(ipv6);
+    ASSERT_TRUE(a.Ready());
+    TModbusOutputs outputs(modulesAt({{a.Port(), 0, u"1-8"_s, "::1"}}), modbustest::ShortTimings());
+    EXPECT_EQ(outputs.Reach(), QString());
+    outputs.SwitchChannel(3, true);
+    EXPECT_TRUE(coilsBecome(a, 0, Bits(8, {2})));
+    EXPECT_TRUE(outputs.SwitchOffAndWait(2000ms));
+    EXPECT_EQ(a.Coils(0, 8), Bits(8, {}));
 }
 
 struct FaultCase {

@@ -178,6 +178,11 @@ bool TModbusServer::Start()
         QString::number(m_options.DelayMs)};
     if (m_options.Silent)
         arguments.append(u"--silent"_s);
+    if (m_options.CloseAfterAnswer)
+        arguments.append(u"--close-after-answer"_s);
+    arguments << u"--host"_s << m_options.Host;
+    if (m_options.CoilsOn)
+        arguments.append(u"--coils-on"_s);
     m_process = std::make_unique<TChild>(QString::fromUtf8(LPT_MODBUS_PYTHON), arguments);
     if (!m_process->Started())
         return false;
@@ -229,12 +234,13 @@ void TModbusServer::Kill()
     m_process.reset();
 }
 
-bool TModbusServer::Restart()
+bool TModbusServer::Restart(bool coilsOn)
 {
     Kill();
     const int port = m_port;
     m_port = 0;
     m_options.Port = port;
+    m_options.CoilsOn = coilsOn;
     // The port may take a moment to be free again; a few tries, bounded.
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (Start())
@@ -260,12 +266,27 @@ TModbusTimings ShortTimings()
 
 TProgramOutcome RunProgram(const QString &program, const QStringList &arguments, int boundMs)
 {
+    return TProgram(program, arguments).Finish(boundMs);
+}
+
+TProgram::TProgram(const QString &program, const QStringList &arguments)
+    : m_child(std::make_unique<TChild>(program, arguments))
+{ }
+
+TProgram::~TProgram() = default;
+
+std::optional<QString> TProgram::ReadLine(int boundMs)
+{
+    return m_child->Started() ? m_child->ReadLine(boundMs) : std::nullopt;
+}
+
+TProgramOutcome TProgram::Finish(int boundMs)
+{
     TProgramOutcome outcome;
-    TChild child(program, arguments);
-    if (!child.Started())
+    if (!m_child->Started())
         return outcome;
-    const std::optional<QByteArray> out = child.ReadAll(boundMs);
-    outcome.Status = child.Wait(boundMs);
+    const std::optional<QByteArray> out = m_child->ReadAll(boundMs);
+    outcome.Status = m_child->Wait(boundMs);
     if (out)
         outcome.Out = *out;
     return outcome;

@@ -25,6 +25,9 @@ struct TServerOptions {
     int Coils = 64;
     int DelayMs = 0; // answers that come this much later
     bool Silent = false; // accepts connections, never answers
+    bool CloseAfterAnswer = false; // closes the connection after every answer
+    QString Host = QStringLiteral("127.0.0.1"); // "::1": on IPv6
+    bool CoilsOn = false; // starts with every coil on, as a module that kept its relays
 };
 
 class TModbusServer {
@@ -44,8 +47,9 @@ public:
     std::pair<int, int> Writes();
     // Killed at once (SIGKILL): the connection drops as when a module loses power.
     void Kill();
-    // Started again on the same port, coils all off as after a restart.
-    bool Restart();
+    // Started again on the same port, coils all off as after a restart
+    // (all on with `coilsOn`: a module that kept them through a partition).
+    bool Restart(bool coilsOn = false);
 
 private:
     bool Start();
@@ -63,6 +67,22 @@ struct TProgramOutcome {
 // Runs a program to its end (bounded), its standard output captured, its
 // standard error dropped.
 TProgramOutcome RunProgram(const QString &program, const QStringList &arguments, int boundMs);
+
+// A program started in the background, killed if it has not ended when this goes.
+class TProgram {
+public:
+    TProgram(const QString &program, const QStringList &arguments);
+    ~TProgram();
+    TProgram(const TProgram &) = delete;
+    TProgram &operator=(const TProgram &) = delete;
+    // Its next line of output within `boundMs`.
+    std::optional<QString> ReadLine(int boundMs);
+    // Its end within `boundMs`, as RunProgram gives it.
+    TProgramOutcome Finish(int boundMs);
+
+private:
+    std::unique_ptr<TChild> m_child;
+};
 
 // Timings short enough that a fault shows within a second, long enough for
 // a loaded machine's loopback: requests 300 ms, connect 500 ms, failure

@@ -2,6 +2,7 @@
 """A Modbus TCP relay module for the tests: Debian's pymodbus server on 127.0.0.1.
 
     modbus_server.py [--port N] [--coils N] [--delay-ms N] [--silent] [--commands] [--log FILE]
+                     [--close-after-answer] [--host ADDRESS] [--coils-on]
 
 --port 0 (the default) takes a free port. Once listening it prints
 "ready PORT". It runs until SIGTERM, SIGINT or SIGHUP, so it can be left
@@ -15,7 +16,10 @@ when standard input closes, so a test that dies takes its servers with it:
     writes  -> "writes F15 OTHER"  Write Multiple Coils requests served, other writes
 
 --delay-ms answers every request that much later; --silent accepts
-connections and never answers at all (a module that hangs).
+connections and never answers at all (a module that hangs);
+--close-after-answer closes the connection after every answer, as some
+modules do; --host listens there (::1 for IPv6) instead; --coils-on starts
+with every coil on.
 """
 import argparse
 import asyncio
@@ -33,13 +37,14 @@ WRITE_CODES = {5, 6, 15, 16, 22, 23}
 counts = {"f15": 0, "other": 0}
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
+def free_port(host):
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    with socket.socket(family, socket.SOCK_STREAM) as s:
+        s.bind((host, 0))
         return s.getsockname()[1]
 
 
-def handler_class(delay):
+def handler_class(delay, close_after):
     class Handler(ModbusConnectedRequestHandler):
         def execute(self, request, *addr):
             code = request.function_code
@@ -54,6 +59,11 @@ def handler_class(delay):
                 asyncio.get_event_loop().call_later(delay, lambda: super(Handler, self).send(message, *addr, **kwargs))
             else:
                 super().send(message, *addr, **kwargs)
+
+        def _send_(self, data, *addr):
+            super()._send_(data, *addr)
+            if close_after:
+                self.transport.close()
 
     return Handler
 
@@ -71,25 +81,29 @@ def serve_commands(block):
     os._exit(0)
 
 
-async def silent(port):
+async def silent(host, port):
     async def hold(reader, writer):
         while await reader.read(4096):
             pass
         writer.close()
 
-    server = await asyncio.start_server(hold, "127.0.0.1", port, reuse_address=True)
+    server = await asyncio.start_server(hold, host, port, reuse_address=True)
     print("ready %d" % port, flush=True)
     await server.serve_forever()
 
 
-async def modbus(port, coils, delay, commands):
-    block = ModbusSequentialDataBlock(0, [False] * coils)
+async def modbus(host, port, coils, delay, commands, close_after, on):
+    block = ModbusSequentialDataBlock(0, [on] * coils)
     store = ModbusSlaveContext(co=block, zero_mode=True)
     context = ModbusServerContext(slaves=store, single=True)
     if commands:
         threading.Thread(target=serve_commands, args=(block,), daemon=True).start()
     server = ModbusTcpServer(
-        context, address=("127.0.0.1", port), handler=handler_class(delay), allow_reuse_address=True, defer_start=False
+        context,
+        address=(host, port),
+        handler=handler_class(delay, close_after),
+        allow_reuse_address=True,
+        defer_start=False,
     )
     task = asyncio.ensure_future(server.serve_forever())
     await server.serving
@@ -105,6 +119,9 @@ def main():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--commands", action="store_true")
     parser.add_argument("--log")
+    parser.add_argument("--close-after-answer", action="store_true")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--coils-on", action="store_true")
     args = parser.parse_args()
     # Without a handler of its own, Python would print pymodbus's warnings
     # to the terminal the server was started from.
@@ -113,13 +130,14 @@ def main():
                         format="%(asctime)s %(levelname)s %(name)s: %(message)s")
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(number, lambda *_: os._exit(0))
-    port = args.port or free_port()
+    port = args.port or free_port(args.host)
     if args.silent:
         if args.commands:
             threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
-        asyncio.run(silent(port))
+        asyncio.run(silent(args.host, port))
     else:
-        asyncio.run(modbus(port, args.coils, args.delay_ms / 1000.0, args.commands))
+        asyncio.run(modbus(args.host, port, args.coils, args.delay_ms / 1000.0, args.commands,
+                           args.close_after_answer, args.coils_on))
 
 
 if __name__ == "__main__":

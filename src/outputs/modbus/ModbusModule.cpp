@@ -1,12 +1,17 @@
 #include "outputs/modbus/ModbusModule.h"
 
+#include "outputs/ModuleHost.h"
 #include "outputs/modbus/ModbusTexts.h"
 
+#include <QHostAddress>
 #include <QModbusReply>
 #include <QModbusTcpClient>
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
+
+#include <netdb.h>
 
 namespace {
 
@@ -53,23 +58,22 @@ TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t i
       m_index(index),
       m_wishes(wishes),
       m_timings(timings),
-      m_client(new QModbusTcpClient(this))
+      m_client(new QModbusTcpClient(this)),
+      m_lookup(this, [this](const modbuslookup::TLookupResult &result) { OnLookedUp(result); })
 {
-    const auto &settings = settingsOf(m_module);
-    m_client->setConnectionParameter(QModbusDevice::NetworkAddressParameter, settings.Host);
-    m_client->setConnectionParameter(QModbusDevice::NetworkPortParameter, settings.Port);
+    m_client->setConnectionParameter(QModbusDevice::NetworkPortParameter, settingsOf(m_module).Port);
     m_client->setTimeout(static_cast<int>(m_timings.RequestTimeout.count()));
     m_client->setNumberOfRetries(0);
     // Queued: the client may signal from inside a send made under the
     // wishes' lock, and these handlers may take it.
-    connect(m_client, &QModbusDevice::stateChanged, this, &TModbusModule::OnStateChanged, Qt::QueuedConnection);
     connect(
-        m_client, &QModbusDevice::errorOccurred, this,
-        [this](QModbusDevice::Error error) {
-            if (error == QModbusDevice::ConnectionError)
-                m_lastError = modbustext::ConnectionFailure(m_client->errorString());
-        },
-        Qt::QueuedConnection);
+        m_client, &QModbusDevice::stateChanged, this, [this] { OnStateChanged(); }, Qt::QueuedConnection);
+    // Direct: why a connection failed must be known before its end is
+    // taken, and these only note it.
+    connect(m_client, &QModbusDevice::errorOccurred, this, [this](QModbusDevice::Error error) {
+        if (error == QModbusDevice::ConnectionError && m_lastError.isEmpty())
+            m_lastError = modbustext::SocketFailure(m_client->errorString());
+    });
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(m_timings.ConnectTimeout);
     connect(&m_connectTimer, &QTimer::timeout, this, &TModbusModule::OnConnectTimeout);
@@ -93,10 +97,15 @@ void TModbusModule::Kick()
 {
     switch (m_client->state()) {
     case QModbusDevice::ConnectedState:
-        SendIfWanted();
+        if (m_made)
+            SendNext();
         break;
     case QModbusDevice::UnconnectedState:
-        if (Wanted() || !m_reachWaiters.empty())
+        if (m_made) {
+            OnConnectionLost(); // lost, and not yet taken: taken now
+            break;
+        }
+        if (!m_connecting && (Wanted() || !m_reachWaiters.empty()))
             Connect();
         break;
     default:
@@ -107,41 +116,114 @@ void TModbusModule::Kick()
 void TModbusModule::Connect()
 {
     m_lastError.clear();
-    if (!m_client->connectDevice()) {
+    m_connecting = true;
+    // One bound for the lookup and the connection together.
+    m_connectTimer.start();
+    const QString &host = settingsOf(m_module).Host;
+    if (QHostAddress literal; literal.setAddress(host)) {
+        Dial(host);
+    } else if (!m_address.isEmpty()) {
+        Dial(m_address);
+    } else {
+        m_resolving = true;
+        m_lookup.Start(host);
+    }
+}
+
+void TModbusModule::Dial(const QString &address)
+{
+    m_client->setConnectionParameter(QModbusDevice::NetworkAddressParameter, outputs::HostBeforePort(address));
+    const bool started = m_client->connectDevice();
+    if (!started) {
         m_lastError = modbustext::ConnectionFailure(m_client->errorString());
-        OnStateChanged(QModbusDevice::UnconnectedState);
+        OnConnectionLost();
+    }
+}
+
+void TModbusModule::OnLookedUp(const modbuslookup::TLookupResult &result)
+{
+    if (result.Reason.isEmpty())
+        m_address = result.Address; // kept for the next try, when this one gave up waiting
+    if (!m_resolving)
+        return;
+    m_resolving = false;
+    if (!result.Reason.isEmpty()) {
+        m_lastError = modbustext::ConnectionFailure(result.Reason);
+        OnConnectionLost();
         return;
     }
-    m_connectTimer.start();
+    Dial(m_address);
 }
 
 void TModbusModule::OnConnectTimeout()
 {
+    if (m_resolving) {
+        // The lookup goes on by itself; a later try takes its answer.
+        m_resolving = false;
+        m_lastError = modbustext::ConnectionFailure(modbuslookup::LookupFailure(EAI_AGAIN));
+        OnConnectionLost();
+        return;
+    }
     if (m_client->state() != QModbusDevice::ConnectingState)
         return;
     m_lastError = modbustext::ConnectTimeout(m_timings.ConnectTimeout);
     m_client->disconnectDevice();
 }
 
-void TModbusModule::OnStateChanged(QModbusDevice::State state)
+// The client's state as it is now, whatever the queued change said: changes
+// come late, and a newer connection may be under way already.
+void TModbusModule::OnStateChanged()
 {
-    if (state == QModbusDevice::ConnectedState) {
-        if (m_client->state() != QModbusDevice::ConnectedState)
-            return; // lost again before this was taken
+    switch (m_client->state()) {
+    case QModbusDevice::ConnectedState:
+        if (m_made)
+            return;
         m_connectTimer.stop();
-        // Whatever the module held before, it is written again at once: it
-        // may have restarted with every relay off.
-        m_written = 0;
-        if (!m_reachWaiters.empty())
-            ReadForReach();
-        SendIfWanted();
+        m_connecting = false;
+        m_made = true;
+        m_wroteOnConnection = false;
+        m_answered = false;
+        m_cutHere = false;
+        SendNext();
+        return;
+    case QModbusDevice::UnconnectedState:
+        if (m_made || m_connecting)
+            OnConnectionLost();
+        return;
+    default:
         return;
     }
-    if (state != QModbusDevice::UnconnectedState || m_client->state() != QModbusDevice::UnconnectedState)
+}
+
+void TModbusModule::OnConnectionLost()
+{
+    if (m_resolving)
         return;
     m_connectTimer.stop();
-    m_written = 0;
+    m_connecting = false;
+    const bool made = std::exchange(m_made, false);
+    // A module that restarted has every relay off: what it confirmed is
+    // written again, once, so that one that closes after every answer is
+    // not written over and over.
+    if (made && m_wroteOnConnection && m_written != m_rewritten) {
+        m_rewrite = true;
+        m_rewritten = m_written;
+    }
+    m_wroteOnConnection = false;
+    // A connection closed before any answer, with no request of ours cut,
+    // counts as one cut: a module that closes every connection at once is
+    // not dialled over and over without a fault.
+    if (made && !m_answered && !m_cutHere)
+        ++m_cuts;
+    if (!made)
+        m_address.clear(); // looked up again: the name may point elsewhere now
     const QString reason = m_lastError.isEmpty() ? modbustext::ConnectionFailure({}) : m_lastError;
+    m_lastError.clear();
+    if (made && m_cuts < 2) {
+        // Closed with no request lost, or one to send again: no fault.
+        Kick();
+        return;
+    }
     AnswerReach(reason);
     if (Wanted()) {
         NoteWriteFailure(reason);
@@ -149,12 +231,28 @@ void TModbusModule::OnStateChanged(QModbusDevice::State state)
     }
 }
 
+bool TModbusModule::Cut(const QModbusReply &reply)
+{
+    if (reply.error() != QModbusDevice::ReplyAbortedError && reply.error() != QModbusDevice::ConnectionError)
+        return false;
+    ++m_cuts;
+    m_cutHere = true;
+    return m_cuts < 2;
+}
+
+void TModbusModule::SendNext()
+{
+    SendIfWanted();
+    if (!m_write && !m_reachWaiters.empty())
+        ReadForReach();
+}
+
 void TModbusModule::SendIfWanted()
 {
-    if (m_write || m_client->state() != QModbusDevice::ConnectedState)
+    if (m_write || m_reading || m_client->state() != QModbusDevice::ConnectedState)
         return;
     const int unit = settingsOf(m_module).Unit;
-    const bool stood = m_wishes.SendNewest(m_written, [&](const TOutputImage &image, std::uint64_t serial) {
+    const bool stood = m_wishes.SendNewest(Held(), [&](const TOutputImage &image, std::uint64_t serial) {
         m_write = m_client->sendRawRequest(bankRequest(m_module, image), unit);
         m_sending = serial;
         return true;
@@ -180,9 +278,18 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
     m_write = nullptr;
     reply->deleteLater();
     if (reply->error() == QModbusDevice::NoError && answersBank(m_module, reply->rawResult())) {
+        m_cuts = 0;
+        m_answered = true;
         m_written = std::max(m_written, m_sending);
+        m_rewrite = false;
+        m_wroteOnConnection = true;
         NoteWritten();
-        SendIfWanted(); // a newer wish that came meanwhile
+        SendNext(); // a newer wish that came meanwhile, a Reach that waits
+        return;
+    }
+    // Sent again on a new connection: a close is no fault by itself.
+    if (Cut(*reply)) {
+        m_retryTimer.start();
         return;
     }
     NoteWriteFailure(reply->error() == QModbusDevice::NoError
@@ -195,21 +302,12 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
 void TModbusModule::Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
     m_reachWaiters.push_back(waiter);
-    switch (m_client->state()) {
-    case QModbusDevice::ConnectedState:
-        ReadForReach();
-        break;
-    case QModbusDevice::UnconnectedState:
-        Connect();
-        break;
-    default:
-        break;
-    }
+    Kick();
 }
 
 void TModbusModule::ReadForReach()
 {
-    if (m_reading)
+    if (m_reading || m_write || m_client->state() != QModbusDevice::ConnectedState)
         return;
     const QModbusDataUnit coils(
         QModbusDataUnit::Coils, settingsOf(m_module).FirstCoil, static_cast<quint16>(m_module.Channels.Count()));
@@ -229,8 +327,17 @@ void TModbusModule::OnReadFinished(QModbusReply *reply)
 {
     m_reading = false;
     reply->deleteLater();
-    AnswerReach(reply->error() == QModbusDevice::NoError ? QString()
-                                                         : modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
+    if (reply->error() == QModbusDevice::NoError) {
+        m_cuts = 0;
+        m_answered = true;
+        AnswerReach({});
+    } else if (Cut(*reply)) {
+        m_retryTimer.start(); // read again on a new connection
+        return;
+    } else {
+        AnswerReach(modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
+    }
+    SendIfWanted();
 }
 
 void TModbusModule::AnswerReach(const QString &reason)
@@ -242,7 +349,8 @@ void TModbusModule::AnswerReach(const QString &reason)
 
 void TModbusModule::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
-    if (m_written >= serial && !Wanted()) {
+    // A confirmed write counts, even when the connection closed after it.
+    if (m_written >= serial && !m_wishes.Wanted(m_written)) {
         waiter->Answer(m_index, {});
         return;
     }

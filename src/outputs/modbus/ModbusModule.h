@@ -12,7 +12,20 @@
 // when the connection is gone and writes as soon as it is back. A module
 // that has not been written for FailureSpan in a row reports Failed once,
 // until a write succeeds again.
+//
+// Some modules close the connection after every answer: a connection that
+// closes is no fault by itself, a write it confirmed counts, and the next
+// request makes a connection of its own. So that such a module does not
+// make every request twice, the module's requests go one at a time, and a
+// request cut by a close is sent again once on a new connection before it
+// counts as failed. A connection lost after a write is written again once
+// on the next, for a module that restarted has every relay off.
+//
+// A name is looked up off the modules' thread (ModbusLookup.h), within the
+// connection's bound; the address found is dialled until a connection
+// fails.
 #include "outputs/OutputsFile.h"
+#include "outputs/modbus/ModbusLookup.h"
 #include "outputs/modbus/ModbusShared.h"
 #include "outputs/modbus/ModbusTimings.h"
 
@@ -50,8 +63,13 @@ signals:
 
 private:
     void Connect();
-    void OnStateChanged(QModbusDevice::State state);
+    void Dial(const QString &address);
+    void OnLookedUp(const modbuslookup::TLookupResult &result);
+    void OnStateChanged();
+    void OnConnectionLost();
+    bool Cut(const QModbusReply &reply);
     void OnConnectTimeout();
+    void SendNext(); // the wish first, then a Reach's read
     void SendIfWanted();
     void OnWriteFinished(QModbusReply *reply);
     void ReadForReach();
@@ -60,7 +78,9 @@ private:
     void NoteWritten();
     void OnFailureSpanOver();
     void AnswerReach(const QString &reason);
-    bool Wanted() const { return m_wishes.Wanted(m_written); }
+    // What the module holds to our knowledge: nothing when it is to be written again.
+    std::uint64_t Held() const { return m_rewrite ? 0 : m_written; }
+    bool Wanted() const { return m_wishes.Wanted(Held()); }
 
     const outputs::TOutputModule m_module;
     const std::size_t m_index;
@@ -72,7 +92,18 @@ private:
     QTimer m_failureTimer; // from the first failure since the last good write
     QModbusReply *m_write = nullptr; // the write in flight
     std::uint64_t m_sending = 0; // the wish it carries
-    std::uint64_t m_written = 0; // the newest wish written since the connection was made
+    std::uint64_t m_written = 0; // the newest wish the module confirmed
+    std::uint64_t m_rewritten = 0; // the wish last written again after a lost connection
+    bool m_rewrite = false; // the connection was lost after m_written: write it again once
+    bool m_wroteOnConnection = false; // a write was confirmed on the connection now made
+    bool m_connecting = false; // a connection of ours is being looked up or made
+    bool m_made = false; // the client's connection was made (and its loss not yet taken)
+    bool m_resolving = false; // waiting for the name's lookup
+    int m_cuts = 0; // requests cut by a close since the last answer
+    bool m_answered = false; // a request was answered on the connection now made
+    bool m_cutHere = false; // a request was cut on it
+    QString m_address; // the name's address found, dialled until a connection fails
+    modbuslookup::THostLookup m_lookup;
     QString m_lastError; // why the connection was lost or not made
     QString m_failure; // why the latest write failed
     bool m_reported = false; // Failed was sent for this run of failures

@@ -149,18 +149,42 @@ bool TModbusOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
     const auto deadline = std::chrono::steady_clock::now() + std::min(bound, m_timings.SwitchOffBound);
     m_wishes.SetFollowing(false);
     m_wishes.Set({});
-    return WaitWrittenUntil(deadline);
+    m_unconfirmed.clear();
+    return WaitWrittenUntil(deadline, &m_unconfirmed);
+}
+
+QString TModbusOutputs::UnconfirmedMessage()
+{
+    return m_unconfirmed;
+}
+
+QString TModbusOutputs::Unanswered(const outputs::TOutputWaiter &waiter, std::chrono::milliseconds bound) const
+{
+    const auto answers = waiter.Answers();
+    const std::vector<QString> failures = m_wishes.Failures();
+    QStringList names;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i])
+            continue;
+        names.append(failures[i].isEmpty() ? modbustext::ModuleFault(m_config[i], modbustext::NotConfirmed(bound))
+                                           : failures[i]);
+    }
+    return names.join(u"; "_s);
 }
 
 bool TModbusOutputs::WaitWritten(std::chrono::milliseconds bound)
 {
-    return WaitWrittenUntil(std::chrono::steady_clock::now() + bound);
+    return WaitWrittenUntil(std::chrono::steady_clock::now() + bound, nullptr);
 }
 
-bool TModbusOutputs::WaitWrittenUntil(std::chrono::steady_clock::time_point deadline)
+bool TModbusOutputs::WaitWrittenUntil(std::chrono::steady_clock::time_point deadline, QString *unanswered)
 {
+    const auto start = std::chrono::steady_clock::now();
     const std::uint64_t serial = m_wishes.Newest();
     auto waiter = std::make_shared<outputs::TOutputWaiter>(m_config.size());
     ForEachModule([waiter, serial](TModbusModule &module) { module.ConfirmWhenWritten(serial, waiter); });
-    return waiter->WaitUntil(deadline);
+    const bool confirmed = waiter->WaitUntil(deadline);
+    if (!confirmed && unanswered)
+        *unanswered = Unanswered(*waiter, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start));
+    return confirmed;
 }

@@ -42,6 +42,7 @@ public:
     void Follow(const TOutputImage &image) override;
     void EndFollowing() override;
     bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
+    QString UnconfirmedMessage() override;
 
     // Reach, module by module in file order: empty when it answered, else why not.
     std::vector<QString> ReachEach();
@@ -55,7 +56,10 @@ private:
     template<typename Action> void ForEachModule(Action action);
     void RunThread(std::promise<void> &ready) noexcept;
     void KickAll();
-    bool WaitWrittenUntil(std::chrono::steady_clock::time_point deadline);
+    // `unanswered`, when given, is set to the modules that did not confirm.
+    bool WaitWrittenUntil(std::chrono::steady_clock::time_point deadline, QString *unanswered);
+    // Each module that did not answer `waiter`, named with its fault.
+    QString Unanswered(const outputs::TOutputWaiter &waiter, std::chrono::milliseconds bound) const;
 
     const std::vector<outputs::TOutputModule> m_config;
     const TModbusTimings m_timings;
@@ -64,4 +68,5 @@ private:
     std::thread m_thread; // the modules' thread
     QEventLoop *m_loop = nullptr; // its loop, ended by the destructor
     std::vector<TModbusModule *> m_modules; // used on m_thread only
+    QString m_unconfirmed; // the latest SwitchOffAndWait's modules that did not confirm
 };

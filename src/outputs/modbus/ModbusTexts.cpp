@@ -4,6 +4,9 @@
 
 #include <QModbusReply>
 
+#include <array>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace modbustext {
@@ -71,14 +74,34 @@ QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeou
     }
 }
 
-QString ConnectionFailure(const QString &systemText)
+QString ConnectionFailure(const QString &reason)
 {
-    return systemText.isEmpty() ? u"нет соединения"_s : u"нет соединения ("_s + systemText + u')';
+    return reason.isEmpty() ? u"нет соединения"_s : u"нет соединения ("_s + reason + u')';
+}
+
+QString SocketFailure(const QString &systemText)
+{
+    static const std::array<std::pair<QLatin1StringView, QString>, 5> known {{
+        {"Connection refused"_L1, u"отвергнуто"_s},
+        {"Host not found"_L1, u"имя не найдено"_s},
+        {"Network unreachable"_L1, u"сеть недоступна"_s},
+        {"No route to host"_L1, u"узел недоступен"_s},
+        {"remote host closed"_L1, u"модуль закрыл соединение"_s},
+    }};
+    for (const auto &[words, reason] : known)
+        if (systemText.contains(words, Qt::CaseInsensitive))
+            return ConnectionFailure(reason);
+    return ConnectionFailure(systemText);
 }
 
 QString ConnectTimeout(std::chrono::milliseconds timeout)
 {
     return u"не ответил на соединение за "_s + outputs::SecondsText(timeout);
+}
+
+QString NotConfirmed(std::chrono::milliseconds bound)
+{
+    return u"не подтвердил запись за "_s + outputs::SecondsText(bound);
 }
 
 QString WrongAnswer()

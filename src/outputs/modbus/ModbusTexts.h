@@ -17,9 +17,15 @@ namespace modbustext {
 QString ModuleName(const outputs::TOutputModule &module);
 // Why a finished request failed: "не ответил за 500 мс", "ответил ошибкой 2: ...".
 QString ReplyFailure(const QModbusReply &reply, std::chrono::milliseconds timeout);
-// A connection that was refused or lost, with the system's own words.
-QString ConnectionFailure(const QString &systemText);
+// A connection that was refused or lost, with the reason: "нет соединения
+// (отвергнуто)", "нет соединения (имя не найдено)".
+QString ConnectionFailure(const QString &reason);
+// Why the client's connection failed, in our words where the system's
+// (Qt's socket error, in English) names a cause we know, else in its own.
+QString SocketFailure(const QString &systemText);
 QString ConnectTimeout(std::chrono::milliseconds timeout);
+// A module that did not confirm a write within `bound`, with no fault known.
+QString NotConfirmed(std::chrono::milliseconds bound);
 // An answer that is no answer to the request made.
 QString WrongAnswer();
 // The module has not been written for `span` (a live run ends with this).

@@ -68,6 +68,10 @@ public:
     // Every ending: all outputs off, waiting at most `bound` in all. True
     // when every device confirmed.
     virtual bool SwitchOffAndWait(std::chrono::milliseconds bound) = 0;
+    // After a SwitchOffAndWait that returned false: every device that did
+    // not confirm, each named, with why where known. A kind that cannot
+    // tell which says its faults.
+    virtual QString UnconfirmedMessage() { return NoBoardMessage(); }
 
 signals:
     // A device could not be written (for networked and USB kinds: for three

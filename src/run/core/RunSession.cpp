@@ -249,13 +249,36 @@ void TRunSession::OnOutputsFailed(const QString &message)
     End(TRunEndReason::OutputsFailed, 0, message);
 }
 
+namespace {
+
+// Every device that stayed on is named, where the outputs can tell.
+QString unconfirmedText(const QString &devices)
+{
+    return devices.isEmpty() ? u"Не все выходы подтвердили выключение."_s
+                             : u"Не все выходы подтвердили выключение: "_s + devices + u'.';
+}
+
+// The devices ("Name: reason; ...") that `message` does not name already.
+QString devicesBeyond(const QString &devices, const QString &message)
+{
+    QStringList others;
+    for (const QString &device : devices.split(u"; "_s, Qt::SkipEmptyParts))
+        if (!message.contains(device.section(u": "_s, 0, 0)))
+            others.append(device);
+    return others.join(u"; "_s);
+}
+
+} // namespace
+
 TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
 {
     // No write of the run may come after the All off.
     m_outputs.EndFollowing();
-    TRunEnd end {reason, 0, {}, {}};
-    if (!m_outputs.SwitchOffAndWait(SwitchOffBound) && end.Message.isEmpty())
-        end.Message = u"Не все выходы подтвердили выключение."_s;
+    TRunEnd end {reason, 0, {}, {}, false};
+    if (!m_outputs.SwitchOffAndWait(SwitchOffBound)) {
+        end.Unconfirmed = true;
+        end.Message = unconfirmedText(m_outputs.UnconfirmedMessage());
+    }
     for (int n = 1; n <= m_channelCount; ++n) {
         auto &lamp = m_lamps[static_cast<std::size_t>(n)];
         if (lamp == csOn) {
@@ -280,8 +303,11 @@ void TRunSession::End(TRunEndReason reason, int signalNumber, const QString &mes
         return;
     TRunEnd end = SwitchOffAll(reason);
     end.SignalNumber = signalNumber;
-    if (!message.isEmpty())
-        end.Message = message;
+    // The failure names its device; what else did not go off follows it.
+    if (!message.isEmpty()) {
+        const QString others = end.Unconfirmed ? devicesBeyond(m_outputs.UnconfirmedMessage(), message) : QString();
+        end.Message = others.isEmpty() ? message : message + u' ' + unconfirmedText(others);
+    }
     Announce(end);
 }
 

@@ -43,8 +43,9 @@ enum class TRunEndReason {
 struct TRunEnd {
     TRunEndReason Reason = TRunEndReason::Stopped;
     int SignalNumber = 0; // Signal only
-    QString Message; // OutputsFailed and Failed
+    QString Message; // OutputsFailed and Failed; any ending whose switch-off was not confirmed
     std::vector<int> SwitchedOff; // the channels whose lamps the ending put out, in channel order
+    bool Unconfirmed = false; // not every device confirmed the switch-off
 };
 
 // Everything a front end that was not there from the start needs to show the run.
