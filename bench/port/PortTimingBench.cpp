@@ -11,9 +11,9 @@
 // from. The library is $LPT_BUILD_DIR/lib/libinpout32.so when LPT_BUILD_DIR
 // is set, else the one this build made.
 
+#include "outputs/latch/LatchPort.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Sleep.h"
-#include "run/core/LatchPort.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // switched by number, All off at once or through a live run's writer, what
 // an ending leaves, and the port session that binds, describes and releases
 // the library for the window and the runner alike.
-#include "run/core/LatchOutputs.h"
+#include "outputs/latch/LatchOutputs.h"
 #include "run/core/PortSession.h"
 
 #include "platform/DynamicLibrary.h"

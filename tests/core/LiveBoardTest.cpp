@@ -3,7 +3,7 @@
 // writes never interleave with anyone else's. The port is the recording
 // Out32, which checks every latch write against the protocol; a gate on the
 // pulses' pauses holds the writer in the middle of a latch where a test needs it.
-#include "run/core/LiveBoard.h"
+#include "outputs/latch/LiveBoard.h"
 
 #include "platform/Sleep.h"
 #include "support/PortRecorder.h"

@@ -19,7 +19,7 @@
 //
 // Exit status 0, or 1 with the reason on stderr.
 #include "inpout32.h"
-#include "run/core/LatchPort.h"
+#include "outputs/latch/LatchPort.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // Binding the port library as start-up does: "Inpout32" by name, then its
 // function "Out32". Each of the two failures has its own text, which the
 // caller shows its own way (a plain message box, a line on standard error).
-#include "run/core/LatchPort.h"
+#include "outputs/latch/LatchPort.h"
 
 #include <QString>
 

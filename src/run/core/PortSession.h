@@ -3,7 +3,7 @@
 // port library bound by name with its Out32 and its optional description,
 // the latch board's outputs on it, every output switched off at start-up,
 // and the library given back at the end.
-#include "run/core/LatchOutputs.h"
+#include "outputs/latch/LatchOutputs.h"
 #include "run/core/PortLibrary.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "run/core/LiveBoard.h"
+#include "outputs/latch/LiveBoard.h"
 
 TLiveBoard::TLiveBoard(TLatchPort &port) : m_port(port) { }
 

@@ -18,7 +18,7 @@
 // interleave with anyone else's. Lock order: the board's mutex, then the
 // port's (the writer reads the port's image while it chooses); the port never
 // calls back, so nothing takes them the other way round.
-#include "run/core/LatchPort.h"
+#include "outputs/latch/LatchPort.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -3,9 +3,9 @@
 // off go straight to the port; a live run's images go to the board's writer
 // thread (TLiveBoard), which brings the latches to the newest image in latch
 // order. Every latch write of either goes whole under the port's lock.
+#include "outputs/latch/LatchPort.h"
+#include "outputs/latch/LiveBoard.h"
 #include "run/core/ChannelOutputs.h"
-#include "run/core/LatchPort.h"
-#include "run/core/LiveBoard.h"
 #include "run/core/PortDescription.h"
 
 class TLatchOutputs final : public TChannelOutputs {

@@ -1,4 +1,4 @@
-#include "run/core/LatchPort.h"
+#include "outputs/latch/LatchPort.h"
 
 #include "platform/Sleep.h"
 

@@ -1,4 +1,4 @@
-#include "run/core/LatchOutputs.h"
+#include "outputs/latch/LatchOutputs.h"
 
 using namespace Qt::StringLiterals;
 
