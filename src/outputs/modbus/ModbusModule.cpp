@@ -362,14 +362,14 @@ void TModbusModule::NoteWriteFailure(const QString &reason)
 {
     m_failure = reason;
     m_wishes.SetFailure(m_index, modbustext::ModuleFault(m_module, reason));
-    if (!m_reported && !m_failureTimer.isActive())
+    if (!m_span.Told() && !m_failureTimer.isActive())
         m_failureTimer.start();
 }
 
 void TModbusModule::NoteWritten()
 {
     m_failureTimer.stop();
-    m_reported = false;
+    m_span.Written(outputs::TFailureSpan::TClock::now(), false);
     m_failure.clear();
     m_wishes.SetFailure(m_index, {});
     const auto confirmed = std::remove_if(m_confirmWaiters.begin(), m_confirmWaiters.end(), [this](const auto &entry) {
@@ -384,18 +384,16 @@ void TModbusModule::NoteWritten()
 void TModbusModule::TellFailureAgain()
 {
     // Told once, the module has not been written for the span already.
-    if (!m_reported)
-        return;
-    m_reported = false;
-    OnFailureSpanOver();
+    if (m_span.TellAgain())
+        OnFailureSpanOver();
 }
 
 void TModbusModule::OnFailureSpanOver()
 {
     // A fault that no wish waits on any more (the run ended, all off was
     // written since) is nobody's concern.
-    if (m_reported || !Wanted())
+    if (m_span.Told() || !Wanted())
         return;
-    m_reported = true;
+    m_span.Tell();
     emit Failed(modbustext::FailedMessage(m_module, m_timings.FailureSpan, m_failure));
 }

@@ -24,6 +24,7 @@
 // A name is looked up off the modules' thread (ModbusLookup.h), within the
 // connection's bound; the address found is dialled until a connection
 // fails.
+#include "outputs/FailureSpan.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/modbus/ModbusLookup.h"
 #include "outputs/modbus/ModbusShared.h"
@@ -106,7 +107,7 @@ private:
     modbuslookup::THostLookup m_lookup;
     QString m_lastError; // why the connection was lost or not made
     QString m_failure; // why the latest write failed
-    bool m_reported = false; // Failed was sent for this run of failures
+    outputs::TFailureSpan m_span; // whether Failed was sent for this run of failures; the timer keeps its time
     bool m_reading = false; // Reach's read in flight
     std::vector<std::shared_ptr<outputs::TOutputWaiter>> m_reachWaiters;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<outputs::TOutputWaiter>>> m_confirmWaiters;

@@ -9,7 +9,10 @@ using namespace Qt::StringLiterals;
 
 TModbusOutputs::TModbusOutputs(
     std::vector<outputs::TOutputModule> modules, const TModbusTimings &timings, QObject *parent)
-    : TChannelOutputs(parent), m_config(std::move(modules)), m_timings(timings), m_wishes(m_config.size())
+    : TDeviceOutputs(m_wishes, timings, parent),
+      m_config(std::move(modules)),
+      m_timings(timings),
+      m_wishes(m_config.size())
 {
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
@@ -67,7 +70,7 @@ template<typename Action> void TModbusOutputs::ForEachModule(Action action)
     });
 }
 
-void TModbusOutputs::KickAll()
+void TModbusOutputs::Kick()
 {
     ForEachModule([](TModbusModule &module) { module.Kick(); });
 }
@@ -95,67 +98,16 @@ std::vector<QString> TModbusOutputs::ReachEach()
 QString TModbusOutputs::Reach()
 {
     const std::vector<QString> reasons = ReachEach();
-    QStringList faults;
+    std::vector<QString> faults;
     for (std::size_t i = 0; i < reasons.size(); ++i)
         if (!reasons[i].isEmpty())
-            faults.append(modbustext::ModuleFault(m_config[i], reasons[i]));
-    return faults.join(u"; "_s);
+            faults.push_back(modbustext::ModuleFault(m_config[i], reasons[i]));
+    return JoinFaults(faults);
 }
 
-QString TModbusOutputs::NoBoardMessage()
+void TModbusOutputs::TellFailuresAgain()
 {
-    QStringList faults;
-    for (const QString &fault : m_wishes.Failures())
-        if (!fault.isEmpty())
-            faults.append(fault);
-    return faults.join(u"; "_s);
-}
-
-void TModbusOutputs::SwitchChannel(int channel, bool on)
-{
-    if (!IsChannelNumber(channel))
-        return;
-    m_wishes.SwitchChannel(channel, on);
-    KickAll();
-}
-
-void TModbusOutputs::AllOff()
-{
-    m_wishes.Set({});
-    KickAll();
-}
-
-void TModbusOutputs::BeginFollowing(const TOutputImage &image)
-{
-    m_wishes.SetFollowing(true);
-    m_wishes.Set(image);
     ForEachModule([](TModbusModule &module) { module.TellFailureAgain(); });
-    KickAll();
-}
-
-void TModbusOutputs::Follow(const TOutputImage &image)
-{
-    if (m_wishes.Follow(image))
-        KickAll();
-}
-
-void TModbusOutputs::EndFollowing()
-{
-    m_wishes.DropPending();
-}
-
-bool TModbusOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::min(bound, m_timings.SwitchOffBound);
-    m_wishes.SetFollowing(false);
-    m_wishes.Set({});
-    m_unconfirmed.clear();
-    return WaitWrittenUntil(deadline, &m_unconfirmed);
-}
-
-QString TModbusOutputs::UnconfirmedMessage()
-{
-    return m_unconfirmed;
 }
 
 QString TModbusOutputs::Unanswered(const outputs::TOutputWaiter &waiter, std::chrono::milliseconds bound) const
@@ -172,19 +124,16 @@ QString TModbusOutputs::Unanswered(const outputs::TOutputWaiter &waiter, std::ch
     return names.join(u"; "_s);
 }
 
-bool TModbusOutputs::WaitWritten(std::chrono::milliseconds bound)
+bool TModbusOutputs::WaitWrittenUntil(TClock::time_point deadline, std::optional<QString> *unanswered)
 {
-    return WaitWrittenUntil(std::chrono::steady_clock::now() + bound, nullptr);
-}
-
-bool TModbusOutputs::WaitWrittenUntil(std::chrono::steady_clock::time_point deadline, QString *unanswered)
-{
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TClock::now();
     const std::uint64_t serial = m_wishes.Newest();
     auto waiter = std::make_shared<outputs::TOutputWaiter>(m_config.size());
     ForEachModule([waiter, serial](TModbusModule &module) { module.ConfirmWhenWritten(serial, waiter); });
     const bool confirmed = waiter->WaitUntil(deadline);
-    if (!confirmed && unanswered)
-        *unanswered = Unanswered(*waiter, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start));
+    if (unanswered)
+        *unanswered = confirmed
+            ? QString()
+            : Unanswered(*waiter, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start));
     return confirmed;
 }

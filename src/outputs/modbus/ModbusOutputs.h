@@ -9,10 +9,10 @@
 // SwitchOffAndWait, which are bounded. Every Follow writes every module's
 // whole bank, changed or not, so that a module that restarted is brought
 // back within one second of the run; all modules are written in parallel.
+#include "outputs/DeviceOutputs.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/modbus/ModbusShared.h"
 #include "outputs/modbus/ModbusTimings.h"
-#include "run/core/ChannelOutputs.h"
 
 #include <future>
 #include <thread>
@@ -22,7 +22,7 @@
 class QEventLoop;
 class TModbusModule;
 
-class TModbusOutputs final : public TChannelOutputs {
+class TModbusOutputs final : public TDeviceOutputs {
     Q_OBJECT
 public:
     // `modules` are modbus-tcp modules only.
@@ -34,30 +34,18 @@ public:
 
     TOutputsDescription Description() const override;
     QString Reach() override;
-    // The faults of the modules whose latest write failed, each named.
-    QString NoBoardMessage() override;
-    void SwitchChannel(int channel, bool on) override;
-    void AllOff() override;
-    void BeginFollowing(const TOutputImage &image) override;
-    void Follow(const TOutputImage &image) override;
-    void EndFollowing() override;
-    bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
-    QString UnconfirmedMessage() override;
 
     // Reach, module by module in file order: empty when it answered, else why not.
     std::vector<QString> ReachEach();
     const std::vector<outputs::TOutputModule> &Modules() const { return m_config; }
-    // Waits at most `bound` until every module has written the newest wish
-    // (tests, benchmarks); true when all did.
-    bool WaitWritten(std::chrono::milliseconds bound);
 
 private:
+    void Kick() override;
+    void TellFailuresAgain() override;
+    bool WaitWrittenUntil(TClock::time_point deadline, std::optional<QString> *unanswered) override;
     // Runs `action` on every module, on the modules' thread; returns at once.
     template<typename Action> void ForEachModule(Action action);
     void RunThread(std::promise<void> &ready) noexcept;
-    void KickAll();
-    // `unanswered`, when given, is set to the modules that did not confirm.
-    bool WaitWrittenUntil(std::chrono::steady_clock::time_point deadline, QString *unanswered);
     // Each module that did not answer `waiter`, named with its fault.
     QString Unanswered(const outputs::TOutputWaiter &waiter, std::chrono::milliseconds bound) const;
 
@@ -68,5 +56,4 @@ private:
     std::thread m_thread; // the modules' thread
     QEventLoop *m_loop = nullptr; // its loop, ended by the destructor
     std::vector<TModbusModule *> m_modules; // used on m_thread only
-    QString m_unconfirmed; // the latest SwitchOffAndWait's modules that did not confirm
 };

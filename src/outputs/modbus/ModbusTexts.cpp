@@ -1,6 +1,7 @@
 #include "outputs/modbus/ModbusTexts.h"
 
 #include "outputs/Descriptions.h"
+#include "outputs/FailureSpan.h"
 
 #include <QModbusReply>
 
@@ -111,7 +112,7 @@ QString WrongAnswer()
 
 QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason)
 {
-    return leadingName(module) + u" не принимает записи уже "_s + outputs::SecondsText(span) + u": "_s + reason + u'.';
+    return outputs::FailedMessage(leadingName(module), span, reason);
 }
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)

@@ -213,11 +213,7 @@ void THidRelayBoards::Apply(std::size_t index, const TAttempt &attempt)
 void THidRelayBoards::NoteWritten(TSlot &slot)
 {
     slot.Failure.clear();
-    slot.Reported = false;
-    if (!m_wishes.Wanted(slot.Written))
-        slot.PendingSince.reset();
-    else
-        slot.PendingSince = TClock::now();
+    slot.Span.Written(TClock::now(), m_wishes.Wanted(slot.Written));
     const auto confirmed
         = std::remove_if(slot.ConfirmWaiters.begin(), slot.ConfirmWaiters.end(), [&](const auto &entry) {
               if (entry.first > slot.Written)
@@ -263,8 +259,8 @@ void THidRelayBoards::Kick()
         const std::lock_guard lock(m_mutex);
         const auto now = TClock::now();
         for (TSlot &slot : m_slots)
-            if (!slot.PendingSince && m_wishes.Wanted(slot.Written))
-                slot.PendingSince = now;
+            if (m_wishes.Wanted(slot.Written))
+                slot.Span.Start(now);
     }
     m_changed.notify_all();
 }
@@ -273,7 +269,7 @@ void THidRelayBoards::TellFailuresAgain()
 {
     const std::lock_guard lock(m_mutex);
     for (TSlot &slot : m_slots)
-        slot.Reported = false;
+        slot.Span.TellAgain();
 }
 
 std::vector<THidBoardReach> THidRelayBoards::ReachEach(TClock::time_point deadline)
@@ -327,14 +323,13 @@ std::vector<QString> THidRelayBoards::DueFailures()
         // A fault that no wish waits on any more (the run ended, all off was
         // written since) is nobody's concern.
         if (!m_wishes.Wanted(slot.Written)) {
-            slot.PendingSince.reset();
+            slot.Span.Drop();
             continue;
         }
-        if (!slot.PendingSince)
-            slot.PendingSince = now;
-        if (slot.Reported || now - *slot.PendingSince < m_timings.FailureSpan)
+        slot.Span.Start(now);
+        if (!slot.Span.Due(now, m_timings.FailureSpan))
             continue;
-        slot.Reported = true;
+        slot.Span.Tell();
         const QString reason = slot.Failure.isEmpty() ? hidtext::NotAnswering() : slot.Failure;
         messages.push_back(hidtext::FailedMessage(m_config[i], m_timings.FailureSpan, reason));
     }

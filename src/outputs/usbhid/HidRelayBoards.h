@@ -9,6 +9,7 @@
 // Everything here lives as long as the last thread that uses it: a thread
 // held in a call by a board that hangs when the outputs end keeps it, and
 // ends by itself once the call comes back.
+#include "outputs/FailureSpan.h"
 #include "outputs/OutputWishes.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/usbhid/HidDevices.h"
@@ -68,9 +69,8 @@ private:
         std::uint64_t Written = 0; // the newest wish written
         std::uint64_t Tried = 0; // the newest wish when the latest try failed
         QString Failure; // why the latest try failed; empty when it did not
-        std::optional<TClock::time_point> PendingSince; // a wish stands unwritten since
         TClock::time_point NextTry {};
-        bool Reported = false; // Failed was sent for this run of failures
+        outputs::TFailureSpan Span; // since a wish stands unwritten; whether Failed was sent for it
         bool TooManyChannels = false;
         bool Stopped = false; // the thread left its loop
         std::vector<std::shared_ptr<outputs::TOutputWaiter>> ReachWaiters;

@@ -6,9 +6,13 @@ using namespace Qt::StringLiterals;
 
 THidRelayOutputs::THidRelayOutputs(std::vector<outputs::TOutputModule> boards, const QString &fileName,
     std::shared_ptr<usbhid::THidDevices> devices, const THidRelayTimings &timings, QObject *parent)
-    : TChannelOutputs(parent),
-      m_timings(timings),
-      m_boards(std::make_shared<THidRelayBoards>(std::move(boards), fileName, std::move(devices), timings))
+    : THidRelayOutputs(
+        std::make_shared<THidRelayBoards>(std::move(boards), fileName, std::move(devices), timings), timings, parent)
+{ }
+
+THidRelayOutputs::THidRelayOutputs(
+    std::shared_ptr<THidRelayBoards> boards, const THidRelayTimings &timings, QObject *parent)
+    : TDeviceOutputs(boards->Wishes(), timings, parent), m_timings(timings), m_boards(std::move(boards))
 {
     const std::size_t count = m_boards->Boards().size();
     m_threads.reserve(count);
@@ -74,69 +78,29 @@ std::vector<THidBoardReach> THidRelayOutputs::ReachEach()
 QString THidRelayOutputs::Reach()
 {
     const std::vector<THidBoardReach> reaches = ReachEach();
-    QStringList faults;
+    std::vector<QString> faults;
     for (std::size_t i = 0; i < reaches.size(); ++i) {
         if (reaches[i].Reason.isEmpty())
             continue;
         // The range fault names the file, the section and the key itself.
-        faults.append(
+        faults.push_back(
             reaches[i].TooManyChannels ? reaches[i].Reason : hidtext::BoardFault(Boards()[i], reaches[i].Reason));
     }
-    return faults.join(u"; "_s);
+    return JoinFaults(faults);
 }
 
-QString THidRelayOutputs::NoBoardMessage()
+void THidRelayOutputs::Kick()
 {
-    QStringList faults;
-    for (const QString &fault : m_boards->Wishes().Failures())
-        if (!fault.isEmpty())
-            faults.append(fault);
-    return faults.join(u"; "_s);
-}
-
-void THidRelayOutputs::SwitchChannel(int channel, bool on)
-{
-    if (!IsChannelNumber(channel))
-        return;
-    m_boards->Wishes().SwitchChannel(channel, on);
     m_boards->Kick();
 }
 
-void THidRelayOutputs::AllOff()
+void THidRelayOutputs::TellFailuresAgain()
 {
-    m_boards->Wishes().Set({});
-    m_boards->Kick();
-}
-
-void THidRelayOutputs::BeginFollowing(const TOutputImage &image)
-{
-    m_boards->Wishes().SetFollowing(true);
-    m_boards->Wishes().Set(image);
     m_boards->TellFailuresAgain();
-    m_boards->Kick();
 }
 
-void THidRelayOutputs::Follow(const TOutputImage &image)
+// The boards' faults name them: UnconfirmedMessage gives those.
+bool THidRelayOutputs::WaitWrittenUntil(TClock::time_point deadline, std::optional<QString> * /*unanswered*/)
 {
-    if (m_boards->Wishes().Follow(image))
-        m_boards->Kick();
-}
-
-void THidRelayOutputs::EndFollowing()
-{
-    m_boards->Wishes().DropPending();
-}
-
-bool THidRelayOutputs::SwitchOffAndWait(std::chrono::milliseconds bound)
-{
-    const auto deadline = THidRelayBoards::TClock::now() + std::min(bound, m_timings.SwitchOffBound);
-    m_boards->Wishes().SetFollowing(false);
-    m_boards->Wishes().Set({});
-    m_boards->Kick();
     return m_boards->WaitWritten(deadline);
-}
-
-bool THidRelayOutputs::WaitWritten(std::chrono::milliseconds bound)
-{
-    return m_boards->WaitWritten(THidRelayBoards::TClock::now() + bound);
 }

@@ -10,11 +10,11 @@
 // lamps, so a board replugged or switched by someone else is brought back
 // within a second of the run. A board that is gone is looked for again by
 // its serial at every try, and written as soon as it is found.
+#include "outputs/DeviceOutputs.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/usbhid/HidDevices.h"
 #include "outputs/usbhid/HidRelayBoards.h"
 #include "outputs/usbhid/HidRelayTimings.h"
-#include "run/core/ChannelOutputs.h"
 
 #include <condition_variable>
 #include <memory>
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-class THidRelayOutputs final : public TChannelOutputs {
+class THidRelayOutputs final : public TDeviceOutputs {
     Q_OBJECT
 public:
     // `boards` are usb-hid-relay sections only, read from `fileName`.
@@ -34,23 +34,17 @@ public:
 
     TOutputsDescription Description() const override;
     QString Reach() override;
-    // The faults of the boards whose latest try failed, each named.
-    QString NoBoardMessage() override;
-    void SwitchChannel(int channel, bool on) override;
-    void AllOff() override;
-    void BeginFollowing(const TOutputImage &image) override;
-    void Follow(const TOutputImage &image) override;
-    void EndFollowing() override;
-    bool SwitchOffAndWait(std::chrono::milliseconds bound) override;
 
     // Reach, board by board in file order.
     std::vector<THidBoardReach> ReachEach();
     const std::vector<outputs::TOutputModule> &Boards() const { return m_boards->Boards(); }
-    // Waits at most `bound` until every board has written the newest wish
-    // (tests, benchmarks); true when all did.
-    bool WaitWritten(std::chrono::milliseconds bound);
 
 private:
+    // The boards made first: the base holds their wishes.
+    THidRelayOutputs(std::shared_ptr<THidRelayBoards> boards, const THidRelayTimings &timings, QObject *parent);
+    void Kick() override;
+    void TellFailuresAgain() override;
+    bool WaitWrittenUntil(TClock::time_point deadline, std::optional<QString> *unanswered) override;
     void Watch() noexcept;
 
     const THidRelayTimings m_timings;

@@ -1,6 +1,7 @@
 #include "outputs/usbhid/HidRelayTexts.h"
 
 #include "outputs/Descriptions.h"
+#include "outputs/FailureSpan.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,8 +61,7 @@ QString TooManyChannels(const QString &fileName, const outputs::TOutputModule &m
 
 QString FailedMessage(const outputs::TOutputModule &module, std::chrono::milliseconds span, const QString &reason)
 {
-    return outputs::Capitalized(BoardName(module)) + u" не принимает записи уже "_s + outputs::SecondsText(span)
-        + u": "_s + reason + u'.';
+    return outputs::FailedMessage(outputs::Capitalized(BoardName(module)), span, reason);
 }
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &boards)
