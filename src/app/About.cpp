@@ -2,6 +2,7 @@
 
 #include "app/Artwork.h"
 #include "app/Lpt.h"
+#include "app/OutputsTexts.h"
 #include "platform/widgets/Application.h"
 
 #include "BuildSettings.h"
@@ -216,8 +217,9 @@ void TMainForm::ItemAboutClick()
     // long as it is shown.
     TFormAbout about;
     const TOutputsDescription outputs = Session.Outputs().Description();
+    const QString text = windowtext::OutputsAboutText(outputs);
     const QString page = PageAddress();
     about.ShowPort(
-        page.isEmpty() ? outputs.AboutText : outputs.AboutText + u"\nСтраница управления: "_s + page, outputs.Details);
+        page.isEmpty() ? text : text + u"\nСтраница управления: "_s + page, windowtext::OutputsDetails(outputs));
     about.ShowModal();
 }

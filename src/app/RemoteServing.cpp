@@ -3,6 +3,7 @@
 // gives it, and only while that button or item is enabled; the caption and
 // About say that the page is served, and a menu item copies its address.
 #include "app/Lpt.h"
+#include "app/OutputsTexts.h"
 
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
@@ -137,7 +138,7 @@ QString TMainForm::PageAddress() const
 
 QString TMainForm::CaptionText()
 {
-    const QString caption = Session.Outputs().Description().Caption;
+    const QString caption = windowtext::OutputsCaption(Session.Outputs().Description());
     const QString page = PageAddress();
     if (page.isEmpty())
         return m_pageNotServed ? caption + u" — страница управления не открыта"_s : caption;

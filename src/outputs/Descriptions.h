@@ -12,18 +12,12 @@
 
 namespace outputs {
 
-// How a kind names itself and its devices.
-struct TKindNames {
-    QString Kind; // "Modbus TCP"
-    QString Panel; // panel 2's word: "Modbus"
-    QString One, Few, Many; // "модуль", "модуля", "модулей"
-};
-
-// `detail` is a device's line in the About line's tooltip.
-TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOutputModule> &devices,
+// `names` is how the kind names itself and its devices (its Devices are
+// filled here); `detail` is what more there is to say of a device.
+TOutputsDescription DescribeKind(TOutputsKind names, const std::vector<TOutputModule> &devices,
     const std::function<QString(const TOutputModule &)> &detail);
 
-// Several kinds at once: each kind's words in turn.
+// Several kinds at once: each kind in turn.
 TOutputsDescription MergeDescriptions(const std::vector<TOutputsDescription> &kinds);
 
 // "3 с", "0.6 с": a span as the messages give it.

@@ -2,6 +2,7 @@
 // session one command. While a run is going or paused, the commands that
 // edit the project, rebuild the timetable or switch single outputs are off.
 #include "app/Lpt.h"
+#include "app/OutputsTexts.h"
 
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/MessageBox.h"
@@ -50,7 +51,7 @@ void TMainForm::ButRunClick()
         SetCommand(ButStop, ItemStop, true);
         SetCommand(ButRun, ItemRun, false);
         SetStatus(1, RunModeText(false));
-        SetStatus(2, Session.Outputs().Description().RunPanelText);
+        SetStatus(2, windowtext::RunPanelText(Session.Outputs().Description()));
         SetStatus(3, u"0"_s);
         StatusBar1->Repaint();
         DrawGrid1->Repaint();

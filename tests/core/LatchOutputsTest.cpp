@@ -4,6 +4,7 @@
 // an ending leaves, and the port session that binds, describes and releases
 // the library for the window and the runner alike.
 #include "outputs/latch/LatchOutputs.h"
+#include "app/OutputsTexts.h"
 #include "run/core/PortSession.h"
 
 #include "platform/DynamicLibrary.h"
@@ -166,9 +167,9 @@ TEST_F(LatchOutputsTest, DescribesTheRealPortAsTheWindowAndTheRunnerShowIt)
 {
     const TOutputsDescription description = outputs.Description();
     EXPECT_EQ(description.Kind, u"LPT"_s);
-    EXPECT_EQ(description.Caption, u"Управление каналами"_s);
-    EXPECT_EQ(description.AboutText, u"Порт: LPT 1 (0x378)"_s);
-    EXPECT_EQ(description.RunPanelText, u"LPT 1: 0x378"_s);
+    EXPECT_EQ(windowtext::OutputsCaption(description), u"Управление каналами"_s);
+    EXPECT_EQ(windowtext::OutputsAboutText(description), u"Порт: LPT 1 (0x378)"_s);
+    EXPECT_EQ(windowtext::RunPanelText(description), u"LPT 1: 0x378"_s);
     EXPECT_FALSE(description.Simulated);
     EXPECT_TRUE(outputs.NoBoardMessage().isEmpty());
     EXPECT_TRUE(outputs.Reach().isEmpty());

@@ -39,7 +39,7 @@ public:
     };
     std::vector<AtSwitchOff> atSwitchOff;
 
-    TOutputsDescription Description() const override { return {u"test"_s, {}, {}, {}, {}, u"test"_s, true}; }
+    TOutputsDescription Description() const override { return {u"test"_s, {}, {}, true}; }
     QString Reach() override { return {}; }
     QString NoBoardMessage() override { return {}; }
     void SwitchChannel(int channel, bool on) override

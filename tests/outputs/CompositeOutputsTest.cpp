@@ -2,6 +2,7 @@
 // each kind; their texts and faults are told together; the switch-off's
 // bound is the whole wait's. The kinds are recording stand-ins.
 #include "outputs/CompositeOutputs.h"
+#include "app/OutputsTexts.h"
 #include "outputs/OutputsTestSupport.h"
 
 #include <QElapsedTimer>
@@ -65,15 +66,16 @@ public:
     }
 };
 
-TOutputsDescription described(const QString &kind, const QString &panel, const QString &about, bool simulated = false)
+// A kind of `devices` named "name (address)", the first with a detail.
+TOutputsDescription described(
+    TOutputsKind kind, const std::vector<std::pair<QString, QString>> &devices, bool simulated = false)
 {
     TOutputsDescription d;
-    d.Kind = kind;
-    d.Summary = kind + u", 1"_s;
-    d.Caption = simulated ? u"Управление каналами (симуляция)"_s : u"Управление каналами"_s;
-    d.AboutText = u"Выходы: "_s + about;
-    d.Details = kind + u" details"_s;
-    d.RunPanelText = panel;
+    d.Kind = kind.Kind;
+    d.Summary = kind.Kind + u", 1"_s;
+    for (const auto &[name, address] : devices)
+        kind.Devices.push_back({name, address, u"1-8"_s, kind.Devices.empty() ? kind.Kind + u" details"_s : QString()});
+    d.Kinds.push_back(std::move(kind));
     d.Simulated = simulated;
     return d;
 }
@@ -89,8 +91,10 @@ Kinds twoKinds()
     auto first = std::make_unique<TRecordingKind>();
     auto second = std::make_unique<TRecordingKind>();
     Kinds kinds {first.get(), second.get(), nullptr};
-    first->Described = described(u"Modbus TCP"_s, u"Modbus: 1 модуль"_s, u"Modbus TCP, 1 модуль: M (h:502)"_s);
-    second->Described = described(u"USB HID"_s, u"USB: 2 платы"_s, u"USB HID, 2 платы: A (USB AAAAA), B (USB BBBBB)"_s);
+    first->Described
+        = described({u"Modbus TCP"_s, u"Modbus"_s, u"модуль"_s, u"модуля"_s, u"модулей"_s}, {{u"M"_s, u"h:502"_s}});
+    second->Described = described({u"USB HID"_s, u"USB"_s, u"плата"_s, u"платы"_s, u"плат"_s},
+        {{u"A"_s, u"USB AAAAA"_s}, {u"B"_s, u"USB BBBBB"_s}});
     std::vector<std::unique_ptr<TChannelOutputs>> all;
     all.push_back(std::move(first));
     all.push_back(std::move(second));
@@ -120,12 +124,12 @@ TEST(CompositeOutputs, TellsTheKindsTogether)
     Kinds kinds = twoKinds();
     const TOutputsDescription d = kinds.Outputs->Description();
     EXPECT_EQ(d.Kind, u"Modbus TCP + USB HID"_s);
-    EXPECT_EQ(d.RunPanelText, u"Modbus: 1 модуль, USB: 2 платы"_s);
-    EXPECT_EQ(
-        d.AboutText, u"Выходы: Modbus TCP, 1 модуль: M (h:502); USB HID, 2 платы: A (USB AAAAA), B (USB BBBBB)"_s);
+    EXPECT_EQ(windowtext::RunPanelText(d), u"Modbus: 1 модуль, USB: 2 платы"_s);
+    EXPECT_EQ(windowtext::OutputsAboutText(d),
+        u"Выходы: Modbus TCP, 1 модуль: M (h:502); USB HID, 2 платы: A (USB AAAAA), B (USB BBBBB)"_s);
     EXPECT_EQ(d.Summary, u"Modbus TCP, 1; USB HID, 1"_s);
-    EXPECT_EQ(d.Details, u"Modbus TCP details\nUSB HID details"_s);
-    EXPECT_EQ(d.Caption, u"Управление каналами"_s);
+    EXPECT_EQ(windowtext::OutputsDetails(d), u"Modbus TCP details\nUSB HID details"_s);
+    EXPECT_EQ(windowtext::OutputsCaption(d), u"Управление каналами"_s);
     EXPECT_FALSE(d.Simulated);
 
     EXPECT_EQ(kinds.Outputs->Reach(), QString());
@@ -143,10 +147,10 @@ TEST(CompositeOutputs, TellsTheKindsTogether)
 TEST(CompositeOutputs, ASimulatedKindIsShown)
 {
     Kinds kinds = twoKinds();
-    kinds.First->Described = described(u"LPT"_s, u"LPT"_s, u"LPT"_s, true);
+    kinds.First->Described = described({u"LPT"_s}, {{u"LPT 1"_s, u"0x378"_s}}, true);
     const TOutputsDescription d = kinds.Outputs->Description();
     EXPECT_TRUE(d.Simulated);
-    EXPECT_EQ(d.Caption, u"Управление каналами (симуляция)"_s);
+    EXPECT_EQ(windowtext::OutputsCaption(d), u"Управление каналами — имитация платы"_s);
 }
 
 // Every kind is already switching off while the first is waited for: a

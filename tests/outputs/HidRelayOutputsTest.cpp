@@ -4,6 +4,7 @@
 // or that hang. Timings are shortened so that a fault shows within a
 // fraction of a second; the waits are bounded.
 #include "outputs/usbhid/HidRelayOutputs.h"
+#include "app/OutputsTexts.h"
 #include "outputs/FakeHidBoards.h"
 #include "outputs/OutputsTestSupport.h"
 
@@ -126,12 +127,12 @@ TEST_F(HidRelayOutputs, SwitchingByHandWritesAtOnceAndDescribesTheBoards)
 
     const TOutputsDescription description = outputs->Description();
     EXPECT_EQ(description.Kind, u"USB HID"_s);
-    EXPECT_EQ(description.RunPanelText, u"USB: 3 платы"_s);
-    EXPECT_EQ(description.Caption, u"Управление каналами"_s);
+    EXPECT_EQ(windowtext::RunPanelText(description), u"USB: 3 платы"_s);
+    EXPECT_EQ(windowtext::OutputsCaption(description), u"Управление каналами"_s);
     EXPECT_FALSE(description.Simulated);
-    EXPECT_EQ(description.AboutText,
+    EXPECT_EQ(windowtext::OutputsAboutText(description),
         u"Выходы: USB HID, 3 платы: Board 1 (USB AAAAA), Board 2 (USB BBBBB), Board 3 (USB CCCCC)"_s);
-    EXPECT_EQ(description.Details,
+    EXPECT_EQ(windowtext::OutputsDetails(description),
         u"Board 1: USB AAAAA, каналы 1-8\nBoard 2: USB BBBBB, каналы 9-12\nBoard 3: USB CCCCC, каналы 21-28"_s);
 }
 

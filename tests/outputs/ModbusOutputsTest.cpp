@@ -5,6 +5,7 @@
 // answers too late, one that refuses the addresses, one that never answers.
 // Timings are shortened where a fault would otherwise take seconds to show.
 #include "outputs/modbus/ModbusOutputs.h"
+#include "app/OutputsTexts.h"
 #include "outputs/ModbusServer.h"
 
 #include <QElapsedTimer>
@@ -112,11 +113,12 @@ TEST(ModbusOutputs, SwitchingByHandWritesAtOnceAndDescribesTheModules)
 
     const TOutputsDescription description = outputs.Description();
     EXPECT_EQ(description.Kind, u"Modbus TCP"_s);
-    EXPECT_EQ(description.RunPanelText, u"Modbus: 2 модуля"_s);
+    EXPECT_EQ(windowtext::RunPanelText(description), u"Modbus: 2 модуля"_s);
     EXPECT_FALSE(description.Simulated);
     const QString first = u"Module 1 (127.0.0.1:%1)"_s.arg(a.Port());
     const QString second = u"Module 2 (127.0.0.1:%1)"_s.arg(b.Port());
-    EXPECT_EQ(description.AboutText, u"Выходы: Modbus TCP, 2 модуля: "_s + first + u", "_s + second);
+    EXPECT_EQ(
+        windowtext::OutputsAboutText(description), u"Выходы: Modbus TCP, 2 модуля: "_s + first + u", "_s + second);
     EXPECT_EQ(outputs.NoBoardMessage(), QString());
 }
 

@@ -38,13 +38,15 @@ TLatchPort::TImage TLatchOutputs::LatchImageOf(const TOutputImage &image)
 TOutputsDescription TLatchOutputs::Description() const
 {
     m_info.Refresh();
+    TOutputsKind port;
+    port.Kind = u"LPT"_s;
+    port.Port = true;
+    port.PortState = m_info.StateText();
+    port.Devices.push_back({u"LPT 1"_s, u"0x378"_s, u"1-%1"_s.arg(MaxChannelNumber), m_info.Details()});
     TOutputsDescription description;
-    description.Kind = u"LPT"_s;
-    description.AboutText = m_info.AboutText();
-    description.Summary = description.AboutText;
-    description.Caption = m_info.Caption();
-    description.Details = m_info.Details();
-    description.RunPanelText = u"LPT 1: 0x378"_s;
+    description.Kind = port.Kind;
+    description.Summary = m_info.AboutText();
+    description.Kinds.push_back(std::move(port));
     description.Simulated = m_info.Simulated();
     return description;
 }

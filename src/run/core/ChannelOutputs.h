@@ -18,6 +18,7 @@
 
 #include <bitset>
 #include <chrono>
+#include <vector>
 
 // The 104 outputs: bit n - 1 stands for channel n.
 using TOutputImage = std::bitset<MaxChannelNumber>;
@@ -25,14 +26,32 @@ using TOutputImage = std::bitset<MaxChannelNumber>;
 // Channels 1..channelCount whose lamp is on.
 TOutputImage OutputImageOfLamps(const TChannelStates &states, int channelCount);
 
-// What the outputs say of themselves, in the program's texts.
-struct TOutputsDescription {
+// One device of the outputs, as data: each front end makes its own texts.
+struct TOutputDevice {
+    QString Name; // the outputs file's section: "Module 1"; "LPT 1" for the port
+    QString Address; // "192.168.0.10:502", "USB AAAAA", "0x378"
+    QString Channels; // "1-8"
+    QString Detail; // what more there is to say of it (the About line's tooltip); may be empty
+};
+
+// One kind of outputs and its devices.
+struct TOutputsKind {
     QString Kind; // "LPT", "Modbus TCP", "USB HID"
-    QString Summary; // one line: what drives the board (runner, web API, About's tooltip)
-    QString Caption; // the main window's caption
-    QString AboutText; // the About dialog's line
-    QString Details; // the About line's tooltip; may be empty
-    QString RunPanelText; // panel 2 during a run: "LPT 1: 0x378", "Modbus: 3 модуля"
+    QString Panel; // its short name: "Modbus", "USB"
+    QString One, Few, Many; // its devices counted: "модуль", "модуля", "модулей"
+    std::vector<TOutputDevice> Devices;
+    // The latch board: one port, which says its state itself ("имитация
+    // платы (…)", "/dev/parport0, вместе с другим драйвером"); empty when the
+    // library says nothing of itself.
+    bool Port = false;
+    QString PortState;
+};
+
+// What the outputs say of themselves.
+struct TOutputsDescription {
+    QString Kind; // "LPT", "Modbus TCP", "USB HID", "Modbus TCP + USB HID"
+    QString Summary; // one line: what drives the board (runner, web API)
+    std::vector<TOutputsKind> Kinds; // in the outputs file's order
     bool Simulated = false; // the relays do not really switch
 };
 

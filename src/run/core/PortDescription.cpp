@@ -89,11 +89,16 @@ QString TPortDescription::WriteFailureMessage() const
 
 QString TPortDescription::AboutText() const
 {
+    return m_described ? u"Порт: "_s + StateText() : u"Порт: LPT 1 (0x378)"_s;
+}
+
+QString TPortDescription::StateText() const
+{
     if (!m_described)
-        return u"Порт: LPT 1 (0x378)"_s;
+        return {};
     if (Simulated())
-        return u"Порт: имитация платы (%1)"_s.arg(ReasonText());
-    QString text = u"Порт: "_s + Device();
+        return u"имитация платы (%1)"_s.arg(ReasonText());
+    QString text = Device();
     if (m_description.shared)
         text += u", вместе с другим драйвером"_s;
     if (WriteFailures() > 0)

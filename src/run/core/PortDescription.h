@@ -43,6 +43,9 @@ public:
     // words for its tooltip.
     QString AboutText() const;
     QString Details() const;
+    // The About line's words after "Порт: " for a described port; empty when
+    // the library says nothing of itself.
+    QString StateText() const;
 
 private:
     QString ReasonText() const;
