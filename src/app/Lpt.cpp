@@ -64,8 +64,9 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent, const QStri
     setWindowTitle(CaptionText());
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.
-    if (const QString why = Outputs().PortInfo().StartupMessage(); !OnModules() && !why.isEmpty())
-        MessageBox::ShowInformation(why);
+    for (const TOutputsKind &kind : Session.Outputs().Description().Kinds)
+        if (!kind.StartupNotice.isEmpty())
+            MessageBox::ShowInformation(kind.StartupNotice);
 
     // 5. No cell of the state grid is selected.
     ClearGridSelection();

@@ -9,6 +9,7 @@
 //   render_screenshots [OUTPUT_DIR]     (default: docs/screenshots)
 #include "app/About.h"
 #include "app/Lpt.h"
+#include "app/OutputsTexts.h"
 #include "app/Program.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MmTimer.h"
@@ -183,7 +184,8 @@ int main(int argc, char *argv[])
     forms.FormChange->hide();
 
     TFormAbout about;
-    about.ShowPort(form.Outputs().PortInfo().AboutText(), form.Outputs().PortInfo().Details());
+    const TOutputsDescription outputs = form.Outputs().Description();
+    about.ShowPort(windowtext::OutputsAboutText(outputs), windowtext::OutputsDetails(outputs));
     about.show();
     renderer.save(about, u"about.png"_s);
     about.hide();

@@ -42,6 +42,7 @@ TOutputsDescription TLatchOutputs::Description() const
     port.Kind = u"LPT"_s;
     port.Port = true;
     port.PortState = m_info.StateText();
+    port.StartupNotice = m_info.StartupMessage();
     port.Devices.push_back({u"LPT 1"_s, u"0x378"_s, u"1-%1"_s.arg(MaxChannelNumber), m_info.Details()});
     TOutputsDescription description;
     description.Kind = port.Kind;

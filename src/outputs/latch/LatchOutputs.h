@@ -21,7 +21,6 @@ public:
     bool Bound() const { return m_port.Bound(); }
 
     const TLatchPort &Port() const { return m_port; }
-    const TPortDescription &PortInfo() const { return m_info; }
     // The latch bytes of an image: bit n - 1 is channel n.
     static TLatchPort::TImage LatchImageOf(const TOutputImage &image);
     // Waits until a live run's writer has written what it was given (tests, benchmarks).

@@ -45,6 +45,9 @@ struct TOutputsKind {
     // library says nothing of itself.
     bool Port = false;
     QString PortState;
+    // The port: what start-up says once when a real port was asked for or
+    // found but could not be had; empty when there is nothing to tell.
+    QString StartupNotice;
 };
 
 // What the outputs say of themselves.
