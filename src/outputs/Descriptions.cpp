@@ -6,19 +6,21 @@ using namespace Qt::StringLiterals;
 
 namespace outputs {
 
-TOutputsDescription DescribeKind(TOutputsKind names, const std::vector<TOutputModule> &devices,
+TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOutputModule> &devices,
     const std::function<QString(const TOutputModule &)> &detail)
 {
     const QString counted = CountedNoun(static_cast<int>(devices.size()), names.One, names.Few, names.Many);
+    TOutputsKind kind;
+    static_cast<TKindNames &>(kind) = names;
     QStringList ranges;
     for (const TOutputModule &device : devices) {
-        names.Devices.push_back({device.Section, device.Address(), device.Channels.Text(), detail(device)});
+        kind.Devices.push_back({device.Section, device.Address(), device.Channels.Text(), detail(device)});
         ranges.append(device.Channels.Text());
     }
     TOutputsDescription description;
     description.Kind = names.Kind;
     description.Summary = names.Kind + u", "_s + counted + u", каналы "_s + ranges.join(u", "_s);
-    description.Kinds.push_back(std::move(names));
+    description.Kinds.push_back(std::move(kind));
     return description;
 }
 

@@ -12,9 +12,9 @@
 
 namespace outputs {
 
-// `names` is how the kind names itself and its devices (its Devices are
-// filled here); `detail` is what more there is to say of a device.
-TOutputsDescription DescribeKind(TOutputsKind names, const std::vector<TOutputModule> &devices,
+// `names` is how the kind names itself and its devices; `detail` is what
+// more there is to say of a device.
+TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOutputModule> &devices,
     const std::function<QString(const TOutputModule &)> &detail);
 
 // Several kinds at once: each kind in turn.

@@ -68,8 +68,10 @@ public:
 
 // A kind of `devices` named "name (address)", the first with a detail.
 TOutputsDescription described(
-    TOutputsKind kind, const std::vector<std::pair<QString, QString>> &devices, bool simulated = false)
+    const TKindNames &names, const std::vector<std::pair<QString, QString>> &devices, bool simulated = false)
 {
+    TOutputsKind kind;
+    static_cast<TKindNames &>(kind) = names;
     TOutputsDescription d;
     d.Kind = kind.Kind;
     d.Summary = kind.Kind + u", 1"_s;
@@ -147,7 +149,7 @@ TEST(CompositeOutputs, TellsTheKindsTogether)
 TEST(CompositeOutputs, ASimulatedKindIsShown)
 {
     Kinds kinds = twoKinds();
-    kinds.First->Described = described({u"LPT"_s}, {{u"LPT 1"_s, u"0x378"_s}}, true);
+    kinds.First->Described = described({u"LPT"_s, {}, {}, {}, {}}, {{u"LPT 1"_s, u"0x378"_s}}, true);
     const TOutputsDescription d = kinds.Outputs->Description();
     EXPECT_TRUE(d.Simulated);
     EXPECT_EQ(windowtext::OutputsCaption(d), u"Управление каналами — имитация платы"_s);

@@ -34,11 +34,15 @@ struct TOutputDevice {
     QString Detail; // what more there is to say of it (the About line's tooltip); may be empty
 };
 
-// One kind of outputs and its devices.
-struct TOutputsKind {
+// How a kind names itself and counts its devices.
+struct TKindNames {
     QString Kind; // "LPT", "Modbus TCP", "USB HID"
     QString Panel; // its short name: "Modbus", "USB"
     QString One, Few, Many; // its devices counted: "модуль", "модуля", "модулей"
+};
+
+// One kind of outputs and its devices.
+struct TOutputsKind : TKindNames {
     std::vector<TOutputDevice> Devices;
     // The latch board: one port, which says its state itself ("имитация
     // платы (…)", "/dev/parport0, вместе с другим драйвером"); empty when the
