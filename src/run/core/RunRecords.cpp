@@ -26,7 +26,7 @@ QString lineOf(const QJsonValue &value)
 {
     if (value.isArray()) {
         QStringList parts;
-        for (const QJsonValue &element : value.toArray())
+        for (const auto &element : value.toArray())
             parts.append(lineOf(element));
         return u'[' + parts.join(u", "_s) + u']';
     }
