@@ -15,6 +15,7 @@
 #include "remote/RemoteServer.h"
 #include "remote/SessionRemote.h"
 #include "run/core/PortSession.h"
+#include "run/core/RunRecords.h"
 #include "run/core/RunSession.h"
 
 #include <QCoreApplication>
@@ -279,7 +280,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     bound.OnFirstSignal = [&](int signalNumber) {
         session.StopBySignal(signalNumber);
         try {
-            err << u"Прогон остановлен сигналом "_s << SignalName(signalNumber) << u'.' << Qt::endl;
+            err << u"Прогон остановлен сигналом "_s << run::SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
     };
     // A remote Stop ends the run as Stop does; the page has no Start of its own.

@@ -39,7 +39,7 @@ TSessionRemote::TSessionRemote(TRunSession &session, TRemoteFrontEnd frontEnd, Q
     });
     connect(&m_session, &TRunSession::RunEnded, this, [this](const TRunEnd &end) {
         m_shownLamps = Lamps();
-        emit Changed({m_lastSecond, {}, end.SwitchedOff, false});
+        emit Changed({m_lastSecond, {}, end.SwitchedOff, false, end});
     });
 }
 
@@ -124,6 +124,7 @@ QString TSessionRemote::Perform(TRemoteCommand command, int channel)
 {
     if (QString refusal = Refusal(command, channel); !refusal.isEmpty())
         return refusal;
+    const TRunSession::TRemoteCommandScope remotely(m_session);
     if (m_frontEnd.Give) {
         m_frontEnd.Give(command, channel);
         return {};

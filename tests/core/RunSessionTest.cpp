@@ -308,6 +308,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, RunSessionEndings,
             TRunEndReason::Stopped, 0, ""},
         EndingCase {"StopWhilePaused", true, true, [](TRunSession &s, RecordingOutputs &) { s.Stop(); },
             TRunEndReason::Stopped, 0, ""},
+        EndingCase {"StopFromAfar", true, false,
+            [](TRunSession &s, RecordingOutputs &) {
+                const TRunSession::TRemoteCommandScope remotely(s);
+                s.Stop();
+            },
+            TRunEndReason::RemoteStopped, 0, ""},
         EndingCase {"Signal", true, false, [](TRunSession &s, RecordingOutputs &) { s.StopBySignal(SIGTERM); },
             TRunEndReason::Signal, SIGTERM, ""},
         EndingCase {"SignalNotLive", false, false, [](TRunSession &s, RecordingOutputs &) { s.StopBySignal(SIGQUIT); },

@@ -3,7 +3,9 @@
 // "error TEXT" and exits 12), then takes lines on standard input: "tick N"
 // moves the run's clock on by N seconds and answers "ticked" with the number
 // of event clients once every second is played, "quit" ends it. Its front
-// end does what the window's buttons do, on the simulated board.
+// end does what the window's buttons do, on the simulated board. Given
+// "jsonl" after the address, it prints the run's lines as the runner's
+// `--format jsonl` prints them, each after "jsonl ".
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "platform/MmTimer.h"
@@ -18,6 +20,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -26,8 +29,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: remote_harness PROJECT [ADDRESS:]PORT\n");
+    if (arguments.size() != 3 && !(arguments.size() == 4 && arguments[3] == u"jsonl")) {
+        std::fprintf(stderr, "usage: remote_harness PROJECT [ADDRESS:]PORT [jsonl]\n");
         return 2;
     }
     const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
@@ -85,6 +88,15 @@ int main(int argc, char **argv)
         }
         }
     };
+    std::optional<cli::TRunPlayer> lines;
+    if (arguments.size() == 4)
+        lines.emplace(
+            session, cli::TRunLineOptions {cli::TRunLineFormat::Jsonl, false},
+            [](const QString &line) {
+                std::printf("jsonl %s\n", line.toUtf8().constData());
+                std::fflush(stdout);
+            },
+            nullptr);
     TSessionRemote run(session, frontEnd);
     remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
     if (const QString error = server.Listen(*address); !error.isEmpty()) {

@@ -148,7 +148,7 @@ void TRunSession::Stop()
     // Pause ended the clock's period already.
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End(TRunEndReason::Stopped);
+    End(m_remoteCommand ? TRunEndReason::RemoteStopped : TRunEndReason::Stopped);
 }
 
 void TRunSession::StopBySignal(int signalNumber)

@@ -34,6 +34,7 @@ enum class TRunState { Stopped, Running, Paused };
 enum class TRunEndReason {
     PassEnded, // the last channel finished without Cycle
     Stopped, // Stop
+    RemoteStopped, // Stop given from afar (the web page): see TRemoteCommandScope
     AllOff, // All off during a live run: the board goes dark and stays dark
     Signal, // a signal that ends the program
     OutputsFailed, // the outputs reported a failure; Message says which
@@ -73,6 +74,19 @@ public:
     static inline unsigned RunPeriodMilliseconds = 1000;
     // How long an ending waits for the outputs to confirm All off.
     static constexpr std::chrono::milliseconds SwitchOffBound {3000};
+
+    // For its span the commands given come from afar (the web page), so
+    // that an ending they cause says so: a Stop ends as RemoteStopped.
+    class TRemoteCommandScope {
+    public:
+        explicit TRemoteCommandScope(TRunSession &session) : m_session(session) { m_session.m_remoteCommand = true; }
+        ~TRemoteCommandScope() { m_session.m_remoteCommand = false; }
+        TRemoteCommandScope(const TRemoteCommandScope &) = delete;
+        TRemoteCommandScope &operator=(const TRemoteCommandScope &) = delete;
+
+    private:
+        TRunSession &m_session;
+    };
 
     explicit TRunSession(TChannelOutputs &outputs, QObject *parent = nullptr);
     ~TRunSession() override; // a live run still going is switched off, without signals
@@ -178,4 +192,5 @@ private:
     TChannelStates m_lamps {};
     std::vector<TResultRow> m_rows;
     TLampSource m_lampSource;
+    bool m_remoteCommand = false; // inside a TRemoteCommandScope
 };
