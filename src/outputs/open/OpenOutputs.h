@@ -34,7 +34,4 @@ void UseModbusTimings(const TModbusTimings &timings);
 void UseHidRelayTimings(const THidRelayTimings &timings);
 void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices);
 
-// What a live run that does not start says when Reach found a fault.
-QString NotReachedMessage(const QString &fault);
-
 } // namespace outputs
