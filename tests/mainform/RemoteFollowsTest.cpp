@@ -6,9 +6,11 @@
 // On loopback, with Qt's own clients; every wait is bounded.
 #include "support/MainFormFixture.h"
 
+#include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
+#include "project/ChannelTableRows.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -135,6 +137,21 @@ TEST_F(RemoteFollowsTest, ACommandFromThePageLeavesTheWindowAsTheClickDoes)
         EXPECT_EQ(post(steps[n].path), 200);
         EXPECT_EQ(view(), clicked[n]);
     }
+}
+
+// A second Build that finds nothing after channel 0 leaves Start on in the
+// window, and its Start plays the empty timetable: so does the page's.
+TEST_F(RemoteFollowsTest, StartOnAnEmptyTimetableAgreesWithTheWindow)
+{
+    prepare();
+    WriteChannelValues(*form().ListView1, 0, 5, 2, 0); // channel 1 after channel 2, and 2 after 1
+    form().ButBuildClick();
+    MessageBox::takeShown();
+    ASSERT_EQ(form().ListView2->Count(), 0);
+    ASSERT_TRUE(usable(form().ItemRun));
+    EXPECT_EQ(post(u"/api/v1/run/start"_s), 200);
+    EXPECT_TRUE(form().Session.Running());
+    EXPECT_FALSE(usable(form().ItemRun));
 }
 
 TEST_F(RemoteFollowsTest, CycleAndTheLiveModeSwitchedInTheWindowReachThePage)
