@@ -36,7 +36,7 @@ TWhyNot TRunSession::WhyNotSwitch(int channel) const
 
 TWhyNot TRunSession::WhyNot(TRunCommand command, int channel) const
 {
-    const TWhyNot notRunning = refused(TRunRefusal::NotRunning, u"Прогон не идёт."_s);
+    auto notRunning = [] { return refused(TRunRefusal::NotRunning, u"Прогон не идёт."_s); };
     switch (command) {
     case TRunCommand::Start:
         if (m_state == TRunState::Running)
@@ -49,14 +49,14 @@ TWhyNot TRunSession::WhyNot(TRunCommand command, int channel) const
         return {};
     case TRunCommand::Pause:
         if (m_state == TRunState::Stopped)
-            return notRunning;
+            return notRunning();
         if (m_state == TRunState::Paused)
             return refused(TRunRefusal::AlreadyPaused, u"Прогон уже на паузе."_s);
         return {};
     case TRunCommand::Resume:
         return m_state == TRunState::Paused ? TWhyNot {} : refused(TRunRefusal::NotPaused, u"Прогон не на паузе."_s);
     case TRunCommand::Stop:
-        return m_state == TRunState::Stopped ? notRunning : TWhyNot {};
+        return m_state == TRunState::Stopped ? notRunning() : TWhyNot {};
     case TRunCommand::AllOff:
     case TRunCommand::Cycle:
         return {};
