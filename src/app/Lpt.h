@@ -1,8 +1,8 @@
 #pragma once
 // The main window. It owns all state of the program for its whole life: the
-// channel table and its fields, the undo journal, the result list (the only
-// store of the timetable), the run session, the port session and the help
-// viewer.
+// channel table and its fields, the undo journal, the result list (the
+// timetable as shown), the run session (the timetable Start plays, the
+// lamps, every command's rule), the port session and the help viewer.
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
 #include "channels/core/ChannelStates.h"

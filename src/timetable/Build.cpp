@@ -1,4 +1,5 @@
-// Build: the timetable is built straight into the result list, its only store.
+// Build: the timetable is built straight into the result list, and handed to
+// the run session, which plays it.
 #include "app/Lpt.h"
 
 #include "platform/widgets/CursorGuard.h"

@@ -1,6 +1,6 @@
 // The window served with --serve: its caption and About name the page, a
-// menu item copies the page's address, and a remote command goes through the
-// window's own handlers only while its button or item is enabled. Asked
+// menu item copies the page's address, and a remote command is given only
+// when the window's button or item for it is enabled, and shows there. Asked
 // over HTTP by Qt's own client, on loopback; every wait is bounded.
 #include "support/MainFormFixture.h"
 
