@@ -235,8 +235,9 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     // Every module and board answers before a live run begins. First: the
     // start-up's All off may have found one missing already, and what is
     // said of it is then the same however fast that was.
-    if (const QString fault = command.Live ? bound.Outputs().Reach() : QString(); !fault.isEmpty()) {
-        err << outputs::NotReachedMessage(fault) << Qt::endl;
+    if (const QString fault = command.Live ? TRunSession::ReachForLiveRun(bound.Outputs()) : QString();
+        !fault.isEmpty()) {
+        err << fault << Qt::endl;
         return status::NoBoard;
     }
     // A live run is there to switch the relays: it does not play on the

@@ -50,6 +50,7 @@ public:
     {
         TRemoteFrontEnd frontEnd;
         frontEnd.Project = [name = QFileInfo(m_command.File).fileName()] { return name; };
+        frontEnd.StartsOnlyAtLaunch = true;
         m_remoteRun = std::make_unique<TSessionRemote>(session, std::move(frontEnd));
         m_server = std::make_unique<remote::TRemoteServer>(*m_remoteRun, std::move(m_tokens));
         remote::TServeAddress address = *remote::ParseServeAddress(m_command.Serve);
