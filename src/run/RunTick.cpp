@@ -131,7 +131,7 @@ void TMainForm::RunEnded(const TRunEnd &end)
         ButRun->setChecked(false);
         ButStop->setChecked(true);
     }
-    if (end.Reason == TRunEndReason::Stopped)
+    if (end.Reason == TRunEndReason::Stopped || end.Reason == TRunEndReason::RemoteStopped)
         ButStop->setChecked(true);
     if (end.Reason == TRunEndReason::Failed)
         Application::ShowException(end.Message);
