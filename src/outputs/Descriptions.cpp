@@ -61,11 +61,6 @@ TOutputsDescription MergeDescriptions(const std::vector<TOutputsDescription> &ki
     return merged;
 }
 
-QString NotReachedMessage(const QString &fault)
-{
-    return fault + u". Прогон на плате не начат."_s;
-}
-
 QString SecondsText(std::chrono::milliseconds span)
 {
     return QString::number(static_cast<double>(span.count()) / 1000.0, 'g', 3) + u" с"_s;

@@ -26,9 +26,6 @@ TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOut
 // Several kinds at once: each kind's words in turn.
 TOutputsDescription MergeDescriptions(const std::vector<TOutputsDescription> &kinds);
 
-// What a live run that does not start says when Reach found a fault.
-QString NotReachedMessage(const QString &fault);
-
 // "3 с", "0.6 с": a span as the messages give it.
 QString SecondsText(std::chrono::milliseconds span);
 // The text with its first letter a capital: a name that starts a sentence.
