@@ -27,12 +27,11 @@ endif()
 
 # The installed tree (FHS): the program in bin/, its help file in
 # share/lpt-channels/, its private port library and the window's program in
-# lib/lpt-channels/ (the build tree has the window's program beside the
-# runner in bin/).
+# lib/lpt-channels/ with the devices' program (the build tree has both beside
+# the command in bin/).
 set(LPT_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/lpt-channels)
 set(LPT_HELP_DATADIR ${CMAKE_INSTALL_DATADIR}/lpt-channels)
 file(RELATIVE_PATH LPT_HELP_DIR_FROM_PROGRAM /prefix/${LPT_PRIVATE_LIBDIR} /prefix/${LPT_HELP_DATADIR})
 file(RELATIVE_PATH LPT_PRIVATE_LIBDIR_FROM_PROGRAM /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${LPT_PRIVATE_LIBDIR})
-set(LPT_WINDOW_FROM_PROGRAM ${LPT_PRIVATE_LIBDIR_FROM_PROGRAM}/lpt-channels-window)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

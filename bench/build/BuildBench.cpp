@@ -87,7 +87,7 @@ void BM_GridRepaint(benchmark::State &state)
     const auto form = makeForm(Shape::Chain);
     form->PageControl1->setCurrentWidget(form->TabSheet1);
     for (int n = 1; n <= MaxChannelNumber; ++n)
-        form->ChannelStates[static_cast<std::size_t>(n)] = n % 3;
+        form->Session.SetLamp(n, static_cast<TChannelState>(n % 3));
     form->DrawGrid1->setSelection(TGridRect {2, 3, 2, 3});
     settle();
     for (auto _ : state)

@@ -51,7 +51,6 @@ int main(int argc, char **argv)
     TRunSession session(port.Outputs());
     TRemoteFrontEnd frontEnd;
     frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };
-    frontEnd.Timetable = [&] { return rows; };
     // Before the server's own slot: the time the second was handed over.
     struct Tick {
         std::int64_t Second, Handed, Sent;

@@ -62,8 +62,8 @@ public:
         m_workNs.reserve(static_cast<std::size_t>(ticks));
         form.Session.Clock().installEventFilter(this);
         // The session creates its timer just before it says the run is going.
-        connect(&form.Session, &TRunSession::StateChanged, this, [this](TRunState state, bool) {
-            if (state == TRunState::Running && m_runningAtNs == 0)
+        connect(&form.Session, &TRunSession::StateChanged, this, [this](const TRunSnapshot &snapshot) {
+            if (snapshot.State == TRunState::Running && m_runningAtNs == 0)
                 m_runningAtNs = monotonicNs();
         });
     }

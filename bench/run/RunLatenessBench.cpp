@@ -58,8 +58,8 @@ public:
     SessionTicks(TRunSession &session, std::int64_t ticks) : m_session(session), m_ticks(ticks)
     {
         session.Clock().installEventFilter(this);
-        connect(&session, &TRunSession::StateChanged, this, [this](TRunState state, bool) {
-            if (state == TRunState::Running && m_runningAtNs == 0)
+        connect(&session, &TRunSession::StateChanged, this, [this](const TRunSnapshot &snapshot) {
+            if (snapshot.State == TRunState::Running && m_runningAtNs == 0)
                 m_runningAtNs = monotonicNs();
         });
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The main window. It owns all state of the program for its whole life: the
-// channel table and its fields, the undo journal, the result list (the only
-// store of the timetable), the run session, the port session and the help
-// viewer.
+// channel table and its fields, the undo journal, the result list (the
+// timetable as shown), the run session (the timetable Start plays, the
+// lamps, every command's rule), the port session and the help viewer.
 // Its handlers live beside the subsystem they belong to (project/, timetable/,
 // run/); this header declares them all.
 #include "channels/core/ChannelStates.h"
@@ -107,8 +107,6 @@ public:
     // --- the channel table (row p holds channel p + 1) ----------------------
     std::int32_t ChannelCount = 0;
     std::array<std::uint8_t, MaxChannelNumber> ActiveFlags {};
-    // Entry 0: the run's finished counter; entry n: the display state of channel n.
-    TChannelStates ChannelStates {};
     std::int32_t DefaultDuration = project::StartupDefaultDuration;
     std::int32_t DefaultDelay = project::StartupDefaultDelay;
     TUndoJournal UndoJournal;
@@ -124,8 +122,9 @@ public:
     bool OnModules() const { return ModuleOutputs.Outputs != nullptr; }
 
     // --- run --------------------------------------------------------------
-    // The run: its timetable, lamps, clock and second, Pause, Cycle and the
-    // live mode. The window mirrors its lamps into ChannelStates.
+    // The show: the timetable built last, the channel count, the lamps (the
+    // grid paints them), the clock and second, Pause, Cycle and the live
+    // mode. The window hands it the project as it changes and follows its signals.
     TRunSession Session {
         ModuleOutputs.Outputs ? *ModuleOutputs.Outputs : static_cast<TChannelOutputs &>(PortSession.Outputs())};
     bool LiveRun() const { return Session.Live(); }
@@ -154,8 +153,6 @@ public:
     // The caption: the outputs', and the page's address while it is served
     // (or that it is not, when its address could not be opened).
     QString CaptionText();
-    // Another project or timetable: the page reads them again.
-    void NotifyRemote();
 
 public slots:
     // Project (project/)
@@ -239,6 +236,9 @@ private:
     bool FormCloseQuery();
     void EndHelpViewer();
     void ConnectRunSession();
+    // Every run control from the session's state; a change of the state
+    // switches the groups, the panels and the grid as the run begins or ends.
+    void ShowSession(const TRunSnapshot &snapshot);
     // The controls of editing, as Stop and the end of a run leave them.
     void ShowRunEnded();
     // Panel 1 during a run: "Работа" or "Пауза", marked when the run is live.
@@ -257,6 +257,8 @@ private:
     std::unique_ptr<TSessionRemote> m_remoteRun;
     std::unique_ptr<remote::TRemoteServer> m_remoteServer;
     bool m_pageNotServed = false; // its address could not be opened
+    TRunState m_shownState = TRunState::Stopped; // what the controls show
+    bool m_startShown = false; // panel 3 shows Start's 0 until the second after it
 
 public:
     // Registered with atexit by the first live run: an exit() that passes by

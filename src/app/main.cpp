@@ -3,6 +3,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Runner.h"
 #include "cli/StandardError.h"
+#include "cli/devices/Devices.h"
 #include "platform/FileNames.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ int runFrontEnd(int argc, char *argv[], cli::TStandardError &standardError)
         QCoreApplication app(argc, argv);
         // Qt's own list of the arguments loses the bytes of a name that is
         // no UTF-8; a file of any name must open.
+        cli::UseDevices();
         return cli::RunOnStandardStreams(lpt::filenames::arguments(argc, argv), standardError);
     }
     g_qtMessages = qInstallMessageHandler(&onQtMessageWhileStarting);

@@ -1,8 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "BuildSettings.h"
-#include "remote/RemoteServer.h"
-#include "remote/ServeHosts.h"
+#include "cli/DeviceParts.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -261,21 +260,17 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         const std::optional<QString> serve = singleValue(parser, Serve, error);
         if (!serve)
             return std::nullopt;
-        if (!remote::ParseServeAddress(*serve)) {
-            error = remote::ServeAddressError(*serve);
-            return std::nullopt;
-        }
         command.Serve = *serve;
     }
-    if (parser.isSet(ServeHost)) {
-        if (command.Serve.isEmpty()) {
-            error = u"«--serve-host» бывает только с «--serve»"_s;
+    if (parser.isSet(ServeHost) && command.Serve.isEmpty()) {
+        error = u"«--serve-host» бывает только с «--serve»"_s;
+        return std::nullopt;
+    }
+    // Read by the page's own rules, in the program that serves it.
+    if (!command.Serve.isEmpty()) {
+        error = DeviceParts().ReadServe(command.Serve, parser.values(ServeHost), command.ServeHosts);
+        if (!error.isEmpty())
             return std::nullopt;
-        }
-        const std::optional<QStringList> hosts = remote::ParseServeHosts(parser.values(ServeHost), error);
-        if (!hosts)
-            return std::nullopt;
-        command.ServeHosts = *hosts;
     }
     return command;
 }
@@ -294,6 +289,15 @@ qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
             return 1;
     }
     return 0;
+}
+
+// main()'s arguments, before any application object exists.
+QStringList argumentsOf(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 } // namespace
@@ -324,10 +328,25 @@ bool IsRunnerCommandLine(const QStringList &arguments)
 
 bool IsRunnerCommandLine(int argc, const char *const *argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return IsRunnerCommandLine(arguments);
+    return IsRunnerCommandLine(argumentsOf(argc, argv));
+}
+
+bool NeedsDevices(const QStringList &arguments)
+{
+    const QString names[] = {Outputs, Serve, ServeHost, commandOf(TCommandKind::CheckOutputs).Name};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        for (const QString &name : names) {
+            const QString option = u"--"_s + name;
+            if (arguments[i] == option || arguments[i].startsWith(option + u'='))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool NeedsDevices(int argc, const char *const *argv)
+{
+    return NeedsDevices(argumentsOf(argc, argv));
 }
 
 TParsedCommandLine ParseCommandLine(const QStringList &arguments)
@@ -435,7 +454,8 @@ QString HelpText()
            u"                  left_out — каналы вне расписания с причиной inactive или\n"
            u"                  unreachable; length — длина расписания в секундах);\n"
            u"                  для --run: text (по умолчанию) или jsonl (объект JSON\n"
-           u"                  в строке: second, on, off, new_pass; в конце end, reason)\n"
+           u"                  в строке: second, switched_on, switched_off, new_pass, on;\n"
+           u"                  в конце end, reason)\n"
            u"  --cycle         для --run: повторять проход, пока прогон не остановят\n"
            u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
            u"  --quiet         для --run: печатать только секунды, в которые что-то\n"

@@ -44,6 +44,13 @@ bool IsRunnerCommandLine(const QStringList &arguments);
 // The same on main()'s arguments, before any application object exists.
 bool IsRunnerCommandLine(int argc, const char *const *argv);
 
+// True when a runner's command line names what only the devices' program
+// has (cli/DeviceParts.h): --outputs, --serve, --serve-host or
+// --check-outputs, in either spelling the parser takes. A value or a stray
+// argument that merely reads so counts too: that program answers it alike.
+bool NeedsDevices(const QStringList &arguments);
+bool NeedsDevices(int argc, const char *const *argv);
+
 TParsedCommandLine ParseCommandLine(const QStringList &arguments);
 
 // The short usage that follows an error on standard error.

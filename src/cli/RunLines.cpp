@@ -1,10 +1,8 @@
 #include "cli/RunLines.h"
 
-#include "cli/ExitStatus.h"
+#include "run/core/RunRecords.h"
 
 #include <QStringList>
-
-#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -18,11 +16,6 @@ QString joined(const std::vector<int> &channels, const QString &separator)
     for (const int channel : channels)
         numbers.append(QString::number(channel));
     return numbers.join(separator);
-}
-
-QString jsonArray(const std::vector<int> &channels)
-{
-    return u'[' + joined(channels, u", "_s) + u']';
 }
 
 bool changed(const TRunStep &step)
@@ -45,59 +38,25 @@ QString textSecond(std::int64_t second, const TRunStep &step)
     return line;
 }
 
-QString jsonSecond(std::int64_t second, const TRunStep &step)
-{
-    return u"{\"second\": "_s + QString::number(second) + u", \"on\": "_s + jsonArray(step.SwitchedOn)
-        + u", \"off\": "_s + jsonArray(step.SwitchedOff) + u", \"new_pass\": "_s
-        + (step.PassRestarted ? u"true"_s : u"false"_s) + u'}';
-}
-
-QString jsonEnd(const std::vector<int> &switchedOff, int status)
-{
-    QString reason;
-    if (status == status::Ok)
-        reason = u"\"finished\""_s;
-    else if (status > status::SignalBase)
-        reason = u"\"signal\", \"signal\": \""_s + SignalName(status - status::SignalBase) + u'"';
-    else
-        reason = u"\"failure\""_s;
-    return u"{\"end\": true, \"reason\": "_s + reason + u", \"off\": "_s + jsonArray(switchedOff) + u'}';
-}
-
 } // namespace
 
-QString SignalName(int signalNumber)
-{
-    switch (signalNumber) {
-    case SIGHUP:
-        return u"SIGHUP"_s;
-    case SIGINT:
-        return u"SIGINT"_s;
-    case SIGTERM:
-        return u"SIGTERM"_s;
-    case SIGQUIT:
-        return u"SIGQUIT"_s;
-    default:
-        return QString::number(signalNumber);
-    }
-}
-
-std::optional<QString> SecondLine(const TRunLineOptions &options, std::int64_t second, const TRunStep &step)
+std::optional<QString> SecondLine(
+    const TRunLineOptions &options, std::int64_t second, const TRunStep &step, const TChannelStates &lamps)
 {
     if (options.Quiet && !changed(step))
         return std::nullopt;
     if (options.Format == TRunLineFormat::Jsonl)
-        return jsonSecond(second, step);
+        return run::SecondRecord(second, step, run::ChannelsOn(lamps)).Line();
     return textSecond(second, step);
 }
 
-QString EndLine(const TRunLineOptions &options, const std::vector<int> &switchedOff, int status)
+QString EndLine(const TRunLineOptions &options, const TRunEnd &end)
 {
     if (options.Format == TRunLineFormat::Jsonl)
-        return jsonEnd(switchedOff, status);
-    if (switchedOff.empty())
+        return run::EndRecord(end).Line();
+    if (end.SwitchedOff.empty())
         return u"Стоп"_s;
-    return u"Стоп: выкл "_s + joined(switchedOff, u", "_s);
+    return u"Стоп: выкл "_s + joined(end.SwitchedOff, u", "_s);
 }
 
 QString DroppedLine(const TRunLineOptions &options, std::size_t count)

@@ -13,6 +13,7 @@ int statusOf(const TRunEnd &end)
     switch (end.Reason) {
     case TRunEndReason::PassEnded:
     case TRunEndReason::Stopped:
+    case TRunEndReason::RemoteStopped:
     case TRunEndReason::AllOff:
         // An ending that left a device on is no success.
         return end.Unconfirmed ? status::NoBoard : status::Ok;
@@ -44,8 +45,8 @@ TRunPlayer::TRunPlayer(TRunSession &session, TRunLineOptions lines, std::functio
     // A line that cannot be written ends the run as Stop does: the session
     // takes the exception as a second that could not be played.
     QObject::connect(&m_session, &TRunSession::SecondPlayed, &m_receiver,
-        [this](const TRunStep &step, std::int64_t second, const TChannelStates &) {
-            if (const std::optional<QString> line = SecondLine(m_lines, second, step))
+        [this](const TRunStep &step, std::int64_t second, const TChannelStates &lamps) {
+            if (const std::optional<QString> line = SecondLine(m_lines, second, step, lamps))
                 m_writeLine(*line);
         });
     QObject::connect(&m_session, &TRunSession::RunEnded, &m_receiver, [this](const TRunEnd &end) { Ended(end); });
@@ -64,7 +65,7 @@ void TRunPlayer::Ended(const TRunEnd &end) noexcept
 {
     int status = statusOf(end);
     try {
-        m_writeLine(EndLine(m_lines, end.SwitchedOff, status));
+        m_writeLine(EndLine(m_lines, end));
     } catch (const std::exception &) {
         // The board is off; only the last line is lost.
         status = status::Failure;

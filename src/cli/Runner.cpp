@@ -1,7 +1,7 @@
 #include "cli/Runner.h"
 
-#include "cli/CheckOutputs.h"
 #include "cli/CommandLine.h"
+#include "cli/DeviceParts.h"
 #include "cli/ExitStatus.h"
 #include "cli/Notify.h"
 #include "cli/ProjectInput.h"
@@ -10,16 +10,14 @@
 #include "cli/RunPlayer.h"
 #include "cli/StandardError.h"
 #include "cli/TimetableText.h"
-#include "outputs/open/OpenOutputs.h"
+#include "outputs/Descriptions.h"
 #include "platform/SignalWatcher.h"
-#include "remote/RemoteServer.h"
-#include "remote/SessionRemote.h"
 #include "run/core/PortSession.h"
+#include "run/core/RunRecords.h"
 #include "run/core/RunSession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
@@ -159,13 +157,7 @@ std::optional<std::unique_ptr<TChannelOutputs>> modulesOf(const TCommand &comman
 {
     if (command.OutputsFile.isEmpty())
         return std::unique_ptr<TChannelOutputs>();
-    outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(command.OutputsFile);
-    if (!opened.Outputs) {
-        err << opened.Message << Qt::endl;
-        status = status::OutputsFileFault(opened.Outcome == outputs::TOutputsReadOutcome::Unreadable);
-        return std::nullopt;
-    }
-    return std::move(opened.Outputs);
+    return DeviceParts().OpenOutputs(command.OutputsFile, err, status);
 }
 
 // All off, and with --retry again each second, until every device
@@ -228,13 +220,11 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     if (!project)
         return status;
     // Tokens that cannot be trusted serve nothing, and nothing is played.
-    remote::TTokens tokens;
+    std::unique_ptr<TRunPage> page;
     if (!command.Serve.isEmpty()) {
-        tokens = remote::LoadOrCreateTokens(remote::TokenFolder());
-        if (!tokens.Error.isEmpty()) {
-            err << tokens.Error << Qt::endl;
+        page = DeviceParts().Page(command, err);
+        if (!page)
             return status::NoServe;
-        }
     }
     auto modules = modulesOf(command, err, status);
     if (!modules)
@@ -245,8 +235,9 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     // Every module and board answers before a live run begins. First: the
     // start-up's All off may have found one missing already, and what is
     // said of it is then the same however fast that was.
-    if (const QString fault = command.Live ? bound.Outputs().Reach() : QString(); !fault.isEmpty()) {
-        err << outputs::NotReachedMessage(fault) << Qt::endl;
+    if (const QString fault = command.Live ? TRunSession::ReachForLiveRun(bound.Outputs()) : QString();
+        !fault.isEmpty()) {
+        err << fault << Qt::endl;
         return status::NoBoard;
     }
     // A live run is there to switch the relays: it does not play on the
@@ -279,27 +270,13 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     bound.OnFirstSignal = [&](int signalNumber) {
         session.StopBySignal(signalNumber);
         try {
-            err << u"Прогон остановлен сигналом "_s << SignalName(signalNumber) << u'.' << Qt::endl;
+            err << u"Прогон остановлен сигналом "_s << run::SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
     };
-    // A remote Stop ends the run as Stop does; the page has no Start of its own.
-    std::unique_ptr<TSessionRemote> remoteRun;
-    std::unique_ptr<remote::TRemoteServer> server;
-    if (!command.Serve.isEmpty()) {
-        TRemoteFrontEnd frontEnd;
-        frontEnd.Project = [name = QFileInfo(command.File).fileName()] { return name; };
-        remoteRun = std::make_unique<TSessionRemote>(session, std::move(frontEnd));
-        server = std::make_unique<remote::TRemoteServer>(*remoteRun, std::move(tokens));
-        remote::TServeAddress address = *remote::ParseServeAddress(command.Serve);
-        address.Hosts = command.ServeHosts;
-        if (const QString error = server->Listen(address); !error.isEmpty()) {
-            err << error << Qt::endl;
-            return status::NoServe;
-        }
-        err << u"Страница управления: "_s << server->PageAddress() << Qt::endl;
-        if (const QString warning = server->Warning(); !warning.isEmpty())
-            err << warning << Qt::endl;
-    }
+    // Gone before the session it serves.
+    const std::unique_ptr<TRunPage> served = std::move(page);
+    if (served && !served->Serve(session, err))
+        return status::NoServe;
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
@@ -374,7 +351,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
         case TCommandKind::AllOff:
             return allOff(command, err);
         case TCommandKind::CheckOutputs:
-            return printed(CheckOutputs(command.File, out, err), out, err);
+            return printed(DeviceParts().CheckOutputs(command.File, out, err), out, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;

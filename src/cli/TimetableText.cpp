@@ -1,5 +1,7 @@
 #include "cli/TimetableText.h"
 
+#include "run/core/RunRecords.h"
+
 #include <algorithm>
 #include <array>
 
@@ -11,15 +13,14 @@ namespace {
 
 struct Column {
     QString Caption;
-    QString JsonKey;
     std::int64_t (*Value)(const TResultRow &row);
 };
 
 const std::array<Column, 4> Columns {{
-    {u"Канал"_s, u"channel"_s, [](const TResultRow &row) -> std::int64_t { return row.Channel; }},
-    {u"Старт"_s, u"start"_s, [](const TResultRow &row) { return row.Start; }},
-    {u"Финиш"_s, u"finish"_s, [](const TResultRow &row) { return row.Finish; }},
-    {u"Длительность"_s, u"duration"_s, [](const TResultRow &row) { return row.Duration; }},
+    {u"Канал"_s, [](const TResultRow &row) -> std::int64_t { return row.Channel; }},
+    {u"Старт"_s, [](const TResultRow &row) { return row.Start; }},
+    {u"Финиш"_s, [](const TResultRow &row) { return row.Finish; }},
+    {u"Длительность"_s, [](const TResultRow &row) { return row.Duration; }},
 }};
 
 QString cell(const TResultRow &row, const Column &column)
@@ -64,14 +65,6 @@ QString csvText(const std::vector<TResultRow> &rows)
     return text;
 }
 
-QString jsonRow(const TResultRow &row)
-{
-    QStringList members;
-    for (const Column &column : Columns)
-        members.append(u'"' + column.JsonKey + u"\": "_s + cell(row, column));
-    return u'{' + members.join(u", "_s) + u'}';
-}
-
 // The channels of the table that got no row: inactive ones, and active
 // ones whose chain of predecessors never reaches channel 0.
 QStringList leftOut(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels)
@@ -82,8 +75,9 @@ QStringList leftOut(const std::vector<TResultRow> &rows, const std::vector<TChan
             rows.begin(), rows.end(), [&](const TResultRow &row) { return row.Channel == channel.Number; });
         if (inTimetable)
             continue;
-        entries.append(u"{\"channel\": "_s + QString::number(channel.Number) + u", \"reason\": \""_s
-            + (channel.Active ? u"unreachable"_s : u"inactive"_s) + u"\"}"_s);
+        TJsonRecord entry;
+        entry.Add(u"channel"_s, channel.Number).Add(u"reason"_s, channel.Active ? u"unreachable"_s : u"inactive"_s);
+        entries.append(entry.Line());
     }
     return entries;
 }
@@ -100,7 +94,7 @@ QString jsonText(const std::vector<TResultRow> &rows, const std::vector<TChannel
     QStringList rowEntries;
     std::int64_t length = 0;
     for (const TResultRow &row : rows) {
-        rowEntries.append(jsonRow(row));
+        rowEntries.append(run::RowRecord(row).Line());
         length = std::max(length, row.Finish);
     }
     return u"{\n  \"rows\": "_s + jsonList(rowEntries) + u",\n  \"left_out\": "_s + jsonList(leftOut(rows, channels))

@@ -13,5 +13,5 @@ void TMainForm::AddChannelRow(
     WriteChannelValues(*ListView1, row, duration, startAfter, delay);
     ListView1->SetChecked(row, active != 0);
     ActiveFlags[static_cast<std::size_t>(number - 1)] = static_cast<std::uint8_t>(active != 0 ? 1 : 0);
-    ChannelStates[static_cast<std::size_t>(number)] = active != 0 ? csOff : csInactive;
+    Session.SetLamp(number, active != 0 ? csOff : csInactive);
 }

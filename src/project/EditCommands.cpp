@@ -45,6 +45,8 @@ void TMainForm::ButNewClick()
         ListView1->setFocus();
         ListView1->MakeVisible(0);
         ListView2->Clear();
+        Session.SetChannelCount(ChannelCount);
+        Session.SetTimetable({}, false);
     }
     SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSave, ItemSave, true);
@@ -58,7 +60,6 @@ void TMainForm::ButNewClick()
     SetCommand(ButSaveAs, ItemSaveAs, true);
     SetCommand(ButSave, ItemSave, true);
     SetCommand(ButBuild, ItemBuild, true);
-    SetCommand(ButRun, ItemRun, false);
 }
 
 void TMainForm::ButChangeClick()
@@ -76,6 +77,7 @@ void TMainForm::ButAddClick()
         return;
     AddChannelRow(n, DefaultDuration, ChannelCount, DefaultDelay, 1);
     ChannelCount = n;
+    Session.SetChannelCount(ChannelCount);
     SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSave, ItemSave, true);
     ListView1->SetSelected(n - 1);
@@ -101,6 +103,7 @@ void TMainForm::ButUndoClick()
         ListView1->DeleteLast();
         UndoJournal.Pop();
         --ChannelCount;
+        Session.SetChannelCount(ChannelCount);
         // As Add does: the limit is evaluated again and the grid repainted.
         SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
         DrawGrid1->Repaint();

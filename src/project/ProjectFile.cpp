@@ -28,6 +28,7 @@ void TMainForm::LoadProject(const QString &fileName)
         if (outcome == TProjectReadOutcome::Loaded || outcome == TProjectReadOutcome::Damaged) {
             ChannelCount = static_cast<std::int32_t>(read.Channels.size());
             ListView2->Clear();
+            Session.SetTimetable({}, Session.Built());
             const TListUpdate update(ListView1);
             ListView1->Clear();
             try {
@@ -41,6 +42,7 @@ void TMainForm::LoadProject(const QString &fileName)
             }
             // The rows read so far stay; the count follows them.
             ChannelCount = ListView1->Count();
+            Session.SetChannelCount(ChannelCount);
         }
         if (outcome != TProjectReadOutcome::Loaded) {
             // The load ends when the user has read why: the hourglass stays until then.
@@ -54,7 +56,7 @@ void TMainForm::LoadProject(const QString &fileName)
     SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSaveAs, ItemSaveAs, true);
     SetCommand(ButSave, ItemSave, false);
-    SetCommand(ButRun, ItemRun, false);
+    Session.SetTimetable({}, false);
     SetCommand(ButBuild, ItemBuild, true);
 
     SetStatus(0, lpt::filenames::shownName(QFileInfo(fileName).fileName()));
@@ -63,7 +65,6 @@ void TMainForm::LoadProject(const QString &fileName)
     SetStatus(3, QString());
 
     SaveDialog1.FileName = fileName;
-    NotifyRemote();
 
     ListView1->SetSelected(0);
     ListView1->setFocus();

@@ -46,7 +46,7 @@ void TMainForm::ListView1Click()
         const std::uint8_t checked = ListView1->Checked(i) ? 1 : 0;
         if (checked != ActiveFlags[static_cast<std::size_t>(i)]) {
             ActiveFlags[static_cast<std::size_t>(i)] = checked;
-            ChannelStates[static_cast<std::size_t>(i + 1)] = checked;
+            Session.SetLamp(i + 1, checked != 0 ? csOff : csInactive);
             DrawGrid1->Repaint();
             SetCommand(ButSave, ItemSave, true);
             break;

@@ -1,5 +1,7 @@
 #include "remote/RemoteJson.h"
 
+#include "run/core/RunRecords.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -8,14 +10,6 @@ using namespace Qt::StringLiterals;
 namespace remote {
 
 namespace {
-
-QJsonArray numbers(const std::vector<int> &channels)
-{
-    QJsonArray array;
-    for (const int channel : channels)
-        array.append(channel);
-    return array;
-}
 
 QJsonObject available(const TRemoteRun &run)
 {
@@ -51,8 +45,8 @@ QJsonObject StatusJson(const TRemoteRun &run)
         {u"second"_s, static_cast<qint64>(status.Second)},
         {u"cycle"_s, status.Cycle},
         {u"live"_s, status.Live},
-        {u"on"_s, numbers(status.On)},
-        {u"inactive"_s, numbers(status.Inactive)},
+        {u"on"_s, run::ChannelArray(status.On)},
+        {u"inactive"_s, run::ChannelArray(status.Inactive)},
         {u"project"_s, status.Project},
         {u"outputs"_s, status.Outputs},
         {u"channels"_s, status.ChannelCount},
@@ -64,28 +58,25 @@ QByteArray TimetableJson(const std::vector<TResultRow> &rows)
 {
     QJsonArray array;
     for (const TResultRow &row : rows)
-        array.append(QJsonObject {
-            {u"channel"_s, row.Channel},
-            {u"start"_s, static_cast<qint64>(row.Start)},
-            {u"finish"_s, static_cast<qint64>(row.Finish)},
-            {u"duration"_s, static_cast<qint64>(row.Duration)},
-        });
+        array.append(run::RowRecord(row).Object());
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::uint64_t seq)
 {
     const TRemoteStatus status = run.Status();
-    return {
-        {u"seq"_s, static_cast<qint64>(seq)},
-        {u"second"_s, static_cast<qint64>(change.Second)},
-        {u"state"_s, StateName(status.State)},
-        {u"on"_s, numbers(status.On)},
-        {u"switched_on"_s, numbers(change.SwitchedOn)},
-        {u"switched_off"_s, numbers(change.SwitchedOff)},
-        {u"new_pass"_s, change.NewPass},
-        {u"available"_s, available(run)},
-    };
+    TRunStep step;
+    step.SwitchedOn = change.SwitchedOn;
+    step.SwitchedOff = change.SwitchedOff;
+    step.PassRestarted = change.NewPass;
+    TJsonRecord record = run::SecondRecord(change.Second, step, status.On);
+    if (change.End)
+        record.Add(run::EndRecord(*change.End));
+    QJsonObject event = record.Object();
+    event.insert(u"seq"_s, static_cast<qint64>(seq));
+    event.insert(u"state"_s, StateName(status.State));
+    event.insert(u"available"_s, available(run));
+    return event;
 }
 
 QByteArray Compact(const QJsonObject &object)

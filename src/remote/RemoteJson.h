@@ -15,7 +15,8 @@ QString StateName(TRemoteState state);
 QJsonObject StatusJson(const TRemoteRun &run);
 // GET /api/v1/timetable: the array "rows" of --build --format json.
 QByteArray TimetableJson(const std::vector<TResultRow> &rows);
-// One message of the event stream: what a second or a change did.
+// One message of the event stream: what a second, a change or an ending did,
+// in the records of run/core/RunRecords.h, with the run's state beside them.
 QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::uint64_t seq);
 
 QByteArray Compact(const QJsonObject &object);

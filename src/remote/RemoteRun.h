@@ -5,11 +5,13 @@
 // server one of these over their run; the server never sees the run itself,
 // so that what a remote client may do is exactly what is listed here.
 #include "channels/core/ResultRow.h"
+#include "run/core/RunSession.h"
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 enum class TRemoteState { Stopped, Running, Paused };
@@ -34,6 +36,7 @@ struct TRemoteChange {
     std::vector<int> SwitchedOn;
     std::vector<int> SwitchedOff;
     bool NewPass = false; // Cycle: the pass ended, second 0 comes next
+    std::optional<TRunEnd> End {}; // the run ended so: the change is its switching off
 };
 
 class TRemoteRun : public QObject {

@@ -1,5 +1,8 @@
 #include "remote/SessionRemote.h"
 
+#include <exception>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -17,13 +20,16 @@ TRemoteState remoteState(TRunState state)
     return TRemoteState::Stopped;
 }
 
+bool switchesOff(TRemoteCommand command)
+{
+    return command == TRemoteCommand::Stop || command == TRemoteCommand::AllOff;
+}
+
 } // namespace
 
 TSessionRemote::TSessionRemote(TRunSession &session, TRemoteFrontEnd frontEnd, QObject *parent)
-    : TRemoteRun(parent), m_session(session), m_frontEnd(std::move(frontEnd))
+    : TRemoteRun(parent), m_session(session), m_frontEnd(std::move(frontEnd)), m_shownLamps(session.Lamps())
 {
-    m_shownLamps = Lamps();
-    // Connected after the front end's own slots: what they mirror is up to date here.
     connect(&m_session, &TRunSession::SecondPlayed, this,
         [this](const TRunStep &step, std::int64_t second, const TChannelStates &lamps) {
             m_lastSecond = second;
@@ -31,30 +37,23 @@ TSessionRemote::TSessionRemote(TRunSession &session, TRemoteFrontEnd frontEnd, Q
             emit SecondPlayed({second, step.SwitchedOn, step.SwitchedOff, step.PassRestarted});
         });
     connect(&m_session, &TRunSession::StateChanged, this, [this] { emit Changed({m_lastSecond, {}, {}, false}); });
-    // The window puts out its own lamps after the session's All off: the
-    // change is read once the command's handler is done.
-    connect(&m_session, &TRunSession::LampsChanged, this, [this](const TChannelStates &) {
+    // A table edited row by row (Open, New) is told once, when the edit is done.
+    connect(&m_session, &TRunSession::LampsChanged, this, [this] {
+        if (std::exchange(m_lampsPending, true))
+            return;
         QMetaObject::invokeMethod(
-            this, [this] { LampsChanged(Lamps()); }, Qt::QueuedConnection);
+            this, [this] { LampsChanged(); }, Qt::QueuedConnection);
+    });
+    connect(&m_session, &TRunSession::ProjectChanged, this, [this] {
+        if (std::exchange(m_lampsPending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { LampsChanged(); }, Qt::QueuedConnection);
     });
     connect(&m_session, &TRunSession::RunEnded, this, [this](const TRunEnd &end) {
-        m_shownLamps = Lamps();
-        emit Changed({m_lastSecond, {}, end.SwitchedOff, false});
+        m_shownLamps = m_session.Lamps();
+        emit Changed({m_lastSecond, {}, end.SwitchedOff, false, end});
     });
-}
-
-TChannelStates TSessionRemote::Lamps() const
-{
-    if (m_session.Running() || !m_frontEnd.Lamps)
-        return m_session.Lamps();
-    return m_frontEnd.Lamps();
-}
-
-int TSessionRemote::ChannelCount() const
-{
-    if (m_session.Running() || !m_frontEnd.ChannelCount)
-        return m_session.Snapshot().ChannelCount;
-    return m_frontEnd.ChannelCount();
 }
 
 TRemoteStatus TSessionRemote::Status() const
@@ -64,8 +63,8 @@ TRemoteStatus TSessionRemote::Status() const
     status.Second = m_lastSecond;
     status.Cycle = m_session.Cycle();
     status.Live = m_session.Running() ? m_session.Live() : m_session.LiveSetting();
-    status.ChannelCount = ChannelCount();
-    const TChannelStates lamps = Lamps();
+    status.ChannelCount = m_session.ChannelCount();
+    const TChannelStates &lamps = m_session.Lamps();
     for (int channel = 1; channel <= status.ChannelCount; ++channel) {
         const auto state = lamps[static_cast<std::size_t>(channel)];
         if (state == csOn)
@@ -80,82 +79,57 @@ TRemoteStatus TSessionRemote::Status() const
 
 std::vector<TResultRow> TSessionRemote::Timetable() const
 {
-    if (m_session.Running() || !m_frontEnd.Timetable)
-        return m_session.Snapshot().Rows;
-    return m_frontEnd.Timetable();
+    return m_session.Rows();
+}
+
+TRunCommand TSessionRemote::SessionCommand(TRemoteCommand command) const
+{
+    switch (command) {
+    case TRemoteCommand::Start:
+        // Start after Pause goes on, as the window's Start does.
+        return m_session.StartCommand();
+    case TRemoteCommand::Pause:
+        return TRunCommand::Pause;
+    case TRemoteCommand::Stop:
+        return TRunCommand::Stop;
+    case TRemoteCommand::AllOff:
+        return TRunCommand::AllOff;
+    case TRemoteCommand::ChannelOn:
+        return TRunCommand::On;
+    case TRemoteCommand::ChannelOff:
+        return TRunCommand::Off;
+    }
+    return TRunCommand::Stop;
 }
 
 QString TSessionRemote::Refusal(TRemoteCommand command, int channel) const
 {
-    if (m_frontEnd.Refusal)
-        if (QString refusal = m_frontEnd.Refusal(command, channel); !refusal.isEmpty())
-            return refusal;
-    switch (command) {
-    case TRemoteCommand::Start:
-        // Start after Pause goes on, as the window's Start does.
-        if (m_session.Paused())
-            return m_session.WhyNotResume();
-        if (!m_frontEnd.Give && !m_session.Running())
-            return u"Прогон начинается только при запуске программы."_s;
-        return m_session.WhyNotStart();
-    case TRemoteCommand::Pause:
-        return m_session.WhyNotPause();
-    case TRemoteCommand::Stop:
-        return m_session.WhyNotStop();
-    case TRemoteCommand::AllOff:
-        return m_session.WhyNotAllOff();
-    case TRemoteCommand::ChannelOn:
-    case TRemoteCommand::ChannelOff:
-        if (m_session.Running())
-            return m_session.WhyNotSwitchChannel(channel);
-        // Channel 0 asks whether any may be switched now: the status's "switch".
-        if (channel == 0)
-            return {};
-        if (channel > ChannelCount())
-            return u"Нет канала %1."_s.arg(channel);
-        if (Lamps()[static_cast<std::size_t>(channel)] == csInactive)
-            return u"Канал %1 неактивен."_s.arg(channel);
-        return {};
-    }
-    return {};
+    if (!switchesOff(command) && m_frontEnd.Veto)
+        if (QString veto = m_frontEnd.Veto(command); !veto.isEmpty())
+            return veto;
+    if (command == TRemoteCommand::Start && m_frontEnd.StartsOnlyAtLaunch && !m_session.Running())
+        return u"Прогон начинается только при запуске программы."_s;
+    return m_session.WhyNot(SessionCommand(command), channel).Text;
 }
 
 QString TSessionRemote::Perform(TRemoteCommand command, int channel)
 {
     if (QString refusal = Refusal(command, channel); !refusal.isEmpty())
         return refusal;
-    if (m_frontEnd.Give) {
-        m_frontEnd.Give(command, channel);
-        return {};
+    const TRunSession::TRemoteCommandScope remotely(m_session);
+    // Outputs that cannot begin to follow (no thread) refuse the Start; the
+    // server's slot is never left by an exception.
+    try {
+        return m_session.Perform(SessionCommand(command), channel).Text;
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
     }
-    switch (command) {
-    case TRemoteCommand::Start:
-        m_session.Resume();
-        break;
-    case TRemoteCommand::Pause:
-        m_session.Pause();
-        break;
-    case TRemoteCommand::Stop:
-        m_session.Stop();
-        break;
-    case TRemoteCommand::AllOff:
-        m_session.AllOff();
-        break;
-    case TRemoteCommand::ChannelOn:
-    case TRemoteCommand::ChannelOff:
-        m_session.SwitchChannel(channel, command == TRemoteCommand::ChannelOn);
-        break;
-    }
-    return {};
 }
 
-void TSessionRemote::FrontEndChanged()
+void TSessionRemote::LampsChanged()
 {
-    LampsChanged(Lamps());
-}
-
-void TSessionRemote::LampsChanged(const TChannelStates &lamps)
-{
+    m_lampsPending = false;
+    const TChannelStates &lamps = m_session.Lamps();
     TRemoteChange change {m_lastSecond, {}, {}, false};
     for (int channel = 1; channel <= MaxChannelNumber; ++channel) {
         const auto now = lamps[static_cast<std::size_t>(channel)];

@@ -1,28 +1,21 @@
 #pragma once
-// The run session as the remote server sees it. A command is given as the
-// front end's own button gives it (the window's Start switches its controls
-// as a click does); where a front end has no button for it, straight to the
-// session. Either way it runs on the session's thread, from the event loop,
-// as a click does: it never lands inside a second being played.
+// The run session as the remote server sees it: every command is the
+// session's own (Perform), its "why not" the session's WhyNot, and what the
+// page shows the session's state, so that the page offers exactly what the
+// window offers. A command runs on the session's thread, from the event
+// loop, as a click does: it never lands inside a second being played.
 #include "remote/RemoteRun.h"
 #include "run/core/RunSession.h"
 
 #include <functional>
 
-// What a front end adds to the session: what it shows while no run is going,
-// its own reasons for a disabled button, and its buttons.
+// What a front end adds to the session: the name of its project, and one
+// veto of its own, never asked about Stop and All off (they only switch off).
 struct TRemoteFrontEnd {
     std::function<QString()> Project; // the project's file name; empty without one
-    // The lamps and channels shown while no run is going; without them, the session's.
-    std::function<TChannelStates()> Lamps;
-    std::function<int()> ChannelCount;
-    // What Start would play now; without it, the session's rows.
-    std::function<std::vector<TResultRow>()> Timetable;
-    // The front end's reason a command is off now (a disabled button), empty
-    // when it adds none; asked before the session.
-    std::function<QString(TRemoteCommand, int channel)> Refusal;
-    // Gives the command as its button does; without it, the session is told.
-    std::function<void(TRemoteCommand, int channel)> Give;
+    std::function<QString(TRemoteCommand)> Veto; // empty when it adds none
+    // The runner: a run begins only with the program, never from the page.
+    bool StartsOnlyAtLaunch = false;
 };
 
 class TSessionRemote : public TRemoteRun {
@@ -34,17 +27,13 @@ public:
     QString Refusal(TRemoteCommand command, int channel) const override;
     QString Perform(TRemoteCommand command, int channel) override;
 
-    // Another project, another timetable, lamps switched by the front end:
-    // the page is told.
-    void FrontEndChanged();
-
 private:
-    TChannelStates Lamps() const;
-    int ChannelCount() const;
-    void LampsChanged(const TChannelStates &lamps);
+    TRunCommand SessionCommand(TRemoteCommand command) const;
+    void LampsChanged();
 
     TRunSession &m_session;
     TRemoteFrontEnd m_frontEnd;
     std::int64_t m_lastSecond = 0; // the second last played, kept after the run as the window keeps it
     TChannelStates m_shownLamps {}; // what the page was last told, for the change's lists
+    bool m_lampsPending = false; // a change of the lamps is to be told once the command is done
 };

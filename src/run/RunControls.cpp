@@ -1,113 +1,55 @@
-// Start, Pause, Stop and Cycle: each switches its controls and gives the run
-// session one command. While a run is going or paused, the commands that
-// edit the project, rebuild the timetable or switch single outputs are off.
+// Start, Pause, Stop and Cycle: each gives the run session one command and
+// switches nothing itself; the controls follow the session's state
+// (RunTick.cpp). While a run is going or paused, the commands that edit the
+// project, rebuild the timetable or switch single outputs are off.
 #include "app/Lpt.h"
-#include "app/OutputsTexts.h"
 
 #include "platform/SignalWatcher.h"
 #include "platform/widgets/MessageBox.h"
-#include "platform/widgets/TDrawGrid.h"
-#include "platform/widgets/TListView.h"
-#include "platform/widgets/TStatusBar.h"
-#include "timetable/ResultListRows.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QTabWidget>
-#include <QToolBar>
-
-using namespace Qt::StringLiterals;
 
 void TMainForm::ButRunClick()
 {
-    if (!Session.Paused()) {
-        // Before anything else changes: a run that cannot start leaves the
-        // window as it was. A run is live or not from its Start to its end.
-        if (Session.LiveSetting()) {
-            // A live run starts only when every device answers (modules on
-            // the network); else it says which did not, and nothing starts.
-            if (const QString fault = Session.Outputs().Reach(); !fault.isEmpty()) {
-                ButStop->setChecked(true);
-                MessageBox::ShowPlain(outputs::NotReachedMessage(fault));
-                return;
-            }
-            PrepareLiveRun();
-        }
-        try {
-            Session.Start(ReadResultRows(*ListView2), ChannelStates, ChannelCount);
-        } catch (...) {
-            m_liveRunSignals.reset();
-            throw;
-        }
-        ClearGridSelection();
-        SetProjectGroup(false);
-        SetEditGroup(false);
-        ToolBar4->setEnabled(false);
-        ToolBar5->setEnabled(false);
-        ListView1->setEnabled(false);
-        ItemBuild->setEnabled(false);
-        SetCommand(ButLive, ItemLive, false);
-        SetCommand(ButPause, ItemPause, true);
-        SetCommand(ButStop, ItemStop, true);
-        SetCommand(ButRun, ItemRun, false);
-        SetStatus(1, RunModeText(false));
-        SetStatus(2, windowtext::RunPanelText(Session.Outputs().Description()));
-        SetStatus(3, u"0"_s);
-        StatusBar1->Repaint();
-        DrawGrid1->Repaint();
-    } else {
-        Session.Resume();
-        SetCommand(ButPause, ItemPause, true);
-        SetCommand(ButStop, ItemStop, true);
-        SetCommand(ButRun, ItemRun, false);
-        SetStatus(1, RunModeText(false));
-        StatusBar1->Repaint();
+    const TRunCommand command = Session.StartCommand();
+    // Before anything else changes: a signal that ends the program during
+    // the live run's start switches its outputs off.
+    const bool live = command == TRunCommand::Start && Session.LiveSetting();
+    if (live)
+        PrepareLiveRun();
+    TWhyNot why;
+    try {
+        why = Session.Perform(command);
+    } catch (...) {
+        m_liveRunSignals.reset();
+        throw;
     }
-    ShowTimelineRun();
+    if (why.Allowed())
+        return;
+    if (live)
+        m_liveRunSignals.reset();
+    // A live run that cannot reach every device leaves the window as it was,
+    // and says which did not answer.
+    if (why.Code == TRunRefusal::NotReached) {
+        ButStop->setChecked(true);
+        MessageBox::ShowPlain(why.Text);
+    }
 }
 
 void TMainForm::ButPauseClick()
 {
-    Session.Pause();
-    SetCommand(ButPause, ItemPause, false);
-    SetCommand(ButStop, ItemStop, true);
-    SetCommand(ButRun, ItemRun, true);
-    SetStatus(1, RunModeText(true));
-    StatusBar1->Repaint();
+    Session.Perform(TRunCommand::Pause);
 }
 
 void TMainForm::ButStopClick()
 {
-    // The session's end of the run shows itself through RunEnded.
+    // The session's end of the run shows itself through its signals.
     if (Session.Running()) {
-        Session.Stop();
+        Session.Perform(TRunCommand::Stop);
         return;
     }
     ButAllOffClick();
     ShowRunEnded();
-}
-
-void TMainForm::ShowRunEnded()
-{
-    // Only with every output off: a signal caught meanwhile then ends the
-    // program as it would have without the run.
-    m_liveRunSignals.reset();
-    SetProjectGroup(true);
-    SetEditGroup(true);
-    ToolBar4->setEnabled(true);
-    ToolBar5->setEnabled(true);
-    ListView1->setEnabled(true);
-    // Page switches during the run left the grid alone; it takes the rule of
-    // the page that is shown now.
-    DrawGrid1->setEnabled(PageControl1->currentWidget() == TabSheet1);
-    ItemBuild->setEnabled(ButBuild->isEnabled());
-    SetCommand(ButLive, ItemLive, true);
-    SetCommand(ButPause, ItemPause, false);
-    SetCommand(ButStop, ItemStop, false);
-    SetCommand(ButRun, ItemRun, true);
-    SetStatus(1, u"Редактирование"_s);
-    StatusBar1->Repaint();
-    ShowTimelineRun();
 }
 
 void TMainForm::ItemRunClick()

@@ -15,7 +15,7 @@ void TMainForm::DrawGrid1DrawCell(QPainter &canvas, int column, int row, const Q
     const int k = ChannelRowOfCell(column, row);
     if (k >= ChannelCount)
         return;
-    const int image = ChannelStates[static_cast<std::size_t>(k + 1)];
+    const int image = Session.Lamps()[static_cast<std::size_t>(k + 1)];
     if (image < 0 || image >= ImageList2.Images.size())
         return;
     canvas.drawPixmap(rect.left() + CellImageLeft, rect.top() + CellImageTop, ImageList2.Images[image]);
@@ -48,7 +48,7 @@ QString TMainForm::GridCellAccessibleText(int column, int row) const
     if (k < 0 || k >= ChannelCount)
         return QString();
     static const QString states[] = {u"неактивен"_s, u"выключен"_s, u"включён"_s};
-    const int state = ChannelStates[static_cast<std::size_t>(k + 1)];
+    const int state = Session.Lamps()[static_cast<std::size_t>(k + 1)];
     return u"Канал "_s + QString::number(k + 1) + u": "_s + states[std::clamp(state, 0, 2)];
 }
 

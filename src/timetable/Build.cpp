@@ -1,4 +1,5 @@
-// Build: the timetable is built straight into the result list, its only store.
+// Build: the timetable is built straight into the result list, and handed to
+// the run session, which plays it.
 #include "app/Lpt.h"
 
 #include "platform/widgets/CursorGuard.h"
@@ -86,10 +87,17 @@ int TMainForm::BuildTimetable()
 {
     const TableSource channels(*this);
     ResultList results(ListView2);
-    const timetable::TBuilt built
-        = timetable::BuildTimetable(channels, [&](const TResultRow &row) { results.Append(row); });
+    std::vector<TResultRow> rows;
+    const timetable::TBuilt built = timetable::BuildTimetable(channels, [&](const TResultRow &row) {
+        rows.push_back(row);
+        results.Append(row);
+    });
     if (built.Result == timetable::NothingAfterZero)
         results.Clear();
+    // The session plays what the list shows; a build without an active
+    // channel left the list, and Start plays it still.
+    if (built.Result != timetable::NoActiveChannel)
+        Session.SetTimetable(std::move(rows), Session.Built());
     return built.Result;
 }
 
@@ -105,7 +113,6 @@ void TMainForm::ButBuildClick()
         return;
     }
     PageControl1->setCurrentWidget(TabSheet2);
-    SetCommand(ButRun, ItemRun, true);
+    Session.SetTimetable(Session.Rows(), true);
     ShowTimelineTimetable();
-    NotifyRemote();
 }

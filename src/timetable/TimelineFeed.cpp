@@ -47,5 +47,5 @@ void TMainForm::ShowTimelineTimetable()
 
 void TMainForm::ShowTimelineRun()
 {
-    Timeline->ShowRun(Session.Running(), Session.Second(), ChannelStates);
+    Timeline->ShowRun(Session.Running(), Session.Second(), Session.Lamps());
 }

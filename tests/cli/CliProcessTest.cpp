@@ -204,6 +204,52 @@ TEST(ProgramWindow, WithoutADisplayEndsWithAMessage)
     EXPECT_FALSE(QFile::exists(trace));
 }
 
+// The command alone, without the programs it hands command lines to: the
+// plain commands still run; the others name the program that did not start
+// and end with a status of their own, the board untouched.
+TEST(ProgramPrivatePrograms, TheCommandAloneSaysWhichProgramIsMissing)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"a.lpt"_s, clitest::ProjectBytes({{3, 0, 0, true}}));
+    ASSERT_TRUE(QDir().mkpath(folder.Path(u"bin"_s)));
+    const QString alone = folder.Path(u"bin/lpt-channels"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("LPT_BUILD_DIR") + u"/bin/lpt-channels"_s, alone));
+    const QString trace = folder.Path(u"port.trace"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    // (arguments, status, the program it names; empty for none)
+    const struct {
+        QStringList arguments;
+        int status;
+        QString missing;
+    } cases[] = {
+        {{u"--build"_s, project}, status::Ok, QString()},
+        {{project}, status::NoDisplay, u"lpt-channels-window"_s},
+        {{u"--check-outputs"_s, folder.Path(u"o.ini"_s)}, status::Failure, u"lpt-channels-devices"_s},
+        {{u"--all-off"_s, u"--outputs=o.ini"_s}, status::Failure, u"lpt-channels-devices"_s},
+        {{u"--run"_s, project, u"--serve"_s, u"8080"_s}, status::Failure, u"lpt-channels-devices"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        prepareProgram(process, extra, {});
+        process.setProgram(alone);
+        process.setArguments(c.arguments);
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.status) << err.toStdString();
+        if (c.missing.isEmpty()) {
+            EXPECT_EQ(err, QString());
+        } else {
+            // As the kernel names the command's folder.
+            const QString beside = QFileInfo(folder.Path(u"bin"_s)).canonicalFilePath() + u'/' + c.missing;
+            EXPECT_TRUE(err.contains(u"не запускается программа «"_s + beside + u"»"_s)) << err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(trace));
+}
+
 TEST(ProgramHelp, IsTheRunnersHelp)
 {
     const ProcessOutcome outcome = runProgram({u"--help"_s});

@@ -3,6 +3,7 @@
 // streams, project files in a temporary folder, and a recording Out32 that
 // the runner binds through the library registry.
 #include "cli/Runner.h"
+#include "cli/devices/Devices.h"
 #include "platform/DynamicLibrary.h"
 
 #include <QByteArray>
@@ -41,6 +42,7 @@ inline void PrintTo(const Outcome &o, std::ostream *os)
 
 inline Outcome RunCli(const QStringList &arguments)
 {
+    cli::UseDevices();
     Outcome outcome;
     {
         QTextStream out(&outcome.out);

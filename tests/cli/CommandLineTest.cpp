@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "cli/devices/Devices.h"
 
 #include "BuildSettings.h"
 
@@ -48,6 +49,35 @@ TEST_P(Dispatch, RunnerOnlyForItsCommands)
     for (const QByteArray &b : bytes)
         argv.push_back(b.constData());
     EXPECT_EQ(cli::IsRunnerCommandLine(static_cast<int>(argv.size()), argv.data()), c.runner);
+}
+
+// The command hands these to the devices' program before it parses them: a
+// spelling missed here would reach parts the command leaves empty.
+TEST(NeedsDevices, EverySpellingOfTheOutputsFileAndThePage)
+{
+    // (arguments, needs the devices' program)
+    const std::pair<QStringList, bool> cases[] = {
+        {{u"--run"_s, u"a.lpt"_s, u"--outputs"_s, u"o.ini"_s}, true},
+        {{u"--all-off"_s, u"--outputs=o.ini"_s}, true},
+        {{u"--run"_s, u"a.lpt"_s, u"--serve"_s, u"8080"_s}, true},
+        {{u"--serve=8080"_s, u"--run"_s, u"a.lpt"_s}, true},
+        {{u"--run"_s, u"a.lpt"_s, u"--serve-host=stand"_s}, true},
+        {{u"--run"_s, u"a.lpt"_s, u"--serve-host"_s, u"stand"_s}, true},
+        {{u"--check-outputs"_s, u"o.ini"_s}, true},
+        {{u"--check-outputs=o.ini"_s}, true},
+        {{u"--run"_s, u"a.lpt"_s, u"--cycle"_s, u"--live"_s, u"--quiet"_s, u"--format"_s, u"jsonl"_s}, false},
+        {{u"--check"_s, u"--outputs.lpt"_s}, false},
+        {{u"--build=a.lpt"_s, u"--format=csv"_s}, false},
+        {{u"--all-off"_s}, false},
+        {{u"--version"_s}, false},
+    };
+    for (const auto &[arguments, devices] : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(cli::NeedsDevices(withProgram(arguments)), devices);
+    }
+    const char *const argv[] = {"lpt-channels", "--run", "a.lpt", "--serve", "8080"};
+    EXPECT_TRUE(cli::NeedsDevices(5, argv));
+    EXPECT_FALSE(cli::NeedsDevices(3, argv));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Dispatch,
@@ -101,7 +131,10 @@ void PrintTo(const ParseCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Parse : public ::testing::TestWithParam<ParseCase> { };
+class Parse : public ::testing::TestWithParam<ParseCase> {
+protected:
+    void SetUp() override { cli::UseDevices(); }
+};
 
 TEST_P(Parse, GivesTheCommandWithItsModifiers)
 {

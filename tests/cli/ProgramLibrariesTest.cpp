@@ -1,6 +1,9 @@
 // What the running command has loaded, read from /proc/PID/maps while a run
 // plays: the runner's commands map Qt Core and nothing of the window (Qt Gui,
-// Widgets, OpenGL, Svg, the X libraries), however the program was built.
+// Widgets, OpenGL, Svg, the X libraries), however the program was built; a
+// run on the port's board nothing of the modules, the boards and the page
+// either (Qt Network, SerialBus, HttpServer, WebSockets, what Network brings,
+// hidapi).
 #include "CliTestSupport.h"
 
 #include <QFile>
@@ -32,7 +35,7 @@ QStringList mappedObjects(const QByteArray &maps)
 
 } // namespace
 
-TEST(ProgramLibraries, ARunMapsNothingOfTheWindow)
+TEST(ProgramLibraries, ARunMapsNothingOfTheWindowNorOfTheDevices)
 {
     const clitest::ProjectFolder folder;
     const QString project = folder.Write(u"long.lpt"_s, ProjectBytes({{60, 0, 0, true}}));
@@ -58,4 +61,8 @@ TEST(ProgramLibraries, ARunMapsNothingOfTheWindow)
              u"libX11"_s, u"libGL"_s, u"libEGL"_s})
         EXPECT_TRUE(objects.filter(window).isEmpty())
             << window.toStdString() << " in " << objects.join(u' ').toStdString();
+    for (const QString &devices : {u"libQt6Network"_s, u"libQt6SerialBus"_s, u"libQt6HttpServer"_s,
+             u"libQt6WebSockets"_s, u"libhidapi"_s, u"libgssapi"_s, u"libkrb5"_s, u"libproxy"_s})
+        EXPECT_TRUE(objects.filter(devices).isEmpty())
+            << devices.toStdString() << " in " << objects.join(u' ').toStdString();
 }

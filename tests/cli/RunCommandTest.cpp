@@ -212,9 +212,13 @@ TEST_P(RunLines, EachFormPrintsItsLinesAndTheEnd)
     EXPECT_EQ(LatchWrites(recorder().Writes()), expected);
 }
 
+// Channel 1 lit from second 0 to 4, channel 2 from 5 to 7.
 QString jsonSecond(int second, const QString &on, const QString &off)
 {
-    return u"{\"second\": %1, \"on\": [%2], \"off\": [%3], \"new_pass\": false}"_s.arg(second).arg(on, off);
+    const QString lit = second < 5 ? u"1"_s : second < 8 ? u"2"_s : QString();
+    return u"{\"second\": %1, \"switched_on\": [%2], \"switched_off\": [%3], \"new_pass\": false, \"on\": [%4]}"_s
+        .arg(second)
+        .arg(on, off, lit);
 }
 
 QStringList twoRowJsonl()
@@ -231,7 +235,7 @@ QStringList twoRowJsonl()
     return all;
 }
 
-const QString JsonlFinished = u"{\"end\": true, \"reason\": \"finished\", \"off\": []}"_s;
+const QString JsonlFinished = u"{\"end\": true, \"reason\": \"pass_ended\", \"switched_off\": []}"_s;
 
 INSTANTIATE_TEST_SUITE_P(Forms, RunLines,
     ::testing::Values(LinesCase {"Quiet", {u"--run"_s, u"FILE"_s, u"--quiet"_s},

@@ -95,6 +95,8 @@ public:
 
 // What the session said, in order.
 struct Heard {
+    TRunState state = TRunState::Stopped;
+    bool live = false;
     std::vector<std::string> events;
     std::vector<TRunEnd> ends;
 };
@@ -117,9 +119,15 @@ protected:
                 event += " lamps " + RecordingOutputs::text(OutputImageOfLamps(lamps, MaxChannelNumber));
                 heard.events.push_back(event);
             });
-        QObject::connect(&session, &TRunSession::StateChanged, &session, [this](TRunState state, bool live) {
+        QObject::connect(&session, &TRunSession::StateChanged, &session, [this](const TRunSnapshot &snapshot) {
+            // The settings are heard too, but the runs' order is what these tests follow.
+            if (snapshot.State == heard.state && snapshot.Live == heard.live)
+                return;
+            heard.state = snapshot.State;
+            heard.live = snapshot.Live;
             static const char *names[] = {"stopped", "running", "paused"};
-            heard.events.push_back(std::string("state ") + names[static_cast<int>(state)] + (live ? " live" : ""));
+            heard.events.push_back(
+                std::string("state ") + names[static_cast<int>(snapshot.State)] + (snapshot.Live ? " live" : ""));
         });
         QObject::connect(&session, &TRunSession::RunEnded, &session, [this](const TRunEnd &end) {
             heard.events.emplace_back("ended");
@@ -308,6 +316,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, RunSessionEndings,
             TRunEndReason::Stopped, 0, ""},
         EndingCase {"StopWhilePaused", true, true, [](TRunSession &s, RecordingOutputs &) { s.Stop(); },
             TRunEndReason::Stopped, 0, ""},
+        EndingCase {"StopFromAfar", true, false,
+            [](TRunSession &s, RecordingOutputs &) {
+                const TRunSession::TRemoteCommandScope remotely(s);
+                s.Stop();
+            },
+            TRunEndReason::RemoteStopped, 0, ""},
         EndingCase {"Signal", true, false, [](TRunSession &s, RecordingOutputs &) { s.StopBySignal(SIGTERM); },
             TRunEndReason::Signal, SIGTERM, ""},
         EndingCase {"SignalNotLive", false, false, [](TRunSession &s, RecordingOutputs &) { s.StopBySignal(SIGQUIT); },
@@ -372,85 +386,20 @@ TEST_F(RunSessionTest, AChannelSwitchedByHandOnlyOutsideARun)
     start(false);
     session.Stop();
     takeCalls();
-    EXPECT_EQ(session.WhyNotSwitchChannel(1), QString());
+    EXPECT_EQ(session.WhyNot(TRunCommand::On, 1).Text, QString());
     session.SwitchChannel(1, true);
     EXPECT_EQ(takeCalls(), (Lines {"switch 1 on"}));
     EXPECT_EQ(session.Lamps()[1], csOn);
-    EXPECT_EQ(session.WhyNotSwitchChannel(3), u"Канал 3 неактивен."_s);
-    EXPECT_EQ(session.WhyNotSwitchChannel(4), u"Нет канала 4."_s);
+    EXPECT_EQ(session.WhyNot(TRunCommand::On, 3).Text, u"Канал 3 неактивен."_s);
+    EXPECT_EQ(session.WhyNot(TRunCommand::Off, 4).Text, u"Нет канала 4."_s);
 
     session.SetLive(true);
     session.Start(twoRows(), lampsOf(3, {3}), 3);
     takeCalls();
-    EXPECT_FALSE(session.WhyNotSwitchChannel(2).isEmpty());
+    EXPECT_FALSE(session.WhyNot(TRunCommand::On, 2).Allowed());
     session.SwitchChannel(2, true);
     EXPECT_TRUE(takeCalls().empty());
     EXPECT_EQ(session.Lamps()[2], csOff);
-}
-
-// Outside a run the lamps are their owner's (the window's grid, edited as
-// the table changes); during a run they are the session's own.
-TEST_F(RunSessionTest, OutsideARunTheLampsAreTheirOwners)
-{
-    TChannelStates table = lampsOf(5, {2});
-    session.SetLampSource([&](TChannelStates &lamps, int &channelCount) {
-        lamps = table;
-        channelCount = 5;
-    });
-    EXPECT_EQ(session.Snapshot().ChannelCount, 5);
-    EXPECT_EQ(session.Snapshot().Lamps, table);
-    EXPECT_EQ(session.WhyNotSwitchChannel(2), u"Канал 2 неактивен."_s);
-    table[2] = csOff; // the user made channel 2 active again
-    EXPECT_TRUE(session.WhyNotSwitchChannel(2).isEmpty());
-    session.SwitchChannel(5, true);
-    EXPECT_EQ(takeCalls(), (Lines {"switch 5 on"}));
-    EXPECT_EQ(session.Lamps()[5], csOn);
-
-    start(false);
-    table[1] = csInactive; // not reachable during a run; the run keeps its own lamps
-    EXPECT_EQ(session.Snapshot().Lamps[1], csOn);
-    EXPECT_EQ(session.Snapshot().ChannelCount, 3);
-}
-
-// What a far front end is told before it asks for a command: empty when
-// the window would have the command usable now.
-TEST_F(RunSessionTest, WhyNotFollowsTheWindowsRules)
-{
-    struct Row {
-        QString start, pause, resume, stop, setLive;
-    };
-    auto row = [this] {
-        return Row {session.WhyNotStart(), session.WhyNotPause(), session.WhyNotResume(), session.WhyNotStop(),
-            session.WhyNotSetLive()};
-    };
-    Row stopped = row();
-    EXPECT_TRUE(stopped.start.isEmpty());
-    EXPECT_FALSE(stopped.pause.isEmpty());
-    EXPECT_FALSE(stopped.resume.isEmpty());
-    EXPECT_FALSE(stopped.stop.isEmpty());
-    EXPECT_TRUE(stopped.setLive.isEmpty());
-    start(true);
-    Row running = row();
-    EXPECT_FALSE(running.start.isEmpty());
-    EXPECT_TRUE(running.pause.isEmpty());
-    EXPECT_FALSE(running.resume.isEmpty());
-    EXPECT_TRUE(running.stop.isEmpty());
-    EXPECT_FALSE(running.setLive.isEmpty());
-    session.Pause();
-    Row paused = row();
-    EXPECT_FALSE(paused.start.isEmpty());
-    EXPECT_FALSE(paused.pause.isEmpty());
-    EXPECT_TRUE(paused.resume.isEmpty());
-    EXPECT_TRUE(paused.stop.isEmpty());
-    EXPECT_TRUE(session.WhyNotAllOff().isEmpty());
-
-    const TRunSnapshot snapshot = session.Snapshot();
-    EXPECT_EQ(snapshot.State, TRunState::Paused);
-    EXPECT_TRUE(snapshot.Live);
-    EXPECT_EQ(snapshot.Second, 1);
-    EXPECT_EQ(snapshot.ChannelCount, 3);
-    EXPECT_EQ(snapshot.Rows, twoRows());
-    EXPECT_EQ(snapshot.Lamps[1], csOn);
 }
 
 // The close of a window that is then cancelled: the outputs are off while

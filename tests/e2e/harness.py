@@ -231,13 +231,14 @@ class Session:
 
 
 def install_copy(root, library=None):
-    """A copy of the program (the command and the window's program it starts)
-    in ROOT/bin, with LIBRARY as ROOT/lib/libinpout32.so if given, else with no
+    """A copy of the program (the command and the window's and the devices'
+    programs it starts) in ROOT/bin, with LIBRARY as ROOT/lib/libinpout32.so if given, else with no
     port library beside it; returns the command's path."""
     os.makedirs(os.path.join(root, "bin"))
     program = os.path.join(root, "bin", "lpt-channels")
     shutil.copy2(program_path(), program)
-    shutil.copy2(program_path() + "-window", program + "-window")
+    for private in ("-window", "-devices"):
+        shutil.copy2(program_path() + private, program + private)
     if library:
         os.makedirs(os.path.join(root, "lib"))
         shutil.copy2(library, os.path.join(root, "lib", "libinpout32.so"))

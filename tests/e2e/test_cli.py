@@ -205,10 +205,10 @@ def run_jsonl(r):
     code, out, err = r.run(["--run", project, "--format", "jsonl", "--live"])
     expect((code, err), (0, SIM_LINE), "--run --format jsonl")
     expect([json.loads(line) for line in out.splitlines()],
-           [{"second": 0, "on": [1], "off": [], "new_pass": False},
-            {"second": 1, "on": [2], "off": [1], "new_pass": False},
-            {"second": 2, "on": [], "off": [2], "new_pass": False},
-            {"end": True, "reason": "finished", "off": []}], "the JSON lines")
+           [{"second": 0, "switched_on": [1], "switched_off": [], "new_pass": False, "on": [1]},
+            {"second": 1, "switched_on": [2], "switched_off": [1], "new_pass": False, "on": [2]},
+            {"second": 2, "switched_on": [], "switched_off": [2], "new_pass": False, "on": []},
+            {"end": True, "reason": "pass_ended", "switched_off": []}], "the JSON lines")
     board = Board.decode(read_trace(r.trace))
     expect(board.latches, [0] * 13, "the board after the run")
 

@@ -150,6 +150,11 @@ class Terminal:
         self.process.wait(5)
 
 
+# Bash's own line for the background server once it has ended ("[1]+  Done …"),
+# printed before whichever prompt comes first after its end.
+JOB_NOTICE = re.compile(r"^\[\d+\][+-]?\s+(Done|Terminated)\b.*\n?", re.M)
+
+
 def run_module_recipe(tmp, lines):
     port = free_port()
     bin_dir = os.path.join(tmp, "bin")
@@ -197,11 +202,13 @@ def run_module_recipe(tmp, lines):
                 assert out.rstrip().endswith(": доступен"), out
         # The server ended with the line that ends it, and said nothing but that it was ready.
         out, status = terminal.type("wait; jobs")
+        out = JOB_NOTICE.sub("", out)
         assert status == 0 and out == "", f"after the recipe: {status} {out!r}"
         assert not terminal.output, terminal.output
         # Nothing of the server's log reached the terminal: every line is the
         # server's "ready", --check-outputs' line or a line of the run.
-        stray = [line for line in said if not re.match(rf"ready {port}$|{re.escape(section)}: |Секунда \d+|Стоп$", line)]
+        stray = [line for line in said
+                 if not re.match(rf"ready {port}$|{re.escape(section)}: |Секунда \d+|Стоп$", line) and not JOB_NOTICE.match(line)]
         assert not stray, f"the terminal shows {stray}"
     finally:
         for watcher in watchers:

@@ -58,9 +58,11 @@ echo "ok   cmake --install --strip into $prefix"
 
 program=$prefix/$bindir/lpt-channels
 window=$prefix/$libdir/lpt-channels/lpt-channels-window
+devices=$prefix/$libdir/lpt-channels/lpt-channels-devices
 library=$prefix/$libdir/lpt-channels/libinpout32.so
 check "program $bindir/lpt-channels is executable" test -x "$program"
 check "the window's program $libdir/lpt-channels/lpt-channels-window is executable" test -x "$window"
+check "the devices' program $libdir/lpt-channels/lpt-channels-devices is executable" test -x "$devices"
 check "nothing of ours but the command in $bindir" test "$(ls "$prefix/$bindir")" = lpt-channels
 check "port library in the private $libdir/lpt-channels/libinpout32.so" test -f "$library"
 check "nothing of ours in the public $libdir" test -z "$(find "$prefix/$libdir" -maxdepth 1 -type f)"
@@ -73,7 +75,7 @@ help_from_window=$(realpath -m --relative-to="$prefix/$libdir/lpt-channels" "$pr
 check "the window names $help_from_window as its help folder" \
   grep -qaF "$help_from_window" "$window"
 # --strip: no debugging sections left in what was installed.
-for elf in "$program" "$window" "$library"; do
+for elf in "$program" "$window" "$devices" "$library"; do
   check "stripped: ${elf#"$prefix"/}" test -z "$("$readelf" -S "$elf" | grep -E '\.debug_|\.symtab')"
 done
 # What only the Debian package holds stays out of a plain install.
@@ -141,18 +143,31 @@ built=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH 
   "$program" --build "$work/one.lpt" --format csv 2>&1)
 check "the installed program builds a timetable without a display" \
   test "$built" = "$(printf 'Канал,Старт,Финиш,Длительность\n1,0,3,3')"
+# An outputs file is read by the devices' program, which the installed
+# command finds in the private folder: a file that is not there is its
+# answer (status 3), not a program that does not start.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH \
+  "$program" --check-outputs "$work/missing.ini" >"$work/check-outputs.log" 2>&1
+check_outputs_status=$?
+check "the installed command hands --check-outputs to the devices' program (status $check_outputs_status)" \
+  test "$check_outputs_status" = 3
 
 dynamic=$("$readelf" -d "$program" 2>&1)
 runpath=$(printf '%s\n' "$dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')
 check "RUNPATH is \$ORIGIN/../$libdir/lpt-channels (found '$runpath')" test "$runpath" = "\$ORIGIN/../$libdir/lpt-channels"
 check "no RPATH entry" test -z "$(printf '%s\n' "$dynamic" | grep '(RPATH)')"
 check "nothing points into the build tree" test -z "$(printf '%s\n' "$dynamic" | grep -F "$(realpath "$build_dir")")"
-# The command's runner links nothing of the window: no display, no Qt GUI.
+# The command's runner links nothing of the window: no display, no Qt GUI;
+# nor of the modules, boards and page, which the devices' program has.
 check "the command needs no Qt Gui or Widgets" \
   test -z "$(printf '%s\n' "$dynamic" | grep -E 'NEEDED.*libQt6(Gui|Widgets|OpenGL|Svg)')"
-window_dynamic=$("$readelf" -d "$window" 2>&1)
-window_runpath=$(printf '%s\n' "$window_dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')
-check "the window's RUNPATH is \$ORIGIN (found '$window_runpath')" test "$window_runpath" = '$ORIGIN'
+check "the command needs no Qt Network, SerialBus, HttpServer, WebSockets nor hidapi" \
+  test -z "$(printf '%s\n' "$dynamic" | grep -E 'NEEDED.*(libQt6(Network|SerialBus|HttpServer|WebSockets)|libhidapi)')"
+for private in "$window" "$devices"; do
+  private_dynamic=$("$readelf" -d "$private" 2>&1)
+  private_runpath=$(printf '%s\n' "$private_dynamic" | sed -n 's/.*(RUNPATH).*Library runpath: \[\(.*\)\]/\1/p')
+  check "the RUNPATH of ${private##*/} is \$ORIGIN (found '$private_runpath')" test "$private_runpath" = '$ORIGIN'
+done
 
 # The installed program, started from elsewhere with nothing on the library
 # path, must find libinpout32.so beside itself. Start-up writes every latch

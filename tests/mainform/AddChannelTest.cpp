@@ -35,7 +35,7 @@ TEST_F(AddChannelTest, AppendsTheNextChannelWithTheNewProjectDefaultsAndSelectsI
     EXPECT_EQ(rows[5], (TableRow {10, 5, 2, true}));
     EXPECT_EQ(f.ChannelCount, 6);
     EXPECT_EQ(f.ActiveFlags[5], 1);
-    EXPECT_EQ(f.ChannelStates[6], csOff);
+    EXPECT_EQ(f.Session.Lamps()[6], csOff);
     // Selected, with everything the selection brings.
     EXPECT_EQ(f.ListView1->Selected(), 5);
     EXPECT_EQ(f.ListView1->currentRow(), 5);
@@ -92,7 +92,7 @@ TEST_F(AddChannelTest, TheHundredAndFourthChannelIsTheLast)
     EXPECT_EQ(f.ChannelCount, 104);
     EXPECT_EQ(tableRows(f).back(), (TableRow {1, 103, 0, true}));
     EXPECT_EQ(f.ActiveFlags[103], 1);
-    EXPECT_EQ(f.ChannelStates[104], csOff);
+    EXPECT_EQ(f.Session.Lamps()[104], csOff);
     EXPECT_EQ(f.ListView1->Selected(), 103);
     EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {3, 10, 3, 10}));
     EXPECT_EQ(f.StatusText(2), u"Выбран 104 канал"_s);

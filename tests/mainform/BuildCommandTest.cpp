@@ -71,7 +71,7 @@ TEST_P(BuildOutcomeTest, MessageRowsPageAndStart)
     if (c.edit)
         c.edit(f);
     const bool saveBefore = f.ButSave->isEnabled();
-    const auto statesBefore = f.ChannelStates;
+    const auto statesBefore = f.Session.Lamps();
     const auto flagsBefore = f.ActiveFlags;
     MessageBox::takeShown();
 
@@ -97,7 +97,7 @@ TEST_P(BuildOutcomeTest, MessageRowsPageAndStart)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     // Build changes nothing but the result list, the page and Start.
     EXPECT_EQ(f.ButSave->isEnabled(), saveBefore);
-    EXPECT_EQ(f.ChannelStates, statesBefore);
+    EXPECT_EQ(f.Session.Lamps(), statesBefore);
     EXPECT_EQ(f.ActiveFlags, flagsBefore);
     EXPECT_TRUE(f.ButBuild->isEnabled());
 }
@@ -339,10 +339,10 @@ TEST_F(BuildRowsTest, HandEditedMaximaGiveExact64BitSums)
             textRow("4", "0", "2147483647", "2147483647"), textRow("2", "6442450941", "8589934588", "2147483647"),
             textRow("3", "10737418235", "12884901882", "2147483647")}));
     f.ButRunClick();
-    EXPECT_EQ(f.ChannelStates[1], csOff);
-    EXPECT_EQ(f.ChannelStates[2], csOff);
-    EXPECT_EQ(f.ChannelStates[3], csOff);
-    EXPECT_EQ(f.ChannelStates[4], csOn);
+    EXPECT_EQ(f.Session.Lamps()[1], csOff);
+    EXPECT_EQ(f.Session.Lamps()[2], csOff);
+    EXPECT_EQ(f.Session.Lamps()[3], csOff);
+    EXPECT_EQ(f.Session.Lamps()[4], csOn);
     f.ButStopClick();
 }
 
@@ -360,8 +360,8 @@ TEST_F(BuildRowsTest, TickReadsFinishesPastThe32BitRange)
         mmtimer::advance(std::chrono::milliseconds(1000));
         processEvents();
     }
-    EXPECT_EQ(f.ChannelStates[1], csOn);
-    EXPECT_EQ(f.ChannelStates[0], 1);
+    EXPECT_EQ(f.Session.Lamps()[1], csOn);
+    EXPECT_EQ(f.Session.Lamps()[0], 1);
     EXPECT_TRUE(f.Session.Running());
     f.ButStopClick();
 }

@@ -185,7 +185,7 @@ TEST_F(ChangeApplyTest, AnAppliedChangeTouchesNothingButTheRowAndTheJournal)
     f.PageControl1->setCurrentWidget(f.TabSheet1);
     ASSERT_TRUE(usable(f.ButRun));
     const auto flags = f.ActiveFlags;
-    const auto states = f.ChannelStates;
+    const auto states = f.Session.Lamps();
 
     // Channel 4 is inactive; a ring of channels 1 and 2 is accepted too.
     changeChannel(f, 3, 30, 1, 9);
@@ -198,7 +198,7 @@ TEST_F(ChangeApplyTest, AnAppliedChangeTouchesNothingButTheRowAndTheJournal)
     EXPECT_EQ(listTexts(f.ListView2), results);
     EXPECT_TRUE(usable(f.ButRun));
     EXPECT_EQ(f.ActiveFlags, flags);
-    EXPECT_EQ(f.ChannelStates, states);
+    EXPECT_EQ(f.Session.Lamps(), states);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 

@@ -168,7 +168,7 @@ TEST_P(ChangeCancelTest, ChangesNothing)
     const std::vector<TableRow> rows = tableRows(f);
     const QStringList status = statusTexts(f);
     const auto flags = f.ActiveFlags;
-    const auto states = f.ChannelStates;
+    const auto states = f.Session.Lamps();
     const ModalOutcome outcome = runChange(4, [&](QDialog &dialog) {
         typeInto(d().CSpinEdit1, u"99"_s);
         typeInto(d().CSpinEdit2, u"2"_s);
@@ -183,7 +183,7 @@ TEST_P(ChangeCancelTest, ChangesNothing)
     EXPECT_FALSE(usable(f.ButSave));
     EXPECT_EQ(statusTexts(f), status);
     EXPECT_EQ(f.ActiveFlags, flags);
-    EXPECT_EQ(f.ChannelStates, states);
+    EXPECT_EQ(f.Session.Lamps(), states);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 

@@ -411,7 +411,7 @@ TEST_P(SwitchItemTest, SwitchesTheSelectedChannelOnThePort)
         form().ButOnClick();
     PortRecorder::clear();
     (form().*c.action)->trigger();
-    EXPECT_EQ(form().ChannelStates[2], c.state);
+    EXPECT_EQ(form().Session.Lamps()[2], c.state);
     const auto latches = PortRecorder::latchWrites(PortRecorder::writesOnly());
     ASSERT_EQ(latches.size(), 1u);
     EXPECT_EQ(latches[0], (std::pair<int, int> {0, c.on ? 0x02 : 0x00}));

@@ -109,7 +109,7 @@ TEST_P(GridMappingTest, ChannelLivesInItsCell)
     f.ListView1->SetSelected(c.channel - 1);
     EXPECT_EQ(f.DrawGrid1->Selection(), gridCell(c.col, c.row));
     EXPECT_EQ(f.GridCellAccessibleText(c.col, c.row), u"Канал "_s + QString::number(c.channel) + u": выключен"_s);
-    f.ChannelStates[static_cast<std::size_t>(c.channel)] = csOn;
+    f.Session.SetLamp(c.channel, csOn);
     f.ListView1->SetSelected(-1);
     f.DrawGrid1->setSelection(NoGridSelection);
     const QImage image = grab();
@@ -162,7 +162,7 @@ TEST_F(GridStateTest, EachStatePaintsItsLampAndReadsAsItsState)
     createForms();
     loadRows({{1, 0, 0, 0}, {1, 1, 0, 1}, {1, 2, 0, 1}, {1, 3, 0, 1}});
     TMainForm &f = form();
-    f.ChannelStates[3] = csOn;
+    f.Session.SetLamp(3, csOn);
     f.DrawGrid1->setSelection(NoGridSelection);
     struct Expect {
         int col;

@@ -67,7 +67,7 @@ TEST_P(NewProjectChainTest, BuildsAnActiveChainAndEntersEditing)
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[static_cast<std::size_t>(i)], (TableRow {c.duration, i, c.delay, true}));
         EXPECT_EQ(f.ActiveFlags[static_cast<std::size_t>(i)], 1);
-        EXPECT_EQ(f.ChannelStates[static_cast<std::size_t>(i + 1)], csOff);
+        EXPECT_EQ(f.Session.Lamps()[static_cast<std::size_t>(i + 1)], csOff);
     }
 
     // Availability: the editing mode with an unsaved project.
@@ -127,7 +127,7 @@ TEST_F(NewProjectCommandTest, ReplacesTheWholeOldProject)
     EXPECT_EQ(statusTexts(f), (QStringList {u"Новый проект"_s, u"Редактирование"_s, QString(), QString()}));
     // The inactive channel 2 of the old project is active in the new one.
     EXPECT_EQ(f.ActiveFlags[1], 1);
-    EXPECT_EQ(f.ChannelStates[2], csOff);
+    EXPECT_EQ(f.Session.Lamps()[2], csOff);
 }
 
 TEST_F(NewProjectCommandTest, MovesTheGridSelectionToTheTopLeftCellAndRepaints)
@@ -154,7 +154,7 @@ TEST_F(NewProjectCommandTest, LeavesOutputsSwitchedOnByHandOn)
     loadRows({{1, 0, 0, 1}, {1, 1, 0, 1}, {1, 2, 0, 1}});
     f.ListView1->SetSelected(1);
     f.ButOnClick();
-    ASSERT_EQ(f.ChannelStates[2], csOn);
+    ASSERT_EQ(f.Session.Lamps()[2], csOn);
     const auto image = f.Outputs().Port().Image();
     ASSERT_NE(image[0], 0);
     PortRecorder::clear();
@@ -163,7 +163,7 @@ TEST_F(NewProjectCommandTest, LeavesOutputsSwitchedOnByHandOn)
 
     EXPECT_TRUE(PortRecorder::log().empty());
     EXPECT_EQ(f.Outputs().Port().Image(), image);
-    EXPECT_EQ(f.ChannelStates[2], csOff);
+    EXPECT_EQ(f.Session.Lamps()[2], csOff);
 }
 
 // What the save question leads to when the old project has unsaved changes.

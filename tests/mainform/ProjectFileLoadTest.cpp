@@ -153,7 +153,7 @@ TEST_P(LoadProjectTest, ReadsOrReportsAndLeavesWhatTheOutcomeSays)
         EXPECT_EQ(f.ChannelCount, static_cast<int>(c.rows.size()));
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             EXPECT_EQ(f.ActiveFlags[i], c.rows[i].active ? 1 : 0) << i;
-            EXPECT_EQ(f.ChannelStates[i + 1], c.rows[i].active ? csOff : csInactive) << i;
+            EXPECT_EQ(f.Session.Lamps()[i + 1], c.rows[i].active ? csOff : csInactive) << i;
         }
         EXPECT_EQ(f.ListView2->Count(), 0);
         EXPECT_FALSE(usable(f.ButSave));

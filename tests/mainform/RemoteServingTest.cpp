@@ -1,6 +1,6 @@
 // The window served with --serve: its caption and About name the page, a
-// menu item copies the page's address, and a remote command goes through the
-// window's own handlers only while its button or item is enabled. Asked
+// menu item copies the page's address, and a remote command is given only
+// when the window's button or item for it is enabled, and shows there. Asked
 // over HTTP by Qt's own client, on loopback; every wait is bounded.
 #include "support/MainFormFixture.h"
 
@@ -173,10 +173,10 @@ TEST_F(RemoteServingTest, RemoteCommandsGoThroughTheWindowsButtons)
 
     // On by hand, as On does for the channel's row.
     EXPECT_EQ(post(u"/api/v1/channels/2/on"_s).first, 200);
-    EXPECT_EQ(form().ChannelStates[2], csOn);
+    EXPECT_EQ(form().Session.Lamps()[2], csOn);
     EXPECT_EQ(post(u"/api/v1/channels/3/on"_s).first, 409);
     EXPECT_EQ(post(u"/api/v1/outputs/all-off"_s).first, 200);
-    EXPECT_EQ(form().ChannelStates[2], csOff);
+    EXPECT_EQ(form().Session.Lamps()[2], csOff);
 }
 
 TEST_F(RemoteServingTest, AnAddressInUseIsSaidAndTheCaptionSaysThePageIsNotServed)

@@ -129,9 +129,9 @@ protected:
     RunView view(int channels = 2)
     {
         TMainForm &f = form();
-        RunView v {f.Session.Second(), f.StatusText(3).toStdString(), {}, f.ChannelStates[0], modeText()};
+        RunView v {f.Session.Second(), f.StatusText(3).toStdString(), {}, f.Session.Lamps()[0], modeText()};
         for (int n = 1; n <= channels; ++n)
-            v.states.push_back(f.ChannelStates[static_cast<std::size_t>(n)]);
+            v.states.push_back(f.Session.Lamps()[static_cast<std::size_t>(n)]);
         return v;
     }
 

@@ -94,7 +94,7 @@ TEST_F(RunTest, AnEmptyResultListOnlyCountsAndNeverEnds)
         ASSERT_EQ(form().StatusText(3), QString::number(s + 1));
     }
     EXPECT_TRUE(form().Session.Running());
-    EXPECT_EQ(form().ChannelStates[0], 1);
+    EXPECT_EQ(form().Session.Lamps()[0], 1);
     // A run never writes to the port by itself.
     EXPECT_TRUE(PortRecorder::log().empty());
     form().ButStop->trigger();
@@ -166,13 +166,13 @@ TEST_P(PauseAndResume, HandlesEverySecondOnceInOrder)
         second(20);
         reference = ticks.handled();
     }
-    const auto referenceStates = form().ChannelStates;
+    const auto referenceStates = form().Session.Lamps();
     form().ButStop->trigger();
     ASSERT_EQ(reference.size(), 20u);
 
     // The same run with pauses; Start after a Stop begins again from second 0.
     for (std::size_t n = 1; n <= rows.size(); ++n)
-        form().ChannelStates[n] = csOff;
+        form().Session.SetLamp(static_cast<int>(n), csOff);
     TickObserver ticks(form());
     form().ButRun->trigger();
     for (auto [runFor, pauseFor] : GetParam().pauses) {
@@ -186,7 +186,7 @@ TEST_P(PauseAndResume, HandlesEverySecondOnceInOrder)
     while (ticks.handled().size() < reference.size())
         advanceMs(100);
     EXPECT_EQ(ticks.handled(), reference);
-    EXPECT_EQ(form().ChannelStates, referenceStates);
+    EXPECT_EQ(form().Session.Lamps(), referenceStates);
     EXPECT_EQ(mmtimer::liveEvents(), 1);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 1);
 }
@@ -238,7 +238,7 @@ TEST_F(RunTest, ChannelSwitchedOnByHandBeforeStartStaysOn)
     form().PageControl1->setCurrentWidget(form().TabSheet1);
     form().ListView1->SetSelected(1);
     form().ButOn->trigger();
-    ASSERT_EQ(form().ChannelStates[2], csOn);
+    ASSERT_EQ(form().Session.Lamps()[2], csOn);
     form().ButRun->trigger();
     EXPECT_EQ(view(), (RunView {1, "0", {On, On}, 1, "running"}));
 }

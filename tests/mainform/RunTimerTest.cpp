@@ -33,13 +33,13 @@ TEST_F(RunTest, FirstStartClearsTheGridSelectionAndAResumeKeepsEverything)
     EXPECT_EQ(f.Session.Clock().TimerId(), 0u);
     EXPECT_EQ(mmtimer::liveEvents(), 0);
     EXPECT_EQ(mmtimer::outstandingPeriods(), 0);
-    const auto states = f.ChannelStates;
+    const auto states = f.Session.Lamps();
 
     // A resume leaves the grid's selection as it finds it.
     f.SelectGridCell(3, 0);
     f.ButRun->trigger();
     EXPECT_EQ(f.DrawGrid1->Selection(), (TGridRect {3, 0, 3, 0}));
-    EXPECT_EQ(f.ChannelStates, states);
+    EXPECT_EQ(f.Session.Lamps(), states);
     EXPECT_EQ(f.Session.Second(), 3);
     const UINT resumed = f.Session.Clock().TimerId();
     EXPECT_NE(resumed, 0u);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Run, QueuedTickDropped,
                 PortRecorder::clear();
                 EXPECT_TRUE(f.close());
                 EXPECT_TRUE(PortRecorder::log().empty());
-                EXPECT_EQ(f.ChannelStates[1], csOn);
+                EXPECT_EQ(f.Session.Lamps()[1], csOn);
             },
             true},
         DropCase {"DestroyTheWindow",

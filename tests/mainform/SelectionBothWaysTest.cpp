@@ -191,7 +191,7 @@ TEST_F(SelectionTest, CellsDuringARunOnlyMoveTheHighlight)
         SCOPED_TRACE(paused ? "paused" : "running");
         if (paused)
             f.ButPauseClick();
-        const auto statesBefore = f.ChannelStates;
+        const auto statesBefore = f.Session.Lamps();
         const QString panel2 = f.StatusText(2);
         selectItems.clear();
         clickCell(f.DrawGrid1, paused ? 4 : 7, paused ? 1 : 0);
@@ -200,7 +200,7 @@ TEST_F(SelectionTest, CellsDuringARunOnlyMoveTheHighlight)
         EXPECT_TRUE(selectItems.empty());
         EXPECT_EQ(f.StatusText(2), panel2);
         EXPECT_EQ(f.StatusText(2), u"LPT 1: 0x378"_s);
-        EXPECT_EQ(f.ChannelStates, statesBefore);
+        EXPECT_EQ(f.Session.Lamps(), statesBefore);
     }
     f.ButStopClick();
 }

@@ -40,7 +40,7 @@ protected:
         const TMainForm &f = form();
         EXPECT_EQ(f.ListView1->Checked(channel - 1), active) << channel;
         EXPECT_EQ(f.ActiveFlags[static_cast<std::size_t>(channel - 1)], active ? 1 : 0) << channel;
-        EXPECT_EQ(f.ChannelStates[static_cast<std::size_t>(channel)], state) << channel;
+        EXPECT_EQ(f.Session.Lamps()[static_cast<std::size_t>(channel)], state) << channel;
     }
 
     // The grid shows a grey (unlit) lamp for the channel.
@@ -136,7 +136,7 @@ TEST_F(CheckBoxTest, EveryKeyboardToggleIsTakenOverAtOnce)
         QTest::keyClick(f.ListView1, k.key, k.modifiers);
         EXPECT_EQ(f.ListView1->Checked(2), before != k.toggles);
         EXPECT_EQ(f.ActiveFlags[2], f.ListView1->Checked(2) ? 1 : 0);
-        EXPECT_EQ(f.ChannelStates[3], f.ListView1->Checked(2) ? csOff : csInactive);
+        EXPECT_EQ(f.Session.Lamps()[3], f.ListView1->Checked(2) ? csOff : csInactive);
         expectOnOff(f.ListView1->Checked(2));
         EXPECT_EQ(f.ListView1->Selected(), 2);
     }
@@ -168,9 +168,9 @@ TEST_F(CheckBoxTest, OneRowPerClickTopmostFirst)
 
     f.ButSaveClick(); // the file exists: written at once
     ASSERT_FALSE(f.ButSave->isEnabled());
-    const auto statesBefore = f.ChannelStates;
+    const auto statesBefore = f.Session.Lamps();
     clickRowText(f.ListView1, 0);
-    EXPECT_EQ(f.ChannelStates, statesBefore);
+    EXPECT_EQ(f.Session.Lamps(), statesBefore);
     EXPECT_FALSE(f.ButSave->isEnabled());
 }
 
@@ -182,7 +182,7 @@ TEST_F(CheckBoxTest, ClearingAChannelSwitchedOnByHandWritesNothing)
     TMainForm &f = form();
     clickRowText(f.ListView1, 1);
     f.ButOnClick();
-    ASSERT_EQ(f.ChannelStates[2], csOn);
+    ASSERT_EQ(f.Session.Lamps()[2], csOn);
     const auto image = f.Outputs().Port().Image();
     ASSERT_NE(image, decltype(image) {});
     PortRecorder::clear();

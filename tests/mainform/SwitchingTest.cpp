@@ -95,7 +95,7 @@ TEST_P(SwitchingCases, WritesTheWholeLatchAndShowsTheState)
 
     EXPECT_EQ(latchesWritten(), c.latches);
     for (auto [channel, state] : c.states)
-        EXPECT_EQ(f.ChannelStates[static_cast<std::size_t>(channel)], state) << "channel " << channel;
+        EXPECT_EQ(f.Session.Lamps()[static_cast<std::size_t>(channel)], state) << "channel " << channel;
     EXPECT_EQ(f.ActiveFlags, flags);
     EXPECT_EQ(f.ButSave->isEnabled(), saveBefore);
     EXPECT_EQ(f.ButUndo->isEnabled(), undoBefore);
@@ -148,7 +148,7 @@ TEST_F(SwitchingTest, InactiveChannelsNeitherSwitchNorChangeTheirPicture)
     f.ItemOn->trigger();
     f.ButOn->trigger();
     EXPECT_TRUE(PortRecorder::log().empty());
-    EXPECT_EQ(f.ChannelStates[7], csInactive);
+    EXPECT_EQ(f.Session.Lamps()[7], csInactive);
 }
 
 TEST_F(SwitchingTest, ClearingTheCheckBoxOfAnOnChannelLeavesItsOutputOnUntilAllOff)
@@ -160,7 +160,7 @@ TEST_F(SwitchingTest, ClearingTheCheckBoxOfAnOnChannelLeavesItsOutputOnUntilAllO
     PortRecorder::clear();
     f.ListView1->SetChecked(2, false);
     f.ListView1Click();
-    EXPECT_EQ(f.ChannelStates[3], csInactive);
+    EXPECT_EQ(f.Session.Lamps()[3], csInactive);
     EXPECT_TRUE(PortRecorder::log().empty());
     EXPECT_EQ(f.Outputs().Port().Image()[0], 4);
     EXPECT_FALSE(f.ButOn->isEnabled());
@@ -168,7 +168,7 @@ TEST_F(SwitchingTest, ClearingTheCheckBoxOfAnOnChannelLeavesItsOutputOnUntilAllO
 
     f.ButAllOff->trigger();
     EXPECT_EQ(latchesWritten(), zeroLatches());
-    EXPECT_EQ(f.ChannelStates[3], csInactive);
+    EXPECT_EQ(f.Session.Lamps()[3], csInactive);
     EXPECT_EQ(f.Outputs().Port().Image()[0], 0);
 }
 
@@ -220,7 +220,7 @@ TEST_P(F12InEveryMode, SwitchesEveryOutputOff)
     ASSERT_EQ(modeText(), c.runMode);
     ASSERT_TRUE(usable(f.N6));
     const int second = f.Session.Second();
-    const auto statesBefore = f.ChannelStates;
+    const auto statesBefore = f.Session.Lamps();
     if (c.mode != Mode::NoProject) {
         ASSERT_EQ(statesBefore[2], csOn);
     }
@@ -231,11 +231,11 @@ TEST_P(F12InEveryMode, SwitchesEveryOutputOff)
     EXPECT_EQ(latchesWritten(), zeroLatches());
     EXPECT_EQ(f.Outputs().Port().Image(), (std::array<std::uint8_t, 13> {}));
     for (std::size_t n = 1; n < statesBefore.size(); ++n)
-        EXPECT_EQ(f.ChannelStates[n], statesBefore[n] == csOn ? csOff : statesBefore[n]) << "channel " << n;
+        EXPECT_EQ(f.Session.Lamps()[n], statesBefore[n] == csOn ? csOff : statesBefore[n]) << "channel " << n;
     // A run goes on as it was; the finished counter is not touched.
     EXPECT_EQ(modeText(), c.runMode);
     EXPECT_EQ(f.Session.Second(), second);
-    EXPECT_EQ(f.ChannelStates[0], statesBefore[0]);
+    EXPECT_EQ(f.Session.Lamps()[0], statesBefore[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manual, F12InEveryMode,

@@ -192,14 +192,14 @@ TEST_F(UndoJournalTest, AClearedCheckBoxStaysClearedAndTheEditBeforeItIsUndone)
     toggleCheckBox(4);
     ASSERT_FALSE(f.ListView1->Checked(4));
     ASSERT_EQ(f.ActiveFlags[4], 0);
-    ASSERT_EQ(f.ChannelStates[5], csInactive);
+    ASSERT_EQ(f.Session.Lamps()[5], csInactive);
     ASSERT_EQ(f.UndoJournal.Count(), 1u);
 
     f.ButUndoClick();
 
     EXPECT_EQ(tableRows(f), with(Base, 4, {14, 4, 5, false}));
     EXPECT_EQ(f.ActiveFlags[4], 0);
-    EXPECT_EQ(f.ChannelStates[5], csInactive);
+    EXPECT_EQ(f.Session.Lamps()[5], csInactive);
     EXPECT_TRUE(f.UndoJournal.Empty());
     EXPECT_FALSE(usable(f.ButUndo));
 }
@@ -263,7 +263,7 @@ TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem
         f.ButOnClick();
     }
     ASSERT_EQ(f.ActiveFlags[5], c.flag);
-    ASSERT_EQ(f.ChannelStates[6], c.state);
+    ASSERT_EQ(f.Session.Lamps()[6], c.state);
     const auto image = f.Outputs().Port().Image();
     PortRecorder::clear();
 
@@ -271,7 +271,7 @@ TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem
 
     EXPECT_EQ(f.ChannelCount, 5);
     EXPECT_EQ(f.ActiveFlags[5], c.flag);
-    EXPECT_EQ(f.ChannelStates[6], c.state);
+    EXPECT_EQ(f.Session.Lamps()[6], c.state);
     EXPECT_EQ(f.Outputs().Port().Image(), image);
     EXPECT_TRUE(PortRecorder::log().empty());
     // The grid no longer has a channel 6 to show.
@@ -281,7 +281,7 @@ TEST_P(UndoRemovedChannelTest, KeepsItsFlagAndStateUntilTheNextAddOverwritesThem
 
     EXPECT_EQ(tableRows(f).back(), Added5);
     EXPECT_EQ(f.ActiveFlags[5], 1);
-    EXPECT_EQ(f.ChannelStates[6], csOff);
+    EXPECT_EQ(f.Session.Lamps()[6], csOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, UndoRemovedChannelTest,

@@ -77,6 +77,7 @@ inline TDrivenRun RunDriven(const QStringList &arguments, const std::function<bo
         mmtimer::advance(std::chrono::milliseconds(1000));
     });
     driver.start();
+    cli::UseDevices();
     run.Outcome.status = cli::Run(QStringList {QStringLiteral("lpt-channels")} + arguments, out, err);
     return run;
 }

@@ -90,7 +90,8 @@ check "the control part holds control and md5sums only (found: $control_files)" 
 # protection's landing pads, calls of known sizes checked.
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-for elf in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/lpt-channels-window" "/usr/$libdir/lpt-channels/libinpout32.so"; do
+for elf in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/lpt-channels-window" \
+  "/usr/$libdir/lpt-channels/lpt-channels-devices" "/usr/$libdir/lpt-channels/libinpout32.so"; do
   check "$elf calls __stack_chk_fail (-fstack-protector-strong)" \
     grep -q ' __stack_chk_fail' <<<"$(readelf --dyn-syms -W "$unpacked$elf" 2>/dev/null)"
   if [ "$(dpkg --print-architecture)" = amd64 ]; then
@@ -102,6 +103,7 @@ check "the port library's formatting is checked (_FORTIFY_SOURCE=2: __snprintf_c
   grep -q ' __snprintf_chk' <<<"$(readelf --dyn-syms -W "$unpacked/usr/$libdir/lpt-channels/libinpout32.so" 2>/dev/null)"
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
 for path in /usr/bin/lpt-channels "/usr/$libdir/lpt-channels/lpt-channels-window" \
+  "/usr/$libdir/lpt-channels/lpt-channels-devices" \
   "/usr/$libdir/lpt-channels/libinpout32.so" /usr/share/lpt-channels/help.chm \
   /usr/share/applications/lpt-channels.desktop /usr/share/mime/packages/lpt-channels.xml \
   /usr/share/icons/hicolor/scalable/apps/lpt-channels.svg /usr/share/man/man1/lpt-channels.1.gz \

@@ -3,7 +3,9 @@
 // "error TEXT" and exits 12), then takes lines on standard input: "tick N"
 // moves the run's clock on by N seconds and answers "ticked" with the number
 // of event clients once every second is played, "quit" ends it. Its front
-// end does what the window's buttons do, on the simulated board.
+// end is the session's own commands, as the window's buttons are, on the
+// simulated board. Given "jsonl" after the address, it prints the run's lines
+// as the runner's `--format jsonl` prints them, each after "jsonl ".
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "platform/MmTimer.h"
@@ -18,6 +20,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -26,14 +29,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: remote_harness PROJECT [ADDRESS:]PORT\n");
+    if (arguments.size() != 3 && !(arguments.size() == 4 && arguments[3] == u"jsonl")) {
+        std::fprintf(stderr, "usage: remote_harness PROJECT [ADDRESS:]PORT [jsonl]\n");
         return 2;
     }
     const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
     const std::vector<TResultRow> rows = cli::BuildTimetableOf(input.Channels).Rows;
     const int channelCount = static_cast<int>(input.Channels.size());
-    TChannelStates lamps = cli::LampsOfChannels(input.Channels);
+    const TChannelStates lamps = cli::LampsOfChannels(input.Channels);
     const auto address = remote::ParseServeAddress(arguments[2]);
     if (!address) {
         std::fprintf(stderr, "bad address\n");
@@ -46,45 +49,23 @@ int main(int argc, char **argv)
         != TPortBindOutcome::Bound)
         return 9;
     TRunSession session(port.Outputs());
-    // The window's mirror of the lamps.
-    QObject::connect(&session, &TRunSession::SecondPlayed,
-        [&](const TRunStep &, std::int64_t, const TChannelStates &played) { lamps = played; });
-    QObject::connect(&session, &TRunSession::RunEnded, [&](const TRunEnd &) { lamps = session.Lamps(); });
+    // The project as the window hands it over after a Build.
+    session.SetChannelCount(channelCount);
+    for (int channel = 1; channel <= channelCount; ++channel)
+        session.SetLamp(channel, static_cast<TChannelState>(lamps[static_cast<std::size_t>(channel)]));
+    session.SetTimetable(rows, true);
 
     TRemoteFrontEnd frontEnd;
     frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };
-    frontEnd.Lamps = [&] { return lamps; };
-    frontEnd.ChannelCount = [&] { return channelCount; };
-    frontEnd.Timetable = [&] { return rows; };
-    frontEnd.Give = [&](TRemoteCommand command, int channel) {
-        switch (command) {
-        case TRemoteCommand::Start:
-            if (session.Paused())
-                session.Resume();
-            else
-                session.Start(rows, lamps, channelCount);
-            break;
-        case TRemoteCommand::Pause:
-            session.Pause();
-            break;
-        case TRemoteCommand::Stop:
-            session.Stop();
-            break;
-        case TRemoteCommand::AllOff:
-            session.AllOff();
-            for (int n = 1; n <= channelCount; ++n)
-                if (lamps[static_cast<std::size_t>(n)] == csOn)
-                    lamps[static_cast<std::size_t>(n)] = csOff;
-            break;
-        case TRemoteCommand::ChannelOn:
-        case TRemoteCommand::ChannelOff: {
-            const bool on = command == TRemoteCommand::ChannelOn;
-            lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
-            session.SwitchChannel(channel, on);
-            break;
-        }
-        }
-    };
+    std::optional<cli::TRunPlayer> lines;
+    if (arguments.size() == 4)
+        lines.emplace(
+            session, cli::TRunLineOptions {cli::TRunLineFormat::Jsonl, false},
+            [](const QString &line) {
+                std::printf("jsonl %s\n", line.toUtf8().constData());
+                std::fflush(stdout);
+            },
+            nullptr);
     TSessionRemote run(session, frontEnd);
     remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
     if (const QString error = server.Listen(*address); !error.isEmpty()) {

@@ -26,30 +26,51 @@ def free_port():
 class Browser:
     def __init__(self, width=430, height=1300):
         self.profile = tempfile.mkdtemp(prefix="lpt-chromium-")
-        self.port = free_port()
-        self.driver = subprocess.Popen([CHROMEDRIVER, f"--port={self.port}", "--allowed-ips=127.0.0.1"],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+        # The free port may be taken by a test beside this one before
+        # chromedriver binds it: a driver that ends at once is started anew
+        # on another port, a bounded number of times.
+        for attempt in range(3):
+            self.port = free_port()
+            self.driver = subprocess.Popen([CHROMEDRIVER, f"--port={self.port}", "--allowed-ips=127.0.0.1"],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           start_new_session=True)
+            if self._driver_listens(time.monotonic() + 30):
                 break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
+            self.driver.kill()
+            self.driver.wait(10)
+            if attempt == 2:
+                raise RuntimeError("chromedriver does not listen")
         arguments = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
                      "--disable-dev-shm-usage"]
         if os.geteuid() == 0:
             arguments.append("--no-sandbox")
-        answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "browserName": "chrome",
-            "goog:chromeOptions": {"binary": CHROMIUM, "args": arguments},
-            "goog:loggingPrefs": {"browser": "ALL"},
-        }}})
+        # A chromium that chromedriver cannot reach in time on a loaded machine
+        # (its DevTools port not yet open) is started anew, a bounded number of times.
+        for attempt in range(3):
+            try:
+                answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
+                    "browserName": "chrome",
+                    "goog:chromeOptions": {"binary": CHROMIUM, "args": arguments},
+                    "goog:loggingPrefs": {"browser": "ALL"},
+                }}})
+                break
+            except RuntimeError:
+                if attempt == 2:
+                    raise
+                shutil.rmtree(self.profile, ignore_errors=True)
+                os.makedirs(self.profile)
         self.session = answer["sessionId"]
+
+    def _driver_listens(self, deadline):
+        while time.monotonic() < deadline and self.driver.poll() is None:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return True
+            except OSError:
+                time.sleep(0.1)
+        return False
 
     def _call(self, method, path, body=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)

@@ -55,6 +55,7 @@ class Server:
                                         stderr=subprocess.PIPE, env=environment, start_new_session=True)
         self.port = None
         self.lines = []
+        self.jsonl = []  # the run's lines, of a harness given "jsonl"
         line = self._line(START_SECONDS)
         if not line.startswith("port "):
             code = self.process.wait(timeout=START_SECONDS)
@@ -85,6 +86,9 @@ class Server:
         self.process.stdin.write(f"tick {seconds}\n".encode())
         self.process.stdin.flush()
         line = self._line(30)
+        while line.startswith("jsonl "):
+            self.jsonl.append(json.loads(line[len("jsonl "):]))
+            line = self._line(30)
         assert line.startswith("ticked"), line
         return int(line.split()[1])
 

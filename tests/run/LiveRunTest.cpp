@@ -86,7 +86,7 @@ protected:
     {
         Latches latches {};
         for (int n = 1; n <= form().ChannelCount; ++n)
-            if (form().ChannelStates[static_cast<std::size_t>(n)] == csOn)
+            if (form().Session.Lamps()[static_cast<std::size_t>(n)] == csOn)
                 latches[static_cast<std::size_t>((n - 1) / 8)] |= 1 << ((n - 1) % 8);
         return latches;
     }
@@ -279,7 +279,7 @@ TEST_F(LiveRunTest, AllOffDuringALiveRunLeavesTheWindowAsStopDoes)
         EXPECT_FALSE(usable(f.ButStop));
         EXPECT_TRUE(usable(f.ButLive));
         EXPECT_EQ(f.StatusText(1), u"Редактирование"_s);
-        EXPECT_EQ(f.ChannelStates[1], csOff);
+        EXPECT_EQ(f.Session.Lamps()[1], csOff);
         EXPECT_EQ(board(), Latches {});
         newWrites();
         second(10);

@@ -130,7 +130,7 @@ TEST_F(TimelineRunTest, EachBarSaysWhatItsChannelsLampSays)
         const QImage image = view().viewport()->grab().toImage();
         for (int row = 0; row < 2; ++row) {
             const int channel = view().Timetable().rows[static_cast<std::size_t>(row)].channel;
-            const std::int32_t state = form().ChannelStates[static_cast<std::size_t>(channel)];
+            const std::int32_t state = form().Session.Lamps()[static_cast<std::size_t>(channel)];
             ASSERT_NE(state, csInactive);
             const QColor lamp = LampColor(state == csOn ? LampLook::Lit : LampLook::Dark);
             const QRect bar = view().BarRectInViewport(row).toRect();

@@ -279,7 +279,9 @@ def reached(index: int) -> str:
 
 
 def part(program: str, fake: str, usbrelay: str) -> Part:
-    p = Part(carry=[(program, PROGRAM), (fake, hidrelays.FAKE), (usbrelay, hidrelays.USBRELAY)],
+    # The command hands its outputs file to the devices' program beside it.
+    p = Part(carry=[(program, PROGRAM), (program + "-devices", PROGRAM + "-devices"), (fake, hidrelays.FAKE),
+                    (usbrelay, hidrelays.USBRELAY)],
              files=[(OUTPUTS, boards_ini()), (SHOW, project_file(SHOW_PROJECT)), (LONG, project_file(LONG_PROJECT)),
                     ("/etc/passwd", f"root:x:0:0::/:/bin/sh\n{USER}:x:1000:1000::/tmp:/bin/sh\n"),
                     ("/etc/group", f"root:x:0:\n{USER}:x:1000:\n")])

@@ -69,9 +69,4 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
     return opened;
 }
 
-QString NotReachedMessage(const QString &fault)
-{
-    return fault + u". Прогон на плате не начат."_s;
-}
-
 } // namespace outputs

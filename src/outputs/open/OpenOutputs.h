@@ -2,6 +2,7 @@
 // The outputs an outputs file names, ready to drive a run in place of the
 // latch board (--outputs FILE): the file read, its modules and boards made,
 // the kinds together when it names more than one.
+#include "outputs/Descriptions.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/modbus/ModbusTimings.h"
 #include "outputs/usbhid/HidDevices.h"
@@ -33,8 +34,5 @@ std::unique_ptr<THidRelayOutputs> OpenHidRelayBoards(
 void UseModbusTimings(const TModbusTimings &timings);
 void UseHidRelayTimings(const THidRelayTimings &timings);
 void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices);
-
-// What a live run that does not start says when Reach found a fault.
-QString NotReachedMessage(const QString &fault);
 
 } // namespace outputs

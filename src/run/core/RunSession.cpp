@@ -25,72 +25,40 @@ void TRunSession::ReadClockCapabilities()
     m_capabilitiesRead = true;
 }
 
-QString TRunSession::WhyNotStart() const
+void TRunSession::AnnounceState()
 {
-    switch (m_state) {
-    case TRunState::Stopped:
-        return {};
-    case TRunState::Running:
-        return u"Прогон уже идёт."_s;
-    case TRunState::Paused:
-        return u"Прогон на паузе: его можно продолжить или остановить."_s;
-    }
-    return {};
+    emit StateChanged(Snapshot());
 }
 
-QString TRunSession::WhyNotPause() const
-{
-    switch (m_state) {
-    case TRunState::Stopped:
-        return u"Прогон не идёт."_s;
-    case TRunState::Running:
-        return {};
-    case TRunState::Paused:
-        return u"Прогон уже на паузе."_s;
-    }
-    return {};
-}
-
-QString TRunSession::WhyNotResume() const
-{
-    return m_state == TRunState::Paused ? QString() : u"Прогон не на паузе."_s;
-}
-
-QString TRunSession::WhyNotStop() const
-{
-    return m_state == TRunState::Stopped ? u"Прогон не идёт."_s : QString();
-}
-
-QString TRunSession::WhyNotSwitchChannel(int channel) const
+void TRunSession::SetTimetable(std::vector<TResultRow> rows, bool built)
 {
     if (m_state != TRunState::Stopped)
-        return u"Во время прогона каналы вручную не переключаются."_s;
-    TChannelStates lamps {};
-    int channelCount = 0;
-    LampsNow(lamps, channelCount);
-    if (!IsChannelNumber(channel) || channel > channelCount)
-        return u"Нет канала %1."_s.arg(channel);
-    if (lamps[static_cast<std::size_t>(channel)] == csInactive)
-        return u"Канал %1 неактивен."_s.arg(channel);
-    return {};
+        return;
+    m_rows = std::move(rows);
+    const bool availabilityChanged = built != m_built;
+    m_built = built;
+    emit ProjectChanged();
+    if (availabilityChanged)
+        AnnounceState();
 }
 
-void TRunSession::LampsNow(TChannelStates &lamps, int &channelCount) const
+void TRunSession::SetChannelCount(int channelCount)
 {
-    lamps = m_lamps;
-    channelCount = m_channelCount;
-    if (m_state == TRunState::Stopped && m_lampSource)
-        m_lampSource(lamps, channelCount);
+    if (m_state != TRunState::Stopped || channelCount == m_channelCount)
+        return;
+    m_channelCount = channelCount;
+    emit ProjectChanged();
 }
 
-void TRunSession::TakeLampsFromSource()
+void TRunSession::SetLamp(int channel, TChannelState state)
 {
-    LampsNow(m_lamps, m_channelCount);
-}
-
-QString TRunSession::WhyNotSetLive() const
-{
-    return m_state == TRunState::Stopped ? QString() : u"Прогон на плате задаётся до старта."_s;
+    if (m_state != TRunState::Stopped || !IsChannelNumber(channel))
+        return;
+    auto &lamp = m_lamps[static_cast<std::size_t>(channel)];
+    if (lamp == state)
+        return;
+    lamp = state;
+    emit LampsChanged(m_lamps);
 }
 
 void TRunSession::StartClock()
@@ -104,21 +72,30 @@ void TRunSession::Start(std::vector<TResultRow> rows, const TChannelStates &lamp
 {
     if (m_state != TRunState::Stopped)
         return;
-    TChannelStates started = lamps;
+    m_rows = std::move(rows);
+    m_built = true;
+    m_lamps = lamps;
+    m_channelCount = channelCount;
+    Start();
+}
+
+void TRunSession::Start()
+{
+    if (m_state != TRunState::Stopped)
+        return;
+    TChannelStates started = m_lamps;
     std::int32_t second = 0;
-    const TRunStep first = run::BeginRun(rows, started, second);
+    const TRunStep first = run::BeginRun(m_rows, started, second);
     // Before anything of the session changes: outputs that cannot begin
     // leave everything as it was.
     if (m_liveSetting)
-        m_outputs.BeginFollowing(OutputImageOfLamps(started, channelCount));
-    m_rows = std::move(rows);
+        m_outputs.BeginFollowing(OutputImageOfLamps(started, m_channelCount));
     m_lamps = started;
     m_second = second;
-    m_channelCount = channelCount;
     m_live = m_liveSetting;
     m_state = TRunState::Running;
     StartClock();
-    emit StateChanged(m_state, m_live);
+    AnnounceState();
     emit SecondPlayed(first, 0, m_lamps);
 }
 
@@ -129,7 +106,7 @@ void TRunSession::Pause()
     m_clock.KillAndEndPeriod();
     m_state = TRunState::Paused;
     // The outputs stay as they are: they have nothing new to follow.
-    emit StateChanged(m_state, m_live);
+    AnnounceState();
 }
 
 void TRunSession::Resume()
@@ -138,7 +115,7 @@ void TRunSession::Resume()
         return;
     m_state = TRunState::Running;
     StartClock();
-    emit StateChanged(m_state, m_live);
+    AnnounceState();
 }
 
 void TRunSession::Stop()
@@ -148,7 +125,7 @@ void TRunSession::Stop()
     // Pause ended the clock's period already.
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
-    End(TRunEndReason::Stopped);
+    End(m_remoteCommand ? TRunEndReason::RemoteStopped : TRunEndReason::Stopped);
 }
 
 void TRunSession::StopBySignal(int signalNumber)
@@ -168,7 +145,6 @@ void TRunSession::AllOff()
         End(TRunEndReason::AllOff);
         return;
     }
-    TakeLampsFromSource();
     m_outputs.AllOff();
     // Not counted: the finished counter stays as it is.
     for (int n = 1; n <= m_channelCount; ++n)
@@ -181,7 +157,6 @@ void TRunSession::SwitchChannel(int channel, bool on)
 {
     if (m_state != TRunState::Stopped)
         return;
-    TakeLampsFromSource();
     m_outputs.SwitchChannel(channel, on);
     if (IsChannelNumber(channel)) {
         m_lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
@@ -191,12 +166,18 @@ void TRunSession::SwitchChannel(int channel, bool on)
 
 void TRunSession::SetCycle(bool cycle)
 {
+    if (cycle == m_cycle)
+        return;
     m_cycle = cycle;
+    AnnounceState();
 }
 
 void TRunSession::SetLive(bool live)
 {
+    if (live == m_liveSetting || m_state != TRunState::Stopped)
+        return;
     m_liveSetting = live;
+    AnnounceState();
 }
 
 // From the event loop, which no exception may reach: a second that cannot
@@ -293,7 +274,7 @@ TRunEnd TRunSession::SwitchOffAll(TRunEndReason reason)
 
 void TRunSession::Announce(const TRunEnd &end)
 {
-    emit StateChanged(m_state, m_live);
+    AnnounceState();
     emit RunEnded(end);
 }
 
@@ -336,11 +317,4 @@ void TRunSession::Continue(const TRunInterruption &interruption)
         m_outputs.BeginFollowing(Image());
         m_live = true;
     }
-}
-
-TRunSnapshot TRunSession::Snapshot() const
-{
-    TRunSnapshot snapshot {m_state, m_live, m_liveSetting, m_cycle, m_second, 0, {}, m_rows};
-    LampsNow(snapshot.Lamps, snapshot.ChannelCount);
-    return snapshot;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // A run, whichever front end shows it: the window, the command-line runner,
-// a web page. For the span of a run the session owns a copy of the timetable
-// taken at Start, the lamps, the current second, Pause, Cycle, whether the
-// run drives the outputs (live), and the one-second clock; it plays each
-// second through the run engine and hands a live run's lamps to the outputs.
-// Front ends switch their controls, call one command and paint from the
-// signals; a front end far away asks first why a command is not possible now.
+// a web page. The session owns the show at all times, not only during a run:
+// the timetable built last (none after Open or New), the channel count, the
+// lamps, the current second, Pause, Cycle, the live setting and whether the
+// run going drives the outputs (live), and the one-second clock; it plays
+// each second through the run engine and hands a live run's lamps to the
+// outputs. Each command's rule is here once (WhyNot); front ends give one
+// command (Perform) and follow the signals, which carry the state.
 //
 // Every ending (the pass is over, Stop, a signal, outputs that failed) goes
 // the same way, hardware first: the clock stops, the outputs stop following
@@ -24,9 +25,9 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 enum class TRunState { Stopped, Running, Paused };
@@ -34,6 +35,7 @@ enum class TRunState { Stopped, Running, Paused };
 enum class TRunEndReason {
     PassEnded, // the last channel finished without Cycle
     Stopped, // Stop
+    RemoteStopped, // Stop given from afar (the web page): see TRemoteCommandScope
     AllOff, // All off during a live run: the board goes dark and stays dark
     Signal, // a signal that ends the program
     OutputsFailed, // the outputs reported a failure; Message says which
@@ -48,6 +50,33 @@ struct TRunEnd {
     bool Unconfirmed = false; // not every device confirmed the switch-off
 };
 
+// The commands a front end gives. Start after Pause is Resume: a front end
+// with one button for both asks StartCommand() which it is now.
+enum class TRunCommand { Start, Pause, Resume, Stop, AllOff, On, Off, Cycle, Live };
+inline constexpr std::size_t RunCommandCount = 9;
+
+// Why a command may not be given now; None when it may.
+enum class TRunRefusal {
+    None,
+    NoTimetable, // Start before a Build (or after Open, New)
+    AlreadyRunning,
+    PausedNotStarted, // Start while paused: Resume or Stop
+    NotRunning,
+    AlreadyPaused,
+    NotPaused,
+    SwitchDuringRun, // On, Off while a run goes
+    NoChannel,
+    InactiveChannel,
+    LiveDuringRun, // the live setting counts from the next Start
+    NotReached, // a live Start: a device did not answer
+};
+
+struct TWhyNot {
+    TRunRefusal Code = TRunRefusal::None;
+    QString Text; // in the program's words, empty when allowed
+    bool Allowed() const { return Code == TRunRefusal::None; }
+};
+
 // Everything a front end that was not there from the start needs to show the run.
 struct TRunSnapshot {
     TRunState State = TRunState::Stopped;
@@ -58,6 +87,10 @@ struct TRunSnapshot {
     int ChannelCount = 0;
     TChannelStates Lamps {};
     std::vector<TResultRow> Rows;
+    bool Built = false; // a timetable was built, empty or not: Start plays it
+    // What may be given now: WhyNot of every command (On and Off: of any channel).
+    std::array<TWhyNot, RunCommandCount> Available {};
+    const TWhyNot &WhyNot(TRunCommand command) const { return Available[static_cast<std::size_t>(command)]; }
 };
 
 // Should a run be undone before it began, what stood is back as it was.
@@ -74,35 +107,61 @@ public:
     // How long an ending waits for the outputs to confirm All off.
     static constexpr std::chrono::milliseconds SwitchOffBound {3000};
 
+    // For its span the commands given come from afar (the web page), so
+    // that an ending they cause says so: a Stop ends as RemoteStopped.
+    class TRemoteCommandScope {
+    public:
+        explicit TRemoteCommandScope(TRunSession &session) : m_session(session) { m_session.m_remoteCommand = true; }
+        ~TRemoteCommandScope() { m_session.m_remoteCommand = false; }
+        TRemoteCommandScope(const TRemoteCommandScope &) = delete;
+        TRemoteCommandScope &operator=(const TRemoteCommandScope &) = delete;
+
+    private:
+        TRunSession &m_session;
+    };
+
     explicit TRunSession(TChannelOutputs &outputs, QObject *parent = nullptr);
     ~TRunSession() override; // a live run still going is switched off, without signals
 
-    // Outside a run the lamps belong to the front end that owns the channel
-    // table (the window's grid): the session asks it for them when a
-    // snapshot, a "why not" or On, Off and All off need them. Without a
-    // source they are those the last run or command left.
-    using TLampSource = std::function<void(TChannelStates &lamps, int &channelCount)>;
-    void SetLampSource(TLampSource source) { m_lampSource = std::move(source); }
+    // --- the project, handed over by the front end that edits it; outside a run only
+    // The timetable Start plays: a Build's rows (empty when it found none),
+    // or none to play at all (built false: Open, New).
+    void SetTimetable(std::vector<TResultRow> rows, bool built);
+    // The project's channels, and a channel's lamp as the table makes it
+    // (active or not); lamps past the count are left as they are.
+    void SetChannelCount(int channelCount);
+    void SetLamp(int channel, TChannelState state);
+    bool Built() const { return m_built; }
+    int ChannelCount() const { return m_channelCount; }
+    const std::vector<TResultRow> &Rows() const { return m_rows; }
+
+    // --- commands, each rule in one place
+    // Allowed when the command may be given now. On and Off with channel 0
+    // ask whether any channel may be switched now.
+    TWhyNot WhyNot(TRunCommand command, int channel = 0) const;
+    // Gives the command when WhyNot allows it, else changes nothing and says
+    // why; a live Start first hears every device answer (NotReached when
+    // one does not). Cycle and Live take their value as `channel` (0 off,
+    // else on). Throws only as Start does.
+    TWhyNot Perform(TRunCommand command, int channel = 0);
+    // The command of a front end's one Start button now: Resume while paused.
+    TRunCommand StartCommand() const { return Paused() ? TRunCommand::Resume : TRunCommand::Start; }
+    // Every device answers before a live run: empty, or what to say.
+    static QString ReachForLiveRun(TChannelOutputs &outputs);
 
     // The timer's smallest period (timeGetDevCaps); read at the first Start
     // unless asked for before.
     void ReadClockCapabilities();
     unsigned TimerPeriodMin() const { return m_timerPeriodMin; }
 
-    // --- commands; each "why not" is empty when the command may be given now
-    QString WhyNotStart() const;
-    QString WhyNotPause() const;
-    QString WhyNotResume() const;
-    QString WhyNotStop() const;
-    QString WhyNotAllOff() const { return {}; }
-    QString WhyNotSwitchChannel(int channel) const;
-    QString WhyNotSetCycle() const { return {}; }
-    QString WhyNotSetLive() const;
-
-    // From the beginning: the rows and the lamps are copied; the channels
-    // that start at second 0 go on. A live run's outputs follow the lamps
-    // from now on. Throws only when the outputs cannot begin to follow (no
-    // thread), and then nothing has changed.
+    // The commands themselves, for a front end that checked WhyNot already
+    // (or has its own order, as the runner does).
+    // From the beginning, with the timetable and lamps the session holds;
+    // the channels that start at second 0 go on. A live run's outputs follow
+    // the lamps from now on. Throws only when the outputs cannot begin to
+    // follow (no thread), and then nothing has changed.
+    void Start();
+    // The same with this project: the rows, the lamps and the count are taken first.
     void Start(std::vector<TResultRow> rows, const TChannelStates &lamps, int channelCount);
     void Pause();
     void Resume();
@@ -115,6 +174,7 @@ public:
     void AllOff();
     // On or Off by hand, outside a run: the output and its lamp.
     void SwitchChannel(int channel, bool on);
+    // Each sends StateChanged when it changes the setting.
     void SetCycle(bool cycle);
     void SetLive(bool live);
 
@@ -144,10 +204,13 @@ signals:
     // A second was played (second 0 by Start): what it switched, the second
     // it played and the lamps after it.
     void SecondPlayed(const TRunStep &step, std::int64_t second, const TChannelStates &lamps);
-    // Running, paused or stopped, and whether the run drives the outputs.
-    void StateChanged(TRunState state, bool live);
-    // Lamps changed outside a second: All off, On, Off.
+    // Anything of the snapshot but the lamps and the second changed: the
+    // state, live, the live setting, Cycle, the timetable, what may be given.
+    void StateChanged(const TRunSnapshot &snapshot);
+    // Lamps changed outside a second: All off, On, Off, the project's table.
     void LampsChanged(const TChannelStates &lamps);
+    // Another timetable or channel count.
+    void ProjectChanged();
     // The run is over and every output is off.
     void RunEnded(const TRunEnd &end);
 
@@ -161,9 +224,8 @@ private:
     TRunEnd SwitchOffAll(TRunEndReason reason);
     void Announce(const TRunEnd &end);
     TOutputImage Image() const { return OutputImageOfLamps(m_lamps, m_channelCount); }
-    // Outside a run: the lamps as their owner has them now.
-    void TakeLampsFromSource();
-    void LampsNow(TChannelStates &lamps, int &channelCount) const;
+    void AnnounceState();
+    TWhyNot WhyNotSwitch(int channel) const;
 
     TChannelOutputs &m_outputs;
     TRunClock m_clock;
@@ -177,5 +239,6 @@ private:
     int m_channelCount = 0;
     TChannelStates m_lamps {};
     std::vector<TResultRow> m_rows;
-    TLampSource m_lampSource;
+    bool m_built = false;
+    bool m_remoteCommand = false; // inside a TRemoteCommandScope
 };

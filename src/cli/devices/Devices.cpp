@@ -1,0 +1,93 @@
+#include "cli/devices/Devices.h"
+
+#include "cli/CheckOutputs.h"
+#include "cli/CommandLine.h"
+#include "cli/DeviceParts.h"
+#include "cli/ExitStatus.h"
+#include "outputs/open/OpenOutputs.h"
+#include "remote/RemoteServer.h"
+#include "remote/RemoteTokens.h"
+#include "remote/ServeHosts.h"
+#include "remote/SessionRemote.h"
+#include "run/core/RunSession.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace cli {
+
+namespace {
+
+QString readServe(const QString &serve, const QStringList &hostValues, QStringList &hosts)
+{
+    if (!remote::ParseServeAddress(serve))
+        return remote::ServeAddressError(serve);
+    QString error;
+    if (const std::optional<QStringList> names = remote::ParseServeHosts(hostValues, error))
+        hosts = *names;
+    return error;
+}
+
+std::optional<std::unique_ptr<TChannelOutputs>> openOutputs(const QString &file, QTextStream &err, int &status)
+{
+    outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(file);
+    if (!opened.Outputs) {
+        err << opened.Message << Qt::endl;
+        status = status::OutputsFileFault(opened.Outcome == outputs::TOutputsReadOutcome::Unreadable);
+        return std::nullopt;
+    }
+    return std::move(opened.Outputs);
+}
+
+// A remote Stop ends the run as Stop does; the page has no Start of its own.
+class TServedPage final : public TRunPage {
+public:
+    TServedPage(const TCommand &command, remote::TTokens tokens) : m_command(command), m_tokens(std::move(tokens)) { }
+
+    bool Serve(TRunSession &session, QTextStream &err) override
+    {
+        TRemoteFrontEnd frontEnd;
+        frontEnd.Project = [name = QFileInfo(m_command.File).fileName()] { return name; };
+        frontEnd.StartsOnlyAtLaunch = true;
+        m_remoteRun = std::make_unique<TSessionRemote>(session, std::move(frontEnd));
+        m_server = std::make_unique<remote::TRemoteServer>(*m_remoteRun, std::move(m_tokens));
+        remote::TServeAddress address = *remote::ParseServeAddress(m_command.Serve);
+        address.Hosts = m_command.ServeHosts;
+        if (const QString error = m_server->Listen(address); !error.isEmpty()) {
+            err << error << Qt::endl;
+            return false;
+        }
+        err << u"Страница управления: "_s << m_server->PageAddress() << Qt::endl;
+        if (const QString warning = m_server->Warning(); !warning.isEmpty())
+            err << warning << Qt::endl;
+        return true;
+    }
+
+private:
+    const TCommand &m_command;
+    remote::TTokens m_tokens;
+    // The server goes first: it follows the run through m_remoteRun.
+    std::unique_ptr<TSessionRemote> m_remoteRun;
+    std::unique_ptr<remote::TRemoteServer> m_server;
+};
+
+std::unique_ptr<TRunPage> page(const TCommand &command, QTextStream &err)
+{
+    remote::TTokens tokens = remote::LoadOrCreateTokens(remote::TokenFolder());
+    if (!tokens.Error.isEmpty()) {
+        err << tokens.Error << Qt::endl;
+        return nullptr;
+    }
+    return std::make_unique<TServedPage>(command, std::move(tokens));
+}
+
+} // namespace
+
+void UseDevices()
+{
+    SetDeviceParts({&readServe, &openOutputs, &CheckOutputs, &page});
+}
+
+} // namespace cli
