@@ -11,23 +11,14 @@
 
 void TMainForm::ButRunClick()
 {
-    const TRunCommand command = Session.StartCommand();
-    // Before anything else changes: a signal that ends the program during
-    // the live run's start switches its outputs off.
-    const bool live = command == TRunCommand::Start && Session.LiveSetting();
-    if (live)
-        PrepareLiveRun();
     TWhyNot why;
     try {
-        why = Session.Perform(command);
+        why = Session.Perform(Session.StartCommand());
     } catch (...) {
+        // A live start that failed half way has nothing on to switch off.
         m_liveRunSignals.reset();
         throw;
     }
-    if (why.Allowed())
-        return;
-    if (live)
-        m_liveRunSignals.reset();
     // A live run that cannot reach every device leaves the window as it was,
     // and says which did not answer.
     if (why.Code == TRunRefusal::NotReached) {

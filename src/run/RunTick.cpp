@@ -35,6 +35,10 @@ void TMainForm::ConnectRunSession()
             ShowTimelineRun();
         });
     });
+    // Whoever gave Start (a click, the page): a signal from outside during
+    // the live run switches its outputs off, from before its first write.
+    connect(
+        &Session, &TRunSession::LiveRunStarting, this, [this] { Application::Guarded([this] { PrepareLiveRun(); }); });
     connect(&Session, &TRunSession::RunEnded, this,
         [this](const TRunEnd &end) { Application::Guarded([&] { RunEnded(end); }); });
     // The Cycle button is read at each second: switched on during the last
@@ -71,9 +75,6 @@ void TMainForm::ShowSession(const TRunSnapshot &snapshot)
     }
     SetStatus(1, RunModeText(snapshot.State == TRunState::Paused));
     if (before == TRunState::Stopped) {
-        // A run from the page is live as the window's own.
-        if (snapshot.Live)
-            PrepareLiveRun();
         ClearGridSelection();
         SetProjectGroup(false);
         SetEditGroup(false);

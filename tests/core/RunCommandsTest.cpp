@@ -171,6 +171,28 @@ TEST_F(RunCommandsFlow, ALiveStartThatReachesNoDeviceStartsNothing)
     EXPECT_TRUE(session.Live());
 }
 
+// A front end that switches off on a signal hears of a live run before its
+// first write, whoever gave Start; a refused live Start and a run that is
+// not live say nothing.
+TEST_F(RunCommandsFlow, ALiveRunIsToldBeforeItsFirstWrite)
+{
+    reach(Stage::Built);
+    std::vector<int> begunWhenTold;
+    QObject::connect(
+        &session, &TRunSession::LiveRunStarting, &session, [&] { begunWhenTold.push_back(outputs.begun); });
+    ASSERT_TRUE(session.Perform(TRunCommand::Start).Allowed());
+    session.Perform(TRunCommand::Stop);
+    EXPECT_TRUE(begunWhenTold.empty());
+    session.Perform(TRunCommand::Live, 1);
+    outputs.fault = u"Модуль 192.0.2.1:502 не отвечает"_s;
+    session.Perform(TRunCommand::Start);
+    EXPECT_TRUE(begunWhenTold.empty());
+    outputs.fault.clear();
+    ASSERT_TRUE(session.Perform(TRunCommand::Start).Allowed());
+    EXPECT_EQ(begunWhenTold, std::vector<int> {0});
+    EXPECT_EQ(outputs.begun, 1);
+}
+
 // Cycle and the live setting are told as every other change is, with the
 // whole state; the same value again tells nothing.
 TEST_F(RunCommandsFlow, EverySettingIsToldWithTheWholeState)

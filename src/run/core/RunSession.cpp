@@ -88,8 +88,10 @@ void TRunSession::Start()
     const TRunStep first = run::BeginRun(m_rows, started, second);
     // Before anything of the session changes: outputs that cannot begin
     // leave everything as it was.
-    if (m_liveSetting)
+    if (m_liveSetting) {
+        emit LiveRunStarting();
         m_outputs.BeginFollowing(OutputImageOfLamps(started, m_channelCount));
+    }
     m_lamps = started;
     m_second = second;
     m_live = m_liveSetting;

@@ -213,6 +213,10 @@ signals:
     void ProjectChanged();
     // The run is over and every output is off.
     void RunEnded(const TRunEnd &end);
+    // A live run begins now, whoever gave Start: every device answered and
+    // nothing is written yet. A front end that switches the outputs off on a
+    // signal from outside gets ready here, before the first write.
+    void LiveRunStarting();
 
 private:
     void OnClock() noexcept;
