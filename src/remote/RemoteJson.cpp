@@ -75,6 +75,8 @@ QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::u
     QJsonObject event = record.Object();
     event.insert(u"seq"_s, static_cast<qint64>(seq));
     event.insert(u"state"_s, StateName(status.State));
+    event.insert(u"cycle"_s, status.Cycle);
+    event.insert(u"live"_s, status.Live);
     event.insert(u"available"_s, available(run));
     return event;
 }

@@ -187,12 +187,16 @@ TEST_F(RemoteFollowsTest, CycleAndTheLiveModeSwitchedInTheWindowReachThePage)
     form().ButCycle->trigger();
     ASSERT_TRUE(waitFor(2));
     EXPECT_TRUE(status().value(u"cycle"_s).toBool());
+    EXPECT_TRUE(heard[1].value(u"cycle"_s).toBool());
     form().ItemLive->trigger();
     ASSERT_TRUE(waitFor(3));
     EXPECT_TRUE(status().value(u"live"_s).toBool());
+    EXPECT_TRUE(heard[2].value(u"live"_s).toBool());
     form().ItemCycleClick();
     ASSERT_TRUE(waitFor(4));
     EXPECT_FALSE(status().value(u"cycle"_s).toBool());
+    EXPECT_FALSE(heard[3].value(u"cycle"_s).toBool());
+    EXPECT_TRUE(heard[3].value(u"live"_s).toBool());
     events.close();
 }
 

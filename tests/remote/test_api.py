@@ -238,8 +238,8 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual(seconds[3]["on"], [2])
                 seqs = [state["seq"], start["seq"]] + [m["seq"] for m in seconds]
                 self.assertEqual(seqs, list(range(snapshot["seq"] + 1, snapshot["seq"] + 7)))
-                self.assertEqual(set(seconds[0]), {"seq", "second", "state", "on", "switched_on", "switched_off",
-                                                   "new_pass", "available"})
+                self.assertEqual(set(seconds[0]), {"seq", "second", "state", "cycle", "live", "on", "switched_on",
+                                                   "switched_off", "new_pass", "available"})
         run(scenario())
 
     def test_a_client_that_never_reads_is_dropped_and_others_keep_up(self):

@@ -11,7 +11,7 @@ import unittest
 from remote_support import Server, harness_path, receive_json, run
 
 # The members only the web adds: its order of messages, the run's state, the page's buttons.
-WEB_ONLY = {"seq", "state", "available"}
+WEB_ONLY = {"seq", "state", "cycle", "live", "available"}
 
 
 def told_alike(line, event):
