@@ -59,8 +59,6 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent, const QStri
         Application::Terminate();
         return;
     }
-    if (OnModules())
-        Session.Outputs().AllOff();
     setWindowTitle(CaptionText());
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -45,10 +46,7 @@ public:
           m_modules(std::move(modules)),
           m_outcome(m_modules ? TPortBindOutcome::Bound
                               : m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
-    {
-        if (m_modules)
-            m_modules->AllOff(); // as start-up switches the board off
-    }
+    { }
 
     // cli::status::Ok when bound, else the failure's status.
     int Status() const
@@ -232,26 +230,20 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     BoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
-    // Every module and board answers before a live run begins. First: the
-    // start-up's All off may have found one missing already, and what is
-    // said of it is then the same however fast that was.
-    if (const QString fault = command.Live ? TRunSession::ReachForLiveRun(bound.Outputs()) : QString();
-        !fault.isEmpty()) {
-        err << fault << Qt::endl;
-        return status::NoBoard;
-    }
-    // A live run is there to switch the relays: it does not play on the
-    // simulated board unless that was asked for, nor on a port that refuses
-    // the writes.
-    if (const QString noBoard = bound.Outputs().NoBoardMessage(); command.Live && !noBoard.isEmpty()) {
-        err << noBoard << Qt::endl;
-        return status::NoBoard;
-    }
-
     QEventLoop loop;
     TRunSession session(bound.Outputs());
     session.SetCycle(command.Cycle);
     session.SetLive(command.Live);
+    // A live run is there to switch the relays: it does not play on the
+    // simulated board unless that was asked for, nor on a port that refuses
+    // the writes.
+    session.SetLiveNeedsBoard(true);
+    const std::vector<TChannelRecord> &channels = project->first.Channels;
+    const TChannelStates lamps = LampsOfChannels(channels);
+    session.SetChannelCount(static_cast<int>(channels.size()));
+    for (int channel = 1; channel <= session.ChannelCount(); ++channel)
+        session.SetLamp(channel, static_cast<TChannelState>(lamps[static_cast<std::size_t>(channel)]));
+    session.SetTimetable(std::move(project->second.Rows), true);
     TRunPlayer player(
         session, command.Lines,
         [&out, runLines](const QString &line) {
@@ -281,12 +273,21 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
-    // The manager learns of the run once the board is off and the run is
-    // about to begin; a hung run stops telling it that it lives.
-    notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    // The manager learns of the run once the board is off and the run
+    // begins, before its first second; a hung run stops telling it that it
+    // lives.
+    bool readyTold = false;
+    QObject::connect(&session, &TRunSession::StateChanged, &loop, [&](const TRunSnapshot &snapshot) {
+        if (snapshot.State == TRunState::Running && !std::exchange(readyTold, true))
+            notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    });
     QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
-    const std::vector<TChannelRecord> &channels = project->first.Channels;
-    session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
+    // Every module and board answers before a live run begins, as in the
+    // window; else the run does not start, and says which did not.
+    if (const TWhyNot why = session.Perform(TRunCommand::Start); !why.Allowed()) {
+        err << why.Text << Qt::endl;
+        return status::NoBoard;
+    }
     if (session.Running())
         loop.exec();
     // A signal that came while the end's All off was being written ends the

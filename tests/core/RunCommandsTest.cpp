@@ -18,10 +18,11 @@ namespace {
 class QuietOutputs final : public TChannelOutputs {
 public:
     QString fault; // what Reach says
+    QString noBoard; // what NoBoardMessage says
     int begun = 0;
     TOutputsDescription Description() const override { return {u"test"_s, {}, {}, true}; }
     QString Reach() override { return fault; }
-    QString NoBoardMessage() override { return {}; }
+    QString NoBoardMessage() override { return noBoard; }
     void SwitchChannel(int, bool) override { }
     void AllOff() override { }
     void BeginFollowing(const TOutputImage &) override { ++begun; }
@@ -169,6 +170,26 @@ TEST_F(RunCommandsFlow, ALiveStartThatReachesNoDeviceStartsNothing)
     outputs.fault.clear();
     EXPECT_TRUE(session.Perform(TRunCommand::Start).Allowed());
     EXPECT_TRUE(session.Live());
+}
+
+// The runner's live run is for the relays: on a stand-in it does not start,
+// after every device answered; the window's plays on it all the same.
+TEST_F(RunCommandsFlow, ALiveStartThatNeedsTheBoardRefusesAStandIn)
+{
+    reach(Stage::Built);
+    session.Perform(TRunCommand::Live, 1);
+    outputs.noBoard = u"Плата недоступна: имитация."_s;
+    session.SetLiveNeedsBoard(true);
+    outputs.fault = u"Модуль 192.0.2.1:502 не отвечает"_s;
+    EXPECT_EQ(session.Perform(TRunCommand::Start).Code, TRunRefusal::NotReached);
+    outputs.fault.clear();
+    const TWhyNot why = session.Perform(TRunCommand::Start);
+    EXPECT_EQ(why.Code, TRunRefusal::NoBoard);
+    EXPECT_EQ(why.Text, outputs.noBoard);
+    EXPECT_EQ(outputs.begun, 0);
+    session.SetLiveNeedsBoard(false);
+    EXPECT_TRUE(session.Perform(TRunCommand::Start).Allowed());
+    EXPECT_EQ(outputs.begun, 1);
 }
 
 // A front end that switches off on a signal hears of a live run before its

@@ -66,6 +66,8 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
         opened.Outputs = std::move(kinds.front());
     else
         opened.Outputs = std::make_unique<TCompositeOutputs>(std::move(kinds));
+    // As the port's board at start-up: whatever a device held is switched off.
+    opened.Outputs->AllOff();
     return opened;
 }
 

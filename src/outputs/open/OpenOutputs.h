@@ -21,6 +21,9 @@ struct TOpenedOutputs {
     std::unique_ptr<TChannelOutputs> Outputs;
 };
 
+// Start-up of every front end: the file read, its devices made and every
+// output switched off at once (written, not waited for), as the port's
+// board is when it is bound (TPortSession::Open).
 TOpenedOutputs OpenOutputsFile(const QString &fileName);
 
 // The usb-hid-relay boards among `modules`, as OpenOutputsFile makes them.

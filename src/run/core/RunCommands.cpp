@@ -12,13 +12,14 @@ TWhyNot refused(TRunRefusal code, QString text)
     return {code, std::move(text)};
 }
 
-} // namespace
-
-QString TRunSession::ReachForLiveRun(TChannelOutputs &outputs)
+// Every device answers before a live run: empty, or what to say.
+QString reachForLiveRun(TChannelOutputs &outputs)
 {
     const QString fault = outputs.Reach();
     return fault.isEmpty() ? QString() : fault + u". Прогон на плате не начат."_s;
 }
+
+} // namespace
 
 TWhyNot TRunSession::WhyNotSwitch(int channel) const
 {
@@ -78,9 +79,13 @@ TWhyNot TRunSession::Perform(TRunCommand command, int channel)
     switch (command) {
     case TRunCommand::Start:
         // Before anything changes: a live run that cannot reach every device does not start.
-        if (m_liveSetting)
-            if (QString fault = ReachForLiveRun(m_outputs); !fault.isEmpty())
+        if (m_liveSetting) {
+            if (QString fault = reachForLiveRun(m_outputs); !fault.isEmpty())
                 return refused(TRunRefusal::NotReached, std::move(fault));
+            if (m_liveNeedsBoard)
+                if (QString noBoard = m_outputs.NoBoardMessage(); !noBoard.isEmpty())
+                    return refused(TRunRefusal::NoBoard, std::move(noBoard));
+        }
         Start();
         break;
     case TRunCommand::Pause:

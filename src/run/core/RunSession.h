@@ -69,6 +69,7 @@ enum class TRunRefusal {
     InactiveChannel,
     LiveDuringRun, // the live setting counts from the next Start
     NotReached, // a live Start: a device did not answer
+    NoBoard, // a live Start on outputs that switch no relays, where that was not asked for
 };
 
 struct TWhyNot {
@@ -146,8 +147,10 @@ public:
     TWhyNot Perform(TRunCommand command, int channel = 0);
     // The command of a front end's one Start button now: Resume while paused.
     TRunCommand StartCommand() const { return Paused() ? TRunCommand::Resume : TRunCommand::Start; }
-    // Every device answers before a live run: empty, or what to say.
-    static QString ReachForLiveRun(TChannelOutputs &outputs);
+    // A live Start also refuses outputs that switch no relays (the simulated
+    // board nobody asked for, a port that refused its writes): the runner's
+    // rule, for a live run there is only for the relays. Off by default.
+    void SetLiveNeedsBoard(bool needs) { m_liveNeedsBoard = needs; }
 
     // The timer's smallest period (timeGetDevCaps); read at the first Start
     // unless asked for before.
@@ -235,6 +238,7 @@ private:
     TRunClock m_clock;
     unsigned m_timerPeriodMin = 0;
     bool m_capabilitiesRead = false;
+    bool m_liveNeedsBoard = false;
     TRunState m_state = TRunState::Stopped;
     bool m_live = false;
     bool m_liveSetting = false;
