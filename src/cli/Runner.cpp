@@ -274,12 +274,17 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
     // The manager learns of the run once the board is off and the run
-    // begins, before its first second; a hung run stops telling it that it
-    // lives.
+    // begins, before its first write and its first second; a hung run stops
+    // telling it that it lives.
     bool readyTold = false;
-    QObject::connect(&session, &TRunSession::StateChanged, &loop, [&](const TRunSnapshot &snapshot) {
-        if (snapshot.State == TRunState::Running && !std::exchange(readyTold, true))
+    const auto ready = [&] {
+        if (!std::exchange(readyTold, true))
             notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    };
+    QObject::connect(&session, &TRunSession::LiveRunStarting, &loop, ready);
+    QObject::connect(&session, &TRunSession::StateChanged, &loop, [&](const TRunSnapshot &snapshot) {
+        if (snapshot.State == TRunState::Running)
+            ready();
     });
     QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
     // Every module and board answers before a live run begins, as in the

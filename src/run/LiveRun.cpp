@@ -32,14 +32,15 @@ void TMainForm::SwitchOffLiveRunAtExit()
         form->Session.Interrupt();
 }
 
+// "Прогон на плате" counts from the next Start (it is out of reach during a run).
 void TMainForm::ButLiveClick()
 {
-    ItemLive->setChecked(ButLive->isChecked());
+    Session.Perform(TRunCommand::Live, ButLive->isChecked() ? 1 : 0);
 }
 
 void TMainForm::ItemLiveClick()
 {
-    ButLive->setChecked(ItemLive->isChecked());
+    Session.Perform(TRunCommand::Live, ItemLive->isChecked() ? 1 : 0);
 }
 
 QString TMainForm::RunModeText(bool paused) const

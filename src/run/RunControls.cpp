@@ -43,6 +43,8 @@ void TMainForm::ButStopClick()
     ShowRunEnded();
 }
 
+// The menu's twins press their button first, as the button's own click
+// does, then give the same command.
 void TMainForm::ItemRunClick()
 {
     ButRun->setChecked(true);
@@ -61,13 +63,14 @@ void TMainForm::ItemStopClick()
     ButStopClick();
 }
 
+// Cycle is read at each second: switched on during the last pass, it starts
+// the pass again at its end.
 void TMainForm::ButCycleClick()
 {
-    ItemCycle->setChecked(ButCycle->isChecked());
+    Session.Perform(TRunCommand::Cycle, ButCycle->isChecked() ? 1 : 0);
 }
 
 void TMainForm::ItemCycleClick()
 {
-    ButCycle->setChecked(!ButCycle->isChecked());
-    ItemCycle->setChecked(ButCycle->isChecked());
+    Session.Perform(TRunCommand::Cycle, Session.Cycle() ? 0 : 1);
 }

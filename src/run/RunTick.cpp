@@ -41,11 +41,6 @@ void TMainForm::ConnectRunSession()
         &Session, &TRunSession::LiveRunStarting, this, [this] { Application::Guarded([this] { PrepareLiveRun(); }); });
     connect(&Session, &TRunSession::RunEnded, this,
         [this](const TRunEnd &end) { Application::Guarded([&] { RunEnded(end); }); });
-    // The Cycle button is read at each second: switched on during the last
-    // pass, it starts the pass again at its end. "Прогон на плате" counts
-    // from the next Start (it is out of reach during a run).
-    connect(ButCycle, &QAction::toggled, this, [this](bool on) { Session.Perform(TRunCommand::Cycle, on ? 1 : 0); });
-    connect(ItemLive, &QAction::toggled, this, [this](bool on) { Session.Perform(TRunCommand::Live, on ? 1 : 0); });
 }
 
 void TMainForm::ShowSession(const TRunSnapshot &snapshot)
