@@ -47,7 +47,6 @@ bool play(const QString &project, const QString &modules, bool live, std::int64_
     form.ItemCycle->trigger();
     if (live)
         form.ItemLive->trigger();
-    const std::int64_t setEventNs = runbench::TimeSetEventNs();
     runbench::TickClock clock(form, ticks);
     runbench::StallProbe probe;
     probe.Start();
@@ -56,7 +55,7 @@ bool play(const QString &project, const QString &modules, bool live, std::int64_
         std::fprintf(stderr, "the live run did not start\n");
         return false;
     }
-    clock.startNs = clock.runningAtNs() - setEventNs;
+    clock.startNs = runbench::TimerStartNs(form.Session);
     QApplication::exec();
     probe.Stop();
     form.ButStop->trigger();

@@ -82,12 +82,11 @@ bool play(const QString &project, bool live, std::int64_t ticks, Outcome &outcom
         g_latchEndsNs.clear();
     }
 
-    const std::int64_t setEventNs = runbench::TimeSetEventNs();
     runbench::TickClock clock(form, ticks);
     runbench::StallProbe probe;
     probe.Start();
     form.ItemRunClick();
-    clock.startNs = clock.runningAtNs() - setEventNs;
+    clock.startNs = runbench::TimerStartNs(form.Session);
     QApplication::exec();
     probe.Stop();
     // The last tick's writes, before Stop's own All off.

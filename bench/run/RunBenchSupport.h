@@ -61,11 +61,6 @@ public:
         m_handledAtNs.reserve(static_cast<std::size_t>(ticks));
         m_workNs.reserve(static_cast<std::size_t>(ticks));
         form.Session.Clock().installEventFilter(this);
-        // The session creates its timer just before it says the run is going.
-        connect(&form.Session, &TRunSession::StateChanged, this, [this](const TRunSnapshot &snapshot) {
-            if (snapshot.State == TRunState::Running && m_runningAtNs == 0)
-                m_runningAtNs = monotonicNs();
-        });
     }
     ~TickClock() override
     {
@@ -76,9 +71,6 @@ public:
     TickClock &operator=(const TickClock &) = delete;
 
     std::int64_t startNs = 0; // the moment the timer took as its own start
-    // The moment Start's timer was created, as near as it can be seen: when
-    // the session said the run is going.
-    std::int64_t runningAtNs() const { return m_runningAtNs; }
     const std::vector<std::int64_t> &handledAtNs() const { return m_handledAtNs; }
     const std::vector<std::int64_t> &workNs() const { return m_workNs; }
 
@@ -116,7 +108,6 @@ private:
     std::int64_t m_ticks;
     std::vector<std::int64_t> m_handledAtNs;
     std::vector<std::int64_t> m_workNs;
-    std::int64_t m_runningAtNs = 0;
 };
 
 // The run's length in seconds from argv[1]; -1 (with the usage) when it is
@@ -181,22 +172,12 @@ private:
     std::int64_t m_longestNs = 0;
 };
 
-inline void noTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { }
-
-// The median time a periodic timeSetEvent call takes (it starts a thread).
-// Start's last step creates the timer, so the timer's own start is estimated
-// as the return of Start minus this.
-inline std::int64_t TimeSetEventNs()
+// The moment the run's timer took as its own start: tick n is due n
+// periods after it. 0 when no timer goes.
+inline std::int64_t TimerStartNs(TRunSession &session)
 {
-    std::vector<std::int64_t> ns;
-    for (int i = 0; i < 21; ++i) {
-        const std::int64_t before = monotonicNs();
-        const UINT id = timeSetEvent(1000, 1, &noTick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
-        ns.push_back(monotonicNs() - before);
-        timeKillEvent(id);
-    }
-    std::sort(ns.begin(), ns.end());
-    return ns[ns.size() / 2];
+    const auto start = mmtimer::startOf(session.Clock().TimerId());
+    return start ? std::chrono::duration_cast<std::chrono::nanoseconds>(start->time_since_epoch()).count() : 0;
 }
 
 } // namespace runbench

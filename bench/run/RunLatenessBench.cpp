@@ -10,18 +10,16 @@
 // clock wraps the delivery of each queued call: the window handles it as
 // always, and when the run clock moved, the moment the call began is taken as
 // that tick's handling time (RunBenchSupport.h). Tick n is due at start + n x 1000 ms, start
-// being the moment the timer took as its own start. That moment lies inside
-// timeSetEvent, the last step of Start, before the call starts the timer's
-// thread; it is estimated as the return of Start minus the median duration
-// of a timeSetEvent call, measured beforehand (printed).
+// being the moment the timer took as its own start, as the timer layer
+// keeps it (mmtimer::startOf).
 // At the same time two bare clock_nanosleep(TIMER_ABSTIME) loops at the same
 // period, one with 1 ns timer slack (what the timer threads use) and one with
 // Linux's default slack of 50 us, measure the floor the system gives; they run a third and
 // two thirds of a period out of phase so that the wake-ups do not compete.
 // Then the command-line runner's path plays the same project for as long: a
 // run session of its own on the latch board's outputs, its lines made by the
-// runner's line printer; its ticks are taken the same way, its start where
-// the session says the run is going.
+// runner's line printer; its ticks are taken the same way, its start the
+// timer's own.
 
 #include "RunBenchSupport.h"
 #include "cli/ProjectInput.h"
@@ -58,19 +56,14 @@ public:
     SessionTicks(TRunSession &session, std::int64_t ticks) : m_session(session), m_ticks(ticks)
     {
         session.Clock().installEventFilter(this);
-        connect(&session, &TRunSession::StateChanged, this, [this](const TRunSnapshot &snapshot) {
-            if (snapshot.State == TRunState::Running && m_runningAtNs == 0)
-                m_runningAtNs = monotonicNs();
-        });
     }
     ~SessionTicks() override { m_session.Clock().removeEventFilter(this); }
     SessionTicks(const SessionTicks &) = delete;
     SessionTicks &operator=(const SessionTicks &) = delete;
 
-    std::vector<std::int64_t> latenessNs(std::int64_t setEventNs) const
+    std::vector<std::int64_t> latenessNs(std::int64_t startNs) const
     {
         std::vector<std::int64_t> lateness;
-        const std::int64_t startNs = m_runningAtNs - setEventNs;
         for (std::size_t i = 0; i < m_handledAtNs.size(); ++i)
             lateness.push_back(m_handledAtNs[i] - (startNs + static_cast<std::int64_t>(i + 1) * kPeriodNs));
         return lateness;
@@ -95,11 +88,10 @@ protected:
 private:
     TRunSession &m_session;
     std::int64_t m_ticks;
-    std::int64_t m_runningAtNs = 0;
     std::vector<std::int64_t> m_handledAtNs;
 };
 
-std::vector<std::int64_t> runnerLateness(const QString &project, std::int64_t ticks, std::int64_t setEventNs)
+std::vector<std::int64_t> runnerLateness(const QString &project, std::int64_t ticks)
 {
     const cli::TProjectInput input = cli::ReadProjectFile(project);
     cli::TTimetable timetable = cli::BuildTimetableOf(input.Channels);
@@ -113,9 +105,10 @@ std::vector<std::int64_t> runnerLateness(const QString &project, std::int64_t ti
     SessionTicks clock(session, ticks);
     session.Start(
         std::move(timetable.Rows), cli::LampsOfChannels(input.Channels), static_cast<int>(input.Channels.size()));
+    const std::int64_t startNs = runbench::TimerStartNs(session);
     QCoreApplication::exec();
     session.Stop();
-    return clock.latenessNs(setEventNs);
+    return clock.latenessNs(startNs);
 }
 
 } // namespace
@@ -147,7 +140,6 @@ int main(int argc, char **argv)
         static_cast<long long>(ticks), durationS, form.Session.TimerPeriodMin());
     std::fflush(stdout);
 
-    const std::int64_t setEventNs = runbench::TimeSetEventNs();
     runbench::TickClock clock(form, ticks);
     BareLoop tight {kPeriodNs, ticks, kPeriodNs / 3, true, 0, {}};
     BareLoop loose {kPeriodNs, ticks, 2 * kPeriodNs / 3, false, 0, {}};
@@ -160,18 +152,18 @@ int main(int argc, char **argv)
     const std::int64_t pressed = monotonicNs();
     form.ItemRunClick();
     const std::int64_t returned = monotonicNs();
-    clock.startNs = clock.runningAtNs() - setEventNs;
+    clock.startNs = runbench::TimerStartNs(form.Session);
     QApplication::exec();
     form.ButStop->trigger();
     tightThread.join();
     looseThread.join();
 
     const std::vector<std::int64_t> lateness = clock.latenessNs();
-    std::printf("Start took %.1f us, a timeSetEvent call %.1f us; the tick's own work: median %.1f us, max %.1f us\n",
-        static_cast<double>(returned - pressed) / 1000.0, static_cast<double>(setEventNs) / 1000.0,
-        timerbench::summarize(clock.workNs()).medianUs, timerbench::summarize(clock.workNs()).maxUs);
+    std::printf("Start took %.1f us; the tick's own work: median %.1f us, max %.1f us\n",
+        static_cast<double>(returned - pressed) / 1000.0, timerbench::summarize(clock.workNs()).medianUs,
+        timerbench::summarize(clock.workNs()).maxUs);
     if (lateness.size() > 1)
-        std::printf("drift from the first tick to the last (free of the start estimate): %.1f us\n",
+        std::printf("drift from the first tick to the last: %.1f us\n",
             static_cast<double>(lateness.back() - lateness.front()) / 1000.0);
     timerbench::printHeader();
     timerbench::printRow("run tick on the UI thread (TMainForm)", timerbench::summarize(lateness));
@@ -181,7 +173,6 @@ int main(int argc, char **argv)
         "clock_nanosleep abs, slack " + std::to_string(loose.slackNs) + " ns", timerbench::summarize(loose.lateness));
     forms = TProgramForms();
     std::fflush(stdout);
-    timerbench::printRow("run tick of the runner (TRunSession)",
-        timerbench::summarize(runnerLateness(project, ticks, runbench::TimeSetEventNs())));
+    timerbench::printRow("run tick of the runner (TRunSession)", timerbench::summarize(runnerLateness(project, ticks)));
     return 0;
 }

@@ -143,4 +143,9 @@ int liveEvents()
     return Registry::instance().liveCount();
 }
 
+std::optional<std::chrono::steady_clock::time_point> startOf(UINT timerId)
+{
+    return Registry::instance().startOf(timerId);
+}
+
 } // namespace mmtimer

@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 using UINT = unsigned int;
 using MMRESULT = UINT;
@@ -93,5 +94,9 @@ std::chrono::milliseconds now();
 
 // Events not yet killed, counting a one-shot until its callback has returned.
 int liveEvents();
+
+// The moment a live event on the real clock took as its start: expiry n is
+// due n periods after it (steady clock). Nothing for a driven or dead id.
+std::optional<std::chrono::steady_clock::time_point> startOf(UINT timerId);
 
 } // namespace mmtimer

@@ -188,6 +188,15 @@ int Registry::liveCount()
     return static_cast<int>(m_live.size());
 }
 
+std::optional<Clock::time_point> Registry::startOf(UINT id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_live.find(id);
+    if (found == m_live.end() || found->second->driven)
+        return std::nullopt;
+    return found->second->start;
+}
+
 bool Registry::invoke(Event &ev)
 {
     {

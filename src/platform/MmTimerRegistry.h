@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     UINT create(UINT delayMs, LPTIMECALLBACK cb, DWORD_PTR user, bool periodic);
     MMRESULT kill(UINT id);
     int liveCount();
+    std::optional<Clock::time_point> startOf(UINT id);
 
     void setDriven(bool driven) { m_newEventsDriven.store(driven); }
     void advance(std::chrono::milliseconds by);

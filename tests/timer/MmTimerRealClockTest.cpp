@@ -108,6 +108,29 @@ TEST_F(RealClock, KillWaitsForTheRunningCallbackAndNothingRunsAfter)
 
 // Events still alive at exit are ended by the timer itself: the process
 // leaves with its exit code, neither hanging on nor crashing under a callback.
+// The start the ticks are counted from is the event's own, taken while it
+// was created; a killed event and one on the driven clock have none.
+TEST_F(RealClock, AnEventsStartIsTakenAtItsCreation)
+{
+    const auto before = std::chrono::steady_clock::now();
+    const UINT id = timeSetEvent(
+        1000, 1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_NE(id, 0u);
+    const auto start = mmtimer::startOf(id);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_LE(before, *start);
+    EXPECT_LE(*start, after);
+    EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    EXPECT_FALSE(mmtimer::startOf(id).has_value());
+    mmtimer::useManualClock();
+    const UINT driven = timeSetEvent(
+        1000, 1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}, 0, TIME_PERIODIC);
+    EXPECT_FALSE(mmtimer::startOf(driven).has_value());
+    timeKillEvent(driven);
+    mmtimer::useRealClock();
+}
+
 TEST(RealClockExit, ExitWithALiveEventEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
