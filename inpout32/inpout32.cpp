@@ -1,11 +1,11 @@
-// The exported entry points and the library's lifetime: the session is set
+// The exported entry points and the library's lifetime: the port driver is set
 // up when the library is loaded (so the clock of the trace and the one
 // backend message start there) and torn down, releasing the port, when it
 // is unloaded.
 #include "inpout32.h"
 
 #include "NoWait.h"
-#include "PortSession.h"
+#include "PortDriver.h"
 #include "PpdevPort.h"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ using namespace inpout32;
 // Constant-initialised, so they are usable however the loader orders
 // constructors and destructors.
 std::mutex g_lifetimeMutex;
-PortSession *g_session = nullptr;
+PortDriver *g_driver = nullptr;
 
 void reportToStderr(const std::string &text)
 {
@@ -38,11 +38,11 @@ public:
         const std::uint64_t origin = monotonicMicroseconds();
         try {
             const PortOpener open = [](const std::string &device) { return PpdevPort::open(device); };
-            auto *session = new PortSession(
+            auto *driver = new PortDriver(
                 Settings::fromEnvironment(), SystemRoots {}, open,
                 [origin] { return monotonicMicroseconds() - origin; }, reportToStderr);
             const std::lock_guard lock(g_lifetimeMutex);
-            g_session = session;
+            g_driver = driver;
         } catch (...) {
             reportToStderr(std::string("inpout32: ") + kSetupFailed + "\n");
         }
@@ -50,13 +50,13 @@ public:
 
     ~Lifetime()
     {
-        PortSession *session = nullptr;
+        PortDriver *driver = nullptr;
         {
             const std::lock_guard lock(g_lifetimeMutex);
-            session = g_session;
-            g_session = nullptr;
+            driver = g_driver;
+            g_driver = nullptr;
         }
-        delete session;
+        delete driver;
     }
 
     Lifetime(const Lifetime &) = delete;
@@ -71,8 +71,8 @@ extern "C" void Out32(short PortAddress, short Data)
 {
     try {
         const std::lock_guard lock(g_lifetimeMutex);
-        if (g_session)
-            g_session->out(PortAddress, Data);
+        if (g_driver)
+            g_driver->out(PortAddress, Data);
     } catch (...) {
         // Writes are fire-and-forget; nothing may escape into the caller.
     }
@@ -86,8 +86,8 @@ extern "C" int PortDescription(Inpout32Description *Description, int Size)
         // A later version's larger structure: what this one does not know is zero.
         std::memset(static_cast<void *>(Description), 0, static_cast<std::size_t>(Size));
         const std::lock_guard lock(g_lifetimeMutex);
-        if (g_session)
-            g_session->describe(*Description);
+        if (g_driver)
+            g_driver->describe(*Description);
         else
             describeSetupFailure(*Description);
         return 0;

@@ -1,4 +1,4 @@
-#include "PortSession.h"
+#include "PortDriver.h"
 
 #include "inpout32.h"
 
@@ -39,7 +39,7 @@ Settings Settings::fromEnvironment()
         environmentValue("INPOUT32_PORT"), environmentValue("INPOUT32_TRACE"), environmentValue("INPOUT32_SIM_STATE")};
 }
 
-PortSession::PortSession(
+PortDriver::PortDriver(
     const Settings &settings, const SystemRoots &roots, const PortOpener &open, MicrosecondClock clock, Reporter report)
     : m_clock(std::move(clock)), m_report(std::move(report))
 {
@@ -63,7 +63,7 @@ PortSession::PortSession(
     }
 }
 
-void PortSession::out(int address, int value)
+void PortDriver::out(int address, int value)
 {
     const std::lock_guard lock(m_mutex);
     const std::uint64_t now = m_clock();
@@ -83,7 +83,7 @@ void PortSession::out(int address, int value)
     }
 }
 
-void PortSession::describe(Inpout32Description &description)
+void PortDriver::describe(Inpout32Description &description)
 {
     const std::lock_guard lock(m_mutex);
     description.backend = m_sim ? INPOUT32_BACKEND_SIMULATED : INPOUT32_BACKEND_PORT;

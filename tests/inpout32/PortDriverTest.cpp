@@ -1,6 +1,6 @@
 // What Out32 does per call: route to the backend and append one trace line,
 // with a driven clock instead of the real one.
-#include "PortSession.h"
+#include "PortDriver.h"
 #include "TempDir.h"
 #include "TraceLine.h"
 #include "inpout32.h"
@@ -87,24 +87,24 @@ struct SessionFixture {
     std::vector<std::pair<char, int>> portLog;
     std::size_t failFrom = SIZE_MAX;
 
-    std::unique_ptr<PortSession> make(Settings settings, bool portClaims)
+    std::unique_ptr<PortDriver> make(Settings settings, bool portClaims)
     {
         const PortOpener opener = [this, portClaims](const std::string &device) {
             if (portClaims)
                 return OpenResult {std::make_unique<RecordingPort>(&portLog, failFrom), {}};
             return OpenResult {nullptr, device + ": Permission denied", OpenFailure::NoAccess};
         };
-        return std::make_unique<PortSession>(
+        return std::make_unique<PortDriver>(
             settings, roots, opener, [this] { return now; },
             [this](const std::string &line) { reports.push_back(line); });
     }
 };
 
-TEST(Inpout32PortSession, TracesEveryCallWithItsTime)
+TEST(Inpout32PortDriver, TracesEveryCallWithItsTime)
 {
     SessionFixture f;
     const auto trace = f.dir.path() / "trace";
-    auto session = f.make({"sim", trace.native(), {}}, false);
+    auto driver = f.make({"sim", trace.native(), {}}, false);
 
     const std::tuple<std::uint64_t, int, int> calls[] = {
         {5, 888, 2},
@@ -118,34 +118,34 @@ TEST(Inpout32PortSession, TracesEveryCallWithItsTime)
     std::string expected;
     for (const auto &[t, address, value] : calls) {
         f.now = t;
-        session->out(address, value);
+        driver->out(address, value);
         expected += formatTraceLine(t, address, value);
         EXPECT_EQ(test::readFile(trace), expected);
     }
-    ASSERT_TRUE(session->simulated());
-    EXPECT_EQ(session->sim()->board().latches()[1], 2);
+    ASSERT_TRUE(driver->simulated());
+    EXPECT_EQ(driver->sim()->board().latches()[1], 2);
     EXPECT_EQ(f.reports, std::vector<std::string> {"inpout32: using simulated board (INPOUT32_PORT=sim)\n"});
 }
 
-TEST(Inpout32PortSession, RealPortGetsOnlyTheTwoRegisters)
+TEST(Inpout32PortDriver, RealPortGetsOnlyTheTwoRegisters)
 {
     SessionFixture f;
-    auto session = f.make({"", {}, {}}, true);
-    ASSERT_FALSE(session->simulated());
+    auto driver = f.make({"", {}, {}}, true);
+    ASSERT_FALSE(driver->simulated());
     for (const auto &[address, value] : {std::pair {888, 0x1AB}, {890, 0x13}, {889, 7}, {891, 1}, {888, 0}, {890, 0}})
-        session->out(address, value);
+        driver->out(address, value);
     const std::vector<std::pair<char, int>> expected = {{'D', 0xAB}, {'C', 0x3}, {'D', 0}, {'C', 0}};
     EXPECT_EQ(f.portLog, expected);
     ASSERT_EQ(f.reports.size(), 1u);
     EXPECT_EQ(f.reports[0].rfind("inpout32: using parallel port ", 0), 0u) << f.reports[0];
 }
 
-TEST(Inpout32PortSession, LoadTimeProblemsAreReportedOnceEach)
+TEST(Inpout32PortDriver, LoadTimeProblemsAreReportedOnceEach)
 {
     SessionFixture f;
     const std::string badTrace = (f.dir.path() / "none" / "trace").native();
     const std::string badState = (f.dir.path() / "none" / "state").native();
-    auto session = f.make({"", badTrace, badState}, false);
+    auto driver = f.make({"", badTrace, badState}, false);
     const std::vector<std::string> expected = {
         "inpout32: using simulated board (no parallel port could be claimed: " + (f.roots.dev / "parport0").native()
             + ": Permission denied); latch values in " + badState + "\n",
@@ -153,34 +153,34 @@ TEST(Inpout32PortSession, LoadTimeProblemsAreReportedOnceEach)
         "inpout32: cannot open INPOUT32_TRACE file " + badTrace + ": No such file or directory; not tracing\n",
     };
     EXPECT_EQ(f.reports, expected);
-    session->out(888, 1);
-    session->out(890, 1);
+    driver->out(888, 1);
+    driver->out(890, 1);
     EXPECT_EQ(f.reports.size(), expected.size()) << "writes report nothing";
 }
 
-TEST(Inpout32PortSession, StateFileShowsTheBoardFromLoad)
+TEST(Inpout32PortDriver, StateFileShowsTheBoardFromLoad)
 {
     SessionFixture f;
     const auto state = f.dir.path() / "state";
-    auto session = f.make({"sim", {}, state.native()}, false);
+    auto driver = f.make({"sim", {}, state.native()}, false);
     EXPECT_EQ(test::readFile(state), "0 0 0 0 0 0 0 0 0 0 0 0 0\n");
     for (const auto &[address, value] : {std::pair {888, 129}, {890, 1}, {890, 0}, {888, 0}, {890, 2}, {890, 0}})
-        session->out(address, value);
+        driver->out(address, value);
     EXPECT_EQ(test::readFile(state), "129 0 0 0 0 0 0 0 0 0 0 0 0\n");
 }
 
-TEST(Inpout32PortSession, ConcurrentCallsKeepLinesWhole)
+TEST(Inpout32PortDriver, ConcurrentCallsKeepLinesWhole)
 {
     SessionFixture f;
     const auto trace = f.dir.path() / "trace";
-    auto session = f.make({"sim", trace.native(), {}}, false);
+    auto driver = f.make({"sim", trace.native(), {}}, false);
     constexpr int kThreads = 4;
     constexpr int kCalls = 500;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&session, t] {
+        threads.emplace_back([&driver, t] {
             for (int i = 0; i < kCalls; ++i)
-                session->out(888, t * 1000 + i);
+                driver->out(888, t * 1000 + i);
         });
     }
     for (auto &thread : threads)
@@ -208,18 +208,18 @@ TEST(Inpout32PortSession, ConcurrentCallsKeepLinesWhole)
     EXPECT_EQ(count, kThreads * kCalls);
 }
 
-Inpout32Description describe(PortSession &session)
+Inpout32Description describe(PortDriver &driver)
 {
     Inpout32Description d {};
-    session.describe(d);
+    driver.describe(d);
     return d;
 }
 
-TEST(Inpout32PortSession, DescribesTheRealPort)
+TEST(Inpout32PortDriver, DescribesTheRealPort)
 {
     SessionFixture f;
-    auto session = f.make({"", {}, {}}, true);
-    const Inpout32Description d = describe(*session);
+    auto driver = f.make({"", {}, {}}, true);
+    const Inpout32Description d = describe(*driver);
     EXPECT_EQ(d.backend, INPOUT32_BACKEND_PORT);
     EXPECT_EQ(d.reason, INPOUT32_REASON_NONE);
     EXPECT_EQ(d.shared, 0);
@@ -229,11 +229,11 @@ TEST(Inpout32PortSession, DescribesTheRealPort)
     EXPECT_EQ(std::string(d.writeError), "");
 }
 
-TEST(Inpout32PortSession, DescribesTheSimulatedBoardAndWhy)
+TEST(Inpout32PortDriver, DescribesTheSimulatedBoardAndWhy)
 {
     SessionFixture f;
-    auto session = f.make({"ppdev", {}, {}}, false);
-    const Inpout32Description d = describe(*session);
+    auto driver = f.make({"ppdev", {}, {}}, false);
+    const Inpout32Description d = describe(*driver);
     const std::string device = (f.roots.dev / "parport0").native();
     EXPECT_EQ(d.backend, INPOUT32_BACKEND_SIMULATED);
     EXPECT_EQ(d.reason, INPOUT32_REASON_NO_ACCESS);
@@ -241,31 +241,31 @@ TEST(Inpout32PortSession, DescribesTheSimulatedBoardAndWhy)
     EXPECT_EQ(std::string(d.detail), "INPOUT32_PORT=ppdev, but " + device + ": Permission denied");
 }
 
-TEST(Inpout32PortSession, FailingWritesAreReportedOnceAndCounted)
+TEST(Inpout32PortDriver, FailingWritesAreReportedOnceAndCounted)
 {
     SessionFixture f;
     f.failFrom = 2;
-    auto session = f.make({"", {}, {}}, true);
+    auto driver = f.make({"", {}, {}}, true);
     f.reports.clear();
     for (const auto &[address, value] : {std::pair {888, 1}, {890, 1}, {890, 0}, {888, 0}, {890, 2}})
-        session->out(address, value);
+        driver->out(address, value);
     EXPECT_EQ(f.portLog.size(), 5u) << "every write still reaches the port";
     const std::string device = (f.roots.dev / "parport0").native();
     const std::vector<std::string> expected = {
         "inpout32: control write to " + device + ": Input/output error; further failures are counted, not reported\n"};
     EXPECT_EQ(f.reports, expected);
-    const Inpout32Description d = describe(*session);
+    const Inpout32Description d = describe(*driver);
     EXPECT_EQ(d.writeFailures, 3u);
     EXPECT_EQ(std::string(d.writeError), "control write to " + device + ": Input/output error");
     EXPECT_EQ(d.backend, INPOUT32_BACKEND_PORT);
 }
 
-TEST(Inpout32PortSession, LongTextsAreCutToTheirField)
+TEST(Inpout32PortDriver, LongTextsAreCutToTheirField)
 {
     SessionFixture f;
     const std::string longName(1000, 'x');
-    auto session = f.make({"ppdev:/" + longName, {}, {}}, false);
-    const Inpout32Description d = describe(*session);
+    auto driver = f.make({"ppdev:/" + longName, {}, {}}, false);
+    const Inpout32Description d = describe(*driver);
     EXPECT_EQ(std::string(d.device), ("/" + longName).substr(0, sizeof d.device - 1));
     EXPECT_EQ(std::string(d.detail).size(), sizeof d.detail - 1);
 }

@@ -31,9 +31,9 @@ using Reporter = std::function<void(const std::string &line)>;
 // Everything behind Out32: the backend chosen once, the trace, the lock
 // that keeps each call whole when several threads write, and what the
 // description tells.
-class PortSession {
+class PortDriver {
 public:
-    PortSession(const Settings &settings, const SystemRoots &roots, const PortOpener &open, MicrosecondClock clock,
+    PortDriver(const Settings &settings, const SystemRoots &roots, const PortOpener &open, MicrosecondClock clock,
         Reporter report);
 
     void out(int address, int value);
