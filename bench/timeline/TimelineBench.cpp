@@ -15,8 +15,8 @@
 
 #include "platform/MmTimer.h"
 #include "platform/widgets/TDrawGrid.h"
-#include "timetable/TimelineView.h"
-#include "timetable/TimelineWindow.h"
+#include "app/timetable/TimelineView.h"
+#include "app/timetable/TimelineWindow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 
 #include "app/Lpt.h"
 #include "platform/widgets/Application.h"
-#include "project/Change.h"
-#include "project/New.h"
+#include "app/project/Change.h"
+#include "app/project/New.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "support/ProjectRecords.h"
 
 #include "platform/widgets/TCSpinEdit.h"
-#include "project/New.h"
+#include "app/project/New.h"
 
 #include <QApplication>
 #include <QDialog>

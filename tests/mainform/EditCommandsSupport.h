@@ -9,8 +9,8 @@
 #include "platform/widgets/TCSpinEdit.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
-#include "project/Change.h"
-#include "project/New.h"
+#include "app/project/Change.h"
+#include "app/project/New.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
-#include "project/New.h"
+#include "app/project/New.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "TimelineViewFixture.h"
 
 #include "app/Program.h"
-#include "timetable/TimelineExport.h"
+#include "app/timetable/TimelineExport.h"
 
 #include <QFile>
 #include <QFontInfo>

@@ -3,7 +3,7 @@
 // fill and edge the window's painter gives it, and its legend the window's
 // words (tests/remote sees the page draw its bars in those colours).
 #include "remote/RemotePage.h"
-#include "timetable/TimelinePainter.h"
+#include "app/timetable/TimelinePainter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // everything, and the last second's label whole inside the chart.
 #include "TimelineViewFixture.h"
 
-#include "timetable/TimelineExport.h"
+#include "app/timetable/TimelineExport.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

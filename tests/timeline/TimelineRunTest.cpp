@@ -6,9 +6,9 @@
 
 #include "app/Artwork.h"
 
-#include "timetable/TimelinePainter.h"
-#include "timetable/TimelineView.h"
-#include "timetable/TimelineWindow.h"
+#include "app/timetable/TimelinePainter.h"
+#include "app/timetable/TimelineView.h"
+#include "app/timetable/TimelineWindow.h"
 
 #include <QImage>
 

@@ -5,10 +5,10 @@
 
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
-#include "timetable/TimelinePainter.h"
-#include "timetable/TimelinePicture.h"
-#include "timetable/TimelineView.h"
-#include "timetable/TimelineWindow.h"
+#include "app/timetable/TimelinePainter.h"
+#include "app/timetable/TimelinePicture.h"
+#include "app/timetable/TimelineView.h"
+#include "app/timetable/TimelineWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/TListView.h"
-#include "timetable/TimelineView.h"
-#include "timetable/TimelineWindow.h"
+#include "app/timetable/TimelineView.h"
+#include "app/timetable/TimelineWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -18,9 +18,9 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TCSpinEdit.h"
 #include "platform/widgets/TListView.h"
-#include "project/Change.h"
-#include "project/New.h"
-#include "timetable/TimelineWindow.h"
+#include "app/project/Change.h"
+#include "app/project/New.h"
+#include "app/timetable/TimelineWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,9 +13,11 @@
 // the run, every output is switched off, then the lamps that were on go off;
 // only then are the signals sent.
 //
-// The session belongs to the thread that made it (its clock delivers there).
-// A front end on another thread (a web server) subscribes with queued
-// connections and gives its commands as queued calls to that thread.
+// The session belongs to the thread that made it (its clock delivers there),
+// and every front end calls it and hears its signals on that thread: the
+// window, the runner and the web server all live there. Work that may wait
+// (the outputs' devices, a network client) runs on threads of its own and
+// hands its results back as queued calls.
 #include "channels/core/ChannelStates.h"
 #include "channels/core/ResultRow.h"
 #include "run/core/ChannelOutputs.h"

@@ -7,9 +7,9 @@
 
 #include "platform/widgets/Application.h"
 #include "platform/widgets/TListView.h"
-#include "project/ChannelTableRows.h"
-#include "timetable/ResultListRows.h"
-#include "timetable/TimelineWindow.h"
+#include "app/project/ChannelTableRows.h"
+#include "app/timetable/ResultListRows.h"
+#include "app/timetable/TimelineWindow.h"
 
 #include <QTabWidget>
 

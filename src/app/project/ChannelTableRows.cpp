@@ -1,4 +1,4 @@
-#include "project/ChannelTableRows.h"
+#include "app/project/ChannelTableRows.h"
 
 #include "platform/widgets/TListView.h"
 

@@ -1,9 +1,9 @@
-#include "timetable/TimelineView.h"
+#include "app/timetable/TimelineView.h"
 
 #include "channels/core/Channels.h"
 #include "platform/widgets/Application.h"
-#include "timetable/TimelineAccessible.h"
-#include "timetable/TimelinePainter.h"
+#include "app/timetable/TimelineAccessible.h"
+#include "app/timetable/TimelinePainter.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>

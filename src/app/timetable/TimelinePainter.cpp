@@ -1,4 +1,4 @@
-#include "timetable/TimelinePainter.h"
+#include "app/timetable/TimelinePainter.h"
 
 #include "app/Artwork.h"
 #include "platform/widgets/PainterStateGuard.h"

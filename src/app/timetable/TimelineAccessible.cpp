@@ -1,7 +1,7 @@
-#include "timetable/TimelineAccessible.h"
+#include "app/timetable/TimelineAccessible.h"
 
 #include "platform/widgets/AccessibleEvents.h"
-#include "timetable/TimelineView.h"
+#include "app/timetable/TimelineView.h"
 
 #include <QPointer>
 #include <QWindow>

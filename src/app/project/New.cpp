@@ -1,9 +1,9 @@
-#include "project/New.h"
+#include "app/project/New.h"
 
 #include "app/Lpt.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/TCSpinEdit.h"
-#include "project/DialogLayout.h"
+#include "app/project/DialogLayout.h"
 
 #include <QGroupBox>
 #include <QPushButton>

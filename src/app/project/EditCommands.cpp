@@ -4,9 +4,9 @@
 #include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
-#include "project/Change.h"
-#include "project/ChannelTableRows.h"
-#include "project/New.h"
+#include "app/project/Change.h"
+#include "app/project/ChannelTableRows.h"
+#include "app/project/New.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "project/DialogLayout.h"
+#include "app/project/DialogLayout.h"
 
 #include "platform/widgets/TCSpinEdit.h"
 

@@ -4,7 +4,7 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "project/ChannelTableRows.h"
+#include "app/project/ChannelTableRows.h"
 
 #include <QAction>
 

@@ -9,7 +9,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
-#include "project/ChannelTableRows.h"
+#include "app/project/ChannelTableRows.h"
 #include "project/core/ProjectFormat.h"
 
 #include <QAction>

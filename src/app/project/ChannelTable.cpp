@@ -3,7 +3,7 @@
 #include "app/Lpt.h"
 
 #include "platform/widgets/TListView.h"
-#include "project/ChannelTableRows.h"
+#include "app/project/ChannelTableRows.h"
 
 void TMainForm::AddChannelRow(
     int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active)

@@ -1,4 +1,4 @@
-#include "timetable/ResultListRows.h"
+#include "app/timetable/ResultListRows.h"
 
 #include "platform/widgets/TListView.h"
 

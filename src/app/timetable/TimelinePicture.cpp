@@ -1,7 +1,7 @@
-#include "timetable/TimelinePicture.h"
+#include "app/timetable/TimelinePicture.h"
 
 #include "platform/widgets/PainterStateGuard.h"
-#include "timetable/TimelinePainter.h"
+#include "app/timetable/TimelinePainter.h"
 
 #include <QFileInfo>
 #include <QFont>

@@ -5,8 +5,8 @@
 #include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
-#include "project/ChannelTableRows.h"
-#include "timetable/ResultListRows.h"
+#include "app/project/ChannelTableRows.h"
+#include "app/timetable/ResultListRows.h"
 #include "timetable/core/TimetableBuilder.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "timetable/TimelineExport.h"
+#include "app/timetable/TimelineExport.h"
 
 #include <QBuffer>
 #include <QDir>
