@@ -13,10 +13,10 @@
 
 #include "app/Lpt.h"
 
-#include "platform/MmTimer.h"
-#include "platform/widgets/TDrawGrid.h"
 #include "app/timetable/TimelineView.h"
 #include "app/timetable/TimelineWindow.h"
+#include "platform/MmTimer.h"
+#include "platform/widgets/TDrawGrid.h"
 
 #include <benchmark/benchmark.h>
 

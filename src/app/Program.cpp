@@ -1,9 +1,9 @@
 #include "app/Program.h"
 
 #include "app/Lpt.h"
-#include "platform/widgets/Application.h"
 #include "app/project/Change.h"
 #include "app/project/New.h"
+#include "platform/widgets/Application.h"
 
 #include <QAction>
 #include <QApplication>

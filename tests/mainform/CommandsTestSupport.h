@@ -5,8 +5,8 @@
 #include "support/MainFormFixture.h"
 #include "support/ProjectRecords.h"
 
-#include "platform/widgets/TCSpinEdit.h"
 #include "app/project/New.h"
+#include "platform/widgets/TCSpinEdit.h"
 
 #include <QApplication>
 #include <QDialog>

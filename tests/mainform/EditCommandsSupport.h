@@ -5,12 +5,12 @@
 // grid's paints.
 #include "support/MainFormFixture.h"
 
+#include "app/project/Change.h"
+#include "app/project/New.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/TCSpinEdit.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/Change.h"
-#include "app/project/New.h"
 
 #include <QAction>
 #include <QApplication>

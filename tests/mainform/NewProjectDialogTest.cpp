@@ -2,9 +2,9 @@
 // its fields give the command.
 #include "EditCommandsSupport.h"
 
+#include "app/project/New.h"
 #include "platform/widgets/FileDialog.h"
 #include "platform/widgets/MessageBox.h"
-#include "app/project/New.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -4,10 +4,10 @@
 // and the journal.
 #include "CommandsTestSupport.h"
 
+#include "app/project/ChannelTableRows.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/ChannelTableRows.h"
 #include "project/core/ProjectFormat.h"
 
 #include <QAction>

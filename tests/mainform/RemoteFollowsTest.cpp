@@ -6,11 +6,11 @@
 // On loopback, with Qt's own clients; every wait is bounded.
 #include "support/MainFormFixture.h"
 
+#include "app/project/ChannelTableRows.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "app/project/ChannelTableRows.h"
 
 #include <QAction>
 #include <QEventLoop>

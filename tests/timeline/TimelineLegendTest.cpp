@@ -2,8 +2,8 @@
 // the page the program serves: the page's style gives each kind of bar the
 // fill and edge the window's painter gives it, and its legend the window's
 // words (tests/remote sees the page draw its bars in those colours).
-#include "remote/RemotePage.h"
 #include "app/timetable/TimelinePainter.h"
+#include "remote/RemotePage.h"
 
 #include <gtest/gtest.h>
 

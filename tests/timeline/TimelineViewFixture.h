@@ -3,12 +3,12 @@
 // file dialogs and message boxes answered by the tests.
 #include "TimelineCases.h"
 
-#include "platform/widgets/FileDialog.h"
-#include "platform/widgets/MessageBox.h"
 #include "app/timetable/TimelinePainter.h"
 #include "app/timetable/TimelinePicture.h"
 #include "app/timetable/TimelineView.h"
 #include "app/timetable/TimelineWindow.h"
+#include "platform/widgets/FileDialog.h"
+#include "platform/widgets/MessageBox.h"
 
 #include <gtest/gtest.h>
 

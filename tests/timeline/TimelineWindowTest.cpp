@@ -6,10 +6,10 @@
 
 #include "support/MainFormFixture.h"
 
-#include "platform/widgets/FileDialog.h"
-#include "platform/widgets/TListView.h"
 #include "app/timetable/TimelineView.h"
 #include "app/timetable/TimelineWindow.h"
+#include "platform/widgets/FileDialog.h"
+#include "platform/widgets/TListView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,6 +11,9 @@
 #include "app/Lpt.h"
 #include "app/OutputsTexts.h"
 #include "app/Program.h"
+#include "app/project/Change.h"
+#include "app/project/New.h"
+#include "app/timetable/TimelineWindow.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MmTimer.h"
 #include "platform/Sleep.h"
@@ -18,9 +21,6 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TCSpinEdit.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/Change.h"
-#include "app/project/New.h"
-#include "app/timetable/TimelineWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "app/project/Change.h"
 
 #include "app/Lpt.h"
+#include "app/project/ChannelTableRows.h"
+#include "app/project/DialogLayout.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TCSpinEdit.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/ChannelTableRows.h"
-#include "app/project/DialogLayout.h"
 
 #include <QGroupBox>
 #include <QPushButton>

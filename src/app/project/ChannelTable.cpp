@@ -2,8 +2,8 @@
 // channels' parameters, as decimal text; rows are created only here.
 #include "app/Lpt.h"
 
-#include "platform/widgets/TListView.h"
 #include "app/project/ChannelTableRows.h"
+#include "platform/widgets/TListView.h"
 
 void TMainForm::AddChannelRow(
     int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active)

@@ -1,12 +1,12 @@
 // New project, Change parameters, Add channel and Undo.
 #include "app/Lpt.h"
 
-#include "platform/widgets/CursorGuard.h"
-#include "platform/widgets/TDrawGrid.h"
-#include "platform/widgets/TListView.h"
 #include "app/project/Change.h"
 #include "app/project/ChannelTableRows.h"
 #include "app/project/New.h"
+#include "platform/widgets/CursorGuard.h"
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "app/project/New.h"
 
 #include "app/Lpt.h"
+#include "app/project/DialogLayout.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/TCSpinEdit.h"
-#include "app/project/DialogLayout.h"
 
 #include <QGroupBox>
 #include <QPushButton>

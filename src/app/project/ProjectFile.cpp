@@ -3,13 +3,13 @@
 // writing, with the hourglass, the journal, the messages and the commands.
 #include "app/Lpt.h"
 
+#include "app/project/ChannelTableRows.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/ChannelTableRows.h"
 #include "project/core/ProjectFormat.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 // Picking a channel in the table and switching it between active and inactive.
 #include "app/Lpt.h"
 
+#include "app/project/ChannelTableRows.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "app/project/ChannelTableRows.h"
 
 #include <QAction>
 

@@ -1,10 +1,10 @@
 // The state grid: one lamp per channel, ten to a row, channel 1 top left.
 #include "app/Lpt.h"
 
+#include "app/project/ChannelTableRows.h"
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "app/project/ChannelTableRows.h"
 
 #include <QPainter>
 

@@ -2,11 +2,11 @@
 // the run session, which plays it.
 #include "app/Lpt.h"
 
+#include "app/project/ChannelTableRows.h"
+#include "app/timetable/ResultListRows.h"
 #include "platform/widgets/CursorGuard.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/ChannelTableRows.h"
-#include "app/timetable/ResultListRows.h"
 #include "timetable/core/TimetableBuilder.h"
 
 #include <QAction>

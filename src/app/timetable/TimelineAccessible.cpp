@@ -1,7 +1,7 @@
 #include "app/timetable/TimelineAccessible.h"
 
-#include "platform/widgets/AccessibleEvents.h"
 #include "app/timetable/TimelineView.h"
+#include "platform/widgets/AccessibleEvents.h"
 
 #include <QPointer>
 #include <QWindow>

@@ -5,11 +5,11 @@
 // nothing after channel 0) empties the timeline too.
 #include "app/Lpt.h"
 
-#include "platform/widgets/Application.h"
-#include "platform/widgets/TListView.h"
 #include "app/project/ChannelTableRows.h"
 #include "app/timetable/ResultListRows.h"
 #include "app/timetable/TimelineWindow.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/TListView.h"
 
 #include <QTabWidget>
 

@@ -1,7 +1,7 @@
 #include "app/timetable/TimelinePicture.h"
 
-#include "platform/widgets/PainterStateGuard.h"
 #include "app/timetable/TimelinePainter.h"
+#include "platform/widgets/PainterStateGuard.h"
 
 #include <QFileInfo>
 #include <QFont>

@@ -1,9 +1,9 @@
 #include "app/timetable/TimelineView.h"
 
-#include "channels/core/Channels.h"
-#include "platform/widgets/Application.h"
 #include "app/timetable/TimelineAccessible.h"
 #include "app/timetable/TimelinePainter.h"
+#include "channels/core/Channels.h"
+#include "platform/widgets/Application.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>

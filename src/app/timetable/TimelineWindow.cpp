@@ -1,12 +1,12 @@
 #include "app/timetable/TimelineWindow.h"
 
-#include "platform/widgets/Application.h"
-#include "platform/widgets/FileDialog.h"
-#include "platform/widgets/MessageBox.h"
 #include "app/timetable/TimelineExport.h"
 #include "app/timetable/TimelinePainter.h"
 #include "app/timetable/TimelinePicture.h"
 #include "app/timetable/TimelineView.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/FileDialog.h"
+#include "platform/widgets/MessageBox.h"
 #include "timetable/core/TimelinePlacement.h"
 
 #include <QAction>
