@@ -1,6 +1,7 @@
 #include "outputs/modbus/ModbusModule.h"
 
 #include "outputs/ModuleHost.h"
+#include "outputs/modbus/ModbusBank.h"
 #include "outputs/modbus/ModbusTexts.h"
 
 #include <QHostAddress>
@@ -20,40 +21,11 @@ const outputs::TModbusTcpSettings &settingsOf(const outputs::TOutputModule &modu
     return std::get<outputs::TModbusTcpSettings>(module.Settings);
 }
 
-// The module's whole bank as one Write Multiple Coils request: channel
-// First is coil FirstCoil, packed from the low bit of the first byte.
-QModbusRequest bankRequest(const outputs::TOutputModule &module, const TOutputImage &image)
-{
-    const int count = module.Channels.Count();
-    QByteArray coils((count + 7) / 8, '\0');
-    for (int i = 0; i < count; ++i) {
-        if (image.test(static_cast<std::size_t>(module.Channels.First - 1 + i)))
-            coils[i / 8] = static_cast<char>(static_cast<unsigned char>(coils[i / 8]) | (1U << (i % 8)));
-    }
-    const auto first = static_cast<quint16>(settingsOf(module).FirstCoil);
-    QByteArray data;
-    data.append(static_cast<char>(first >> 8)).append(static_cast<char>(first & 0xFF));
-    data.append(static_cast<char>(count >> 8)).append(static_cast<char>(count & 0xFF));
-    data.append(static_cast<char>(coils.size())).append(coils);
-    return QModbusRequest(QModbusRequest::WriteMultipleCoils, data);
-}
-
-// The answer to Write Multiple Coils repeats the first address and the count.
-bool answersBank(const outputs::TOutputModule &module, const QModbusResponse &response)
-{
-    quint16 address = 0;
-    quint16 count = 0;
-    if (response.functionCode() != QModbusPdu::WriteMultipleCoils || response.dataSize() != 4)
-        return false;
-    response.decodeData(&address, &count);
-    return address == settingsOf(module).FirstCoil && count == module.Channels.Count();
-}
-
 } // namespace
 
 TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t index, outputs::TOutputWishes &wishes,
     const TModbusTimings &timings, QObject *parent)
-    : QObject(parent),
+    : TModbusLink(parent),
       m_module(module),
       m_index(index),
       m_wishes(wishes),
@@ -253,7 +225,7 @@ void TModbusModule::SendIfWanted()
         return;
     const int unit = settingsOf(m_module).Unit;
     const bool stood = m_wishes.SendNewest(Held(), [&](const TOutputImage &image, std::uint64_t serial) {
-        m_write = m_client->sendRawRequest(bankRequest(m_module, image), unit);
+        m_write = m_client->sendRawRequest(modbusbank::WriteRequest(modbusbank::BankOf(m_module), image), unit);
         m_sending = serial;
         return true;
     });
@@ -277,7 +249,8 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
         return;
     m_write = nullptr;
     reply->deleteLater();
-    if (reply->error() == QModbusDevice::NoError && answersBank(m_module, reply->rawResult())) {
+    if (reply->error() == QModbusDevice::NoError
+        && modbusbank::AnswersWrite(modbusbank::BankOf(m_module), reply->rawResult())) {
         m_cuts = 0;
         m_answered = true;
         m_written = std::max(m_written, m_sending);
@@ -309,9 +282,8 @@ void TModbusModule::ReadForReach()
 {
     if (m_reading || m_write || m_client->state() != QModbusDevice::ConnectedState)
         return;
-    const QModbusDataUnit coils(
-        QModbusDataUnit::Coils, settingsOf(m_module).FirstCoil, static_cast<quint16>(m_module.Channels.Count()));
-    QModbusReply *reply = m_client->sendReadRequest(coils, settingsOf(m_module).Unit);
+    QModbusReply *reply
+        = m_client->sendReadRequest(modbusbank::ReadUnit(modbusbank::BankOf(m_module)), settingsOf(m_module).Unit);
     if (!reply) {
         AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
         return;

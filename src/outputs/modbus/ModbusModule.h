@@ -4,9 +4,8 @@
 //
 // A module has at most one request of its own in flight, so writes reach it
 // in the order they were made and a newer wish waits for the write before
-// it (at most the request timeout). Each write is the module's whole bank in
-// one Write Multiple Coils request, built here byte by byte: the client's
-// own write request would turn a bank of one coil into Write Single Coil.
+// it (at most the request timeout). Each write is the module's whole bank
+// (ModbusBank.h).
 //
 // While a wish is not written the module keeps trying: it connects again
 // when the connection is gone and writes as soon as it is back. A module
@@ -26,6 +25,7 @@
 // fails.
 #include "outputs/FailureSpan.h"
 #include "outputs/OutputsFile.h"
+#include "outputs/modbus/ModbusLink.h"
 #include "outputs/modbus/ModbusLookup.h"
 #include "outputs/modbus/ModbusShared.h"
 #include "outputs/modbus/ModbusTimings.h"
@@ -40,27 +40,19 @@
 class QModbusReply;
 class QModbusTcpClient;
 
-class TModbusModule : public QObject {
+class TModbusModule final : public TModbusLink {
     Q_OBJECT
 public:
     TModbusModule(const outputs::TOutputModule &module, std::size_t index, outputs::TOutputWishes &wishes,
         const TModbusTimings &timings, QObject *parent);
     ~TModbusModule() override;
 
-    // A new wish stands: written at once when connected, else a connection
-    // is made for it.
-    void Kick();
-    // A run begins to follow: a fault told between runs is told again, for
-    // nobody was following then to end a run.
-    void TellFailureAgain();
-    // Connects (if not yet) and reads the module's coils, writing nothing;
-    // answers the waiter with empty or the reason.
-    void Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter);
-    // Answers the waiter once a wish up to `serial` has been written.
-    void ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter);
-
-signals:
-    void Failed(const QString &message);
+    // Written at once when connected, else a connection is made for it.
+    void Kick() override;
+    void TellFailureAgain() override;
+    // Connects (if not yet) and reads the module's coils.
+    void Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter) override;
+    void ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter) override;
 
 private:
     void Connect();
