@@ -31,6 +31,9 @@ TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t i
       m_wishes(wishes),
       m_timings(timings),
       m_client(new QModbusTcpClient(this)),
+      m_section(
+          module, index, wishes, timings, [this] { return Wanted(); },
+          [this](const QString &message) { emit Failed(message); }),
       m_lookup(this, [this](const modbuslookup::TLookupResult &result) { OnLookedUp(result); })
 {
     m_client->setConnectionParameter(QModbusDevice::NetworkPortParameter, settingsOf(m_module).Port);
@@ -52,9 +55,6 @@ TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t i
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(m_timings.RetryInterval);
     connect(&m_retryTimer, &QTimer::timeout, this, &TModbusModule::Kick);
-    m_failureTimer.setSingleShot(true);
-    m_failureTimer.setInterval(m_timings.FailureSpan);
-    connect(&m_failureTimer, &QTimer::timeout, this, &TModbusModule::OnFailureSpanOver);
 }
 
 TModbusModule::~TModbusModule()
@@ -77,7 +77,7 @@ void TModbusModule::Kick()
             OnConnectionLost(); // lost, and not yet taken: taken now
             break;
         }
-        if (!m_connecting && (Wanted() || !m_reachWaiters.empty()))
+        if (!m_connecting && (Wanted() || m_section.ReachWaiting()))
             Connect();
         break;
     default:
@@ -196,9 +196,9 @@ void TModbusModule::OnConnectionLost()
         Kick();
         return;
     }
-    AnswerReach(reason);
+    m_section.AnswerReach(reason);
     if (Wanted()) {
-        NoteWriteFailure(reason);
+        m_section.NoteFailure(reason);
         m_retryTimer.start();
     }
 }
@@ -215,7 +215,7 @@ bool TModbusModule::Cut(const QModbusReply &reply)
 void TModbusModule::SendNext()
 {
     SendIfWanted();
-    if (!m_write && !m_reachWaiters.empty())
+    if (!m_write && m_section.ReachWaiting())
         ReadForReach();
 }
 
@@ -232,7 +232,7 @@ void TModbusModule::SendIfWanted()
     if (!stood)
         return;
     if (!m_write) {
-        NoteWriteFailure(modbustext::ConnectionFailure(m_client->errorString()));
+        m_section.NoteFailure(modbustext::ConnectionFailure(m_client->errorString()));
         m_retryTimer.start();
         return;
     }
@@ -256,7 +256,7 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
         m_written = std::max(m_written, m_sending);
         m_rewrite = false;
         m_wroteOnConnection = true;
-        NoteWritten();
+        m_section.NoteWritten(m_written);
         SendNext(); // a newer wish that came meanwhile, a Reach that waits
         return;
     }
@@ -265,7 +265,7 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
         m_retryTimer.start();
         return;
     }
-    NoteWriteFailure(reply->error() == QModbusDevice::NoError
+    m_section.NoteFailure(reply->error() == QModbusDevice::NoError
             ? modbustext::WrongAnswer()
             : modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
     // Not at once: a module that refuses would be asked again and again.
@@ -274,7 +274,7 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
 
 void TModbusModule::Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
-    m_reachWaiters.push_back(waiter);
+    m_section.AddReachWaiter(waiter);
     Kick();
 }
 
@@ -285,7 +285,7 @@ void TModbusModule::ReadForReach()
     QModbusReply *reply
         = m_client->sendReadRequest(modbusbank::ReadUnit(modbusbank::BankOf(m_module)), settingsOf(m_module).Unit);
     if (!reply) {
-        AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
+        m_section.AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
         return;
     }
     m_reading = true;
@@ -302,70 +302,23 @@ void TModbusModule::OnReadFinished(QModbusReply *reply)
     if (reply->error() == QModbusDevice::NoError) {
         m_cuts = 0;
         m_answered = true;
-        AnswerReach({});
+        m_section.AnswerReach({});
     } else if (Cut(*reply)) {
         m_retryTimer.start(); // read again on a new connection
         return;
     } else {
-        AnswerReach(modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
+        m_section.AnswerReach(modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
     }
     SendIfWanted();
 }
 
-void TModbusModule::AnswerReach(const QString &reason)
-{
-    for (const auto &waiter : m_reachWaiters)
-        waiter->Answer(m_index, reason);
-    m_reachWaiters.clear();
-}
-
 void TModbusModule::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
-    // A confirmed write counts, even when the connection closed after it.
-    if (m_written >= serial && !m_wishes.Wanted(m_written)) {
-        waiter->Answer(m_index, {});
-        return;
-    }
-    m_confirmWaiters.emplace_back(serial, waiter);
-    Kick();
-}
-
-void TModbusModule::NoteWriteFailure(const QString &reason)
-{
-    m_failure = reason;
-    m_wishes.SetFailure(m_index, modbustext::ModuleFault(m_module, reason));
-    if (!m_span.Told() && !m_failureTimer.isActive())
-        m_failureTimer.start();
-}
-
-void TModbusModule::NoteWritten()
-{
-    m_failureTimer.stop();
-    m_span.Written(outputs::TFailureSpan::TClock::now(), false);
-    m_failure.clear();
-    m_wishes.SetFailure(m_index, {});
-    const auto confirmed = std::remove_if(m_confirmWaiters.begin(), m_confirmWaiters.end(), [this](const auto &entry) {
-        if (entry.first > m_written)
-            return false;
-        entry.second->Answer(m_index, {});
-        return true;
-    });
-    m_confirmWaiters.erase(confirmed, m_confirmWaiters.end());
+    if (!m_section.ConfirmWhenWritten(serial, m_written, waiter))
+        Kick();
 }
 
 void TModbusModule::TellFailureAgain()
 {
-    // Told once, the module has not been written for the span already.
-    if (m_span.TellAgain())
-        OnFailureSpanOver();
-}
-
-void TModbusModule::OnFailureSpanOver()
-{
-    // A fault that no wish waits on any more (the run ended, all off was
-    // written since) is nobody's concern.
-    if (m_span.Told() || !Wanted())
-        return;
-    m_span.Tell();
-    emit Failed(modbustext::FailedMessage(m_module, m_timings.FailureSpan, m_failure));
+    m_section.TellFailureAgain();
 }

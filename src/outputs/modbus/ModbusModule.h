@@ -23,10 +23,10 @@
 // A name is looked up off the modules' thread (ModbusLookup.h), within the
 // connection's bound; the address found is dialled until a connection
 // fails.
-#include "outputs/FailureSpan.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/modbus/ModbusLink.h"
 #include "outputs/modbus/ModbusLookup.h"
+#include "outputs/modbus/ModbusSection.h"
 #include "outputs/modbus/ModbusShared.h"
 #include "outputs/modbus/ModbusTimings.h"
 
@@ -67,10 +67,6 @@ private:
     void OnWriteFinished(QModbusReply *reply);
     void ReadForReach();
     void OnReadFinished(QModbusReply *reply);
-    void NoteWriteFailure(const QString &reason);
-    void NoteWritten();
-    void OnFailureSpanOver();
-    void AnswerReach(const QString &reason);
     // What the module holds to our knowledge: nothing when it is to be written again.
     std::uint64_t Held() const { return m_rewrite ? 0 : m_written; }
     bool Wanted() const { return m_wishes.Wanted(Held()); }
@@ -80,9 +76,9 @@ private:
     outputs::TOutputWishes &m_wishes;
     const TModbusTimings m_timings;
     QModbusTcpClient *m_client;
+    TModbusSection m_section; // its faults, its span and its waiters
     QTimer m_connectTimer; // a connection that is not made in time is given up
     QTimer m_retryTimer; // a wish not yet written is tried again
-    QTimer m_failureTimer; // from the first failure since the last good write
     QModbusReply *m_write = nullptr; // the write in flight
     std::uint64_t m_sending = 0; // the wish it carries
     std::uint64_t m_written = 0; // the newest wish the module confirmed
@@ -98,9 +94,5 @@ private:
     QString m_address; // the name's address found, dialled until a connection fails
     modbuslookup::THostLookup m_lookup;
     QString m_lastError; // why the connection was lost or not made
-    QString m_failure; // why the latest write failed
-    outputs::TFailureSpan m_span; // whether Failed was sent for this run of failures; the timer keeps its time
     bool m_reading = false; // Reach's read in flight
-    std::vector<std::shared_ptr<outputs::TOutputWaiter>> m_reachWaiters;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<outputs::TOutputWaiter>>> m_confirmWaiters;
 };

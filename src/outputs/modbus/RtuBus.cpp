@@ -75,21 +75,20 @@ std::chrono::milliseconds RtuRequestTimeout(
 }
 
 struct TRtuBus::TUnit {
-    TUnit(const TRtuMember &member) : Module(member.Module), Index(member.Index), Bank(modbusbank::BankOf(Module)) { }
+    TUnit(const TRtuMember &member, TRtuBus &bus)
+        : Bank(modbusbank::BankOf(member.Module)),
+          Section(
+              member.Module, member.Index, bus.m_wishes, bus.m_timings, [this, &bus] { return bus.WantsWrite(*this); },
+              [&bus](const QString &message) { emit bus.Failed(message); })
+    { }
 
     std::uint64_t Held() const { return Rewrite ? 0 : Written; }
 
-    const outputs::TOutputModule Module;
-    const std::size_t Index;
     const modbusbank::TBank Bank;
+    TModbusSection Section; // its faults, its span and its waiters
     std::uint64_t Written = 0; // the newest wish the unit confirmed
     bool Rewrite = false; // the device was away since: what it holds is not known
     std::optional<TClock::time_point> RetryAt; // its latest write failed: not tried again before
-    QString Failure; // why the latest write failed
-    outputs::TFailureSpan Span; // whether Failed was sent for this run of failures; the timer keeps its time
-    QTimer FailureTimer; // from the first failure since the last good write
-    std::vector<std::shared_ptr<outputs::TOutputWaiter>> ReachWaiters;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<outputs::TOutputWaiter>>> ConfirmWaiters;
 };
 
 namespace {
@@ -130,13 +129,8 @@ TRtuBus::TRtuBus(
     // wishes' lock, and the handler takes it.
     connect(
         m_client, &QModbusDevice::stateChanged, this, [this] { OnStateChanged(); }, Qt::QueuedConnection);
-    for (const TRtuMember &member : members) {
-        auto unit = std::make_unique<TUnit>(member);
-        unit->FailureTimer.setSingleShot(true);
-        unit->FailureTimer.setInterval(m_timings.FailureSpan);
-        connect(&unit->FailureTimer, &QTimer::timeout, this, [this, raw = unit.get()] { OnFailureSpanOver(*raw); });
-        m_units.push_back(std::move(unit));
-    }
+    for (const TRtuMember &member : members)
+        m_units.push_back(std::make_unique<TUnit>(member, *this));
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(m_timings.RetryInterval);
     connect(&m_retryTimer, &QTimer::timeout, this, &TRtuBus::Kick);
@@ -159,7 +153,7 @@ void TRtuBus::Kick()
 {
     if (!m_open) {
         const bool needed = std::any_of(m_units.begin(), m_units.end(),
-            [this](const auto &unit) { return WantsWrite(*unit) || !unit->ReachWaiters.empty(); });
+            [this](const auto &unit) { return WantsWrite(*unit) || unit->Section.ReachWaiting(); });
         if (!needed || !Open())
             return;
     }
@@ -180,9 +174,9 @@ bool TRtuBus::Open()
     const QString reason
         = modbustext::BusOpenFailure(m_line.Device, openError(m_line.Device, &group), group, systemText);
     for (const auto &unit : m_units) {
-        AnswerReach(*unit, reason);
+        unit->Section.AnswerReach(reason);
         if (WantsWrite(*unit))
-            NoteFailure(*unit, reason);
+            unit->Section.NoteFailure(reason);
     }
     m_retryTimer.start();
     return false;
@@ -214,9 +208,9 @@ void TRtuBus::Close(const QString &reason)
         unit->Rewrite = unit->Written != 0;
         if (reason.isEmpty())
             continue;
-        AnswerReach(*unit, reason);
+        unit->Section.AnswerReach(reason);
         if (WantsWrite(*unit))
-            NoteFailure(*unit, reason);
+            unit->Section.NoteFailure(reason);
     }
 }
 
@@ -227,7 +221,7 @@ bool TRtuBus::WantsWrite(const TUnit &unit) const
 
 bool TRtuBus::Wants(const TUnit &unit) const
 {
-    if (!unit.ReachWaiters.empty())
+    if (unit.Section.ReachWaiting())
         return true;
     return WantsWrite(unit) && !(unit.RetryAt && TClock::now() < *unit.RetryAt);
 }
@@ -266,7 +260,7 @@ bool TRtuBus::SendWrite(TUnit &unit)
     if (!stood)
         return false;
     if (!reply) {
-        NoteFailure(unit, modbustext::ConnectionFailure(m_client->errorString()));
+        unit.Section.NoteFailure(modbustext::ConnectionFailure(m_client->errorString()));
         unit.RetryAt = TClock::now() + m_timings.RetryInterval;
         return false;
     }
@@ -278,7 +272,7 @@ bool TRtuBus::SendRead(TUnit &unit)
 {
     QModbusReply *reply = m_client->sendReadRequest(modbusbank::ReadUnit(unit.Bank), unit.Bank.Unit);
     if (!reply) {
-        AnswerReach(unit, modbustext::ConnectionFailure(m_client->errorString()));
+        unit.Section.AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
         return false;
     }
     Watch(reply, unit, true);
@@ -311,14 +305,14 @@ void TRtuBus::OnFinished(QModbusReply *reply)
     m_silent = reply->error() == QModbusDevice::TimeoutError ? m_silent + 1 : 0;
     const QString reason = ok ? QString() : answered ? modbustext::WrongAnswer() : modbustext::BusReplyFailure(*reply);
     if (m_replyIsRead) {
-        AnswerReach(unit, reason);
+        unit.Section.AnswerReach(reason);
     } else if (ok) {
         unit.Written = std::max(unit.Written, m_sending);
         unit.Rewrite = false;
         unit.RetryAt.reset();
-        NoteWritten(unit);
+        unit.Section.NoteWritten(unit.Written);
     } else {
-        NoteFailure(unit, reason);
+        unit.Section.NoteFailure(reason);
         // Not at once: a unit that refuses would be asked again and again.
         unit.RetryAt = TClock::now() + m_timings.RetryInterval;
     }
@@ -332,9 +326,9 @@ void TRtuBus::OnStuck()
     TUnit &unit = *m_replyUnit;
     m_turns.Done(false);
     if (m_replyIsRead) {
-        AnswerReach(unit, modbustext::NoAnswer());
+        unit.Section.AnswerReach(modbustext::NoAnswer());
     } else {
-        NoteFailure(unit, modbustext::NoAnswer());
+        unit.Section.NoteFailure(modbustext::NoAnswer());
         unit.RetryAt = TClock::now() + m_timings.RetryInterval;
     }
     // A device that takes no bytes is as good as gone.
@@ -358,64 +352,19 @@ void TRtuBus::ReopenIfSilent()
 void TRtuBus::Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
     for (const auto &unit : m_units)
-        unit->ReachWaiters.push_back(waiter);
+        unit->Section.AddReachWaiter(waiter);
     Kick();
-}
-
-void TRtuBus::AnswerReach(TUnit &unit, const QString &reason)
-{
-    for (const auto &waiter : unit.ReachWaiters)
-        waiter->Answer(unit.Index, reason);
-    unit.ReachWaiters.clear();
 }
 
 void TRtuBus::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
-    for (const auto &unit : m_units) {
-        if (unit->Written >= serial && !m_wishes.Wanted(unit->Written))
-            waiter->Answer(unit->Index, {});
-        else
-            unit->ConfirmWaiters.emplace_back(serial, waiter);
-    }
+    for (const auto &unit : m_units)
+        unit->Section.ConfirmWhenWritten(serial, unit->Written, waiter);
     Kick();
-}
-
-void TRtuBus::NoteFailure(TUnit &unit, const QString &reason)
-{
-    unit.Failure = reason;
-    m_wishes.SetFailure(unit.Index, modbustext::ModuleFault(unit.Module, reason));
-    if (!unit.Span.Told() && !unit.FailureTimer.isActive())
-        unit.FailureTimer.start();
-}
-
-void TRtuBus::NoteWritten(TUnit &unit)
-{
-    unit.FailureTimer.stop();
-    unit.Span.Written(TClock::now(), false);
-    unit.Failure.clear();
-    m_wishes.SetFailure(unit.Index, {});
-    const auto confirmed
-        = std::remove_if(unit.ConfirmWaiters.begin(), unit.ConfirmWaiters.end(), [&unit](const auto &entry) {
-              if (entry.first > unit.Written)
-                  return false;
-              entry.second->Answer(unit.Index, {});
-              return true;
-          });
-    unit.ConfirmWaiters.erase(confirmed, unit.ConfirmWaiters.end());
 }
 
 void TRtuBus::TellFailureAgain()
 {
     for (const auto &unit : m_units)
-        if (unit->Span.TellAgain())
-            OnFailureSpanOver(*unit);
-}
-
-void TRtuBus::OnFailureSpanOver(TUnit &unit)
-{
-    // A fault that no wish waits on any more is nobody's concern.
-    if (unit.Span.Told() || !WantsWrite(unit))
-        return;
-    unit.Span.Tell();
-    emit Failed(modbustext::FailedMessage(unit.Module, m_timings.FailureSpan, unit.Failure));
+        unit->Section.TellFailureAgain();
 }

@@ -14,10 +14,10 @@
 // where two requests in a row went unanswered: the bus opens it again
 // every retry interval, and once it is back writes every unit at once, for
 // what the boards hold is not known any more.
-#include "outputs/FailureSpan.h"
 #include "outputs/OutputsFile.h"
 #include "outputs/modbus/ModbusBank.h"
 #include "outputs/modbus/ModbusLink.h"
+#include "outputs/modbus/ModbusSection.h"
 #include "outputs/modbus/ModbusTimings.h"
 #include "outputs/modbus/RtuTurns.h"
 
@@ -76,10 +76,6 @@ private:
     void OnFinished(QModbusReply *reply);
     void OnStuck();
     void ReopenIfSilent();
-    void NoteFailure(TUnit &unit, const QString &reason);
-    void NoteWritten(TUnit &unit);
-    void OnFailureSpanOver(TUnit &unit);
-    static void AnswerReach(TUnit &unit, const QString &reason);
 
     const outputs::TModbusRtuSettings m_line;
     outputs::TOutputWishes &m_wishes;
