@@ -312,6 +312,8 @@ void TRtuBus::OnFinished(QModbusReply *reply)
         unit.RetryAt.reset();
         unit.Section.NoteWritten(unit.Written);
     } else {
+        // A unit that fails a write does not answer a Reach either.
+        unit.Section.AnswerReach(reason);
         unit.Section.NoteFailure(reason);
         // Not at once: a unit that refuses would be asked again and again.
         unit.RetryAt = TClock::now() + m_timings.RetryInterval;
@@ -328,6 +330,7 @@ void TRtuBus::OnStuck()
     if (m_replyIsRead) {
         unit.Section.AnswerReach(modbustext::NoAnswer());
     } else {
+        unit.Section.AnswerReach(modbustext::NoAnswer());
         unit.Section.NoteFailure(modbustext::NoAnswer());
         unit.RetryAt = TClock::now() + m_timings.RetryInterval;
     }
