@@ -111,6 +111,9 @@ TEST(RtuOutputs, SwitchingByHandReachesAnIndependentClientAndDescribesTheBoards)
         const TOutputsDescription description = outputs.Description();
         EXPECT_EQ(description.Kind, u"Modbus RTU"_s);
         EXPECT_EQ(windowtext::RunPanelText(description), u"RS-485: 2 платы"_s);
+        EXPECT_EQ(windowtext::OutputsAboutText(description),
+            u"Выходы: Modbus RTU, 2 платы: Bus 1 (%1 9600 8N1, unit 1), Bus 5 (%1 9600 8N1, unit 5)"_s.arg(
+                line.Device()));
         EXPECT_EQ(windowtext::OutputsDetails(description),
             u"Bus 1: %1 9600 8N1, unit 1, катушки 0-3, каналы 1-4\nBus 5: %1 9600 8N1, unit 5, катушки 0-7, каналы "
             u"5-12"_s.arg(line.Device()));

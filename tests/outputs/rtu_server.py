@@ -2,7 +2,7 @@
 """Relay boards on an RS-485 bus for the tests: Debian's pymodbus serial server (RTU).
 
     rtu_server.py --device PATH [--baud N] [--parity N|E|O] [--stopbits 1|2]
-                  --unit SPEC [--unit SPEC ...] [--log FILE]
+                  --unit SPEC [--unit SPEC ...] [--commands] [--log FILE]
 
 PATH is one end of a pseudo-terminal pair (socat pty,raw,echo=0,link=A
 pty,raw,echo=0,link=B); the program under test opens the other. Each
@@ -14,8 +14,12 @@ pty,raw,echo=0,link=B); the program under test opens the other. Each
                  with exception 2 (illegal data address)
 
 An address no --unit names is a board that does not answer. Once the
-device is open it prints "ready". It answers on standard input, a line per
-command, and ends when standard input closes:
+device is open it prints "ready". It runs until SIGTERM, SIGINT or SIGHUP,
+so it can be left running in the background of a terminal; pymodbus's own
+log lines go to --log FILE, and nowhere without it.
+
+--commands makes it answer on standard input, a line per command, and end
+when standard input closes, so a test that dies takes its server with it:
 
     coils U      -> "coils U 0110..."      unit U's coils from address 0
     registers U  -> "registers U 0100..."  its holding registers, 1 for non-zero
@@ -108,6 +112,7 @@ def main():
     parser.add_argument("--parity", default="N")
     parser.add_argument("--stopbits", type=int, default=1)
     parser.add_argument("--unit", action="append", default=[])
+    parser.add_argument("--commands", action="store_true")
     parser.add_argument("--log")
     args = parser.parse_args()
     handler = logging.FileHandler(args.log) if args.log else logging.NullHandler()
@@ -122,7 +127,8 @@ def main():
         stores[unit] = (coils, registers)
         slaves[unit] = ModbusSlaveContext(co=coils, hr=registers, zero_mode=True)
     context = ModbusServerContext(slaves=slaves, single=False)
-    threading.Thread(target=serve_commands, args=(stores,), daemon=True).start()
+    if args.commands:
+        threading.Thread(target=serve_commands, args=(stores,), daemon=True).start()
     asyncio.run(serve(args, context))
 
 
