@@ -40,8 +40,9 @@ bool TRtuLine::Plug()
         std::chrono::milliseconds(StartBoundMs));
     if (!linked)
         return false;
-    QStringList arguments {
-        QString::fromUtf8(LPT_RTU_SERVER), u"--device"_s, serverEnd, u"--baud"_s, QString::number(m_options.Baud)};
+    // --commands: answers on standard input, and ends with the test that started it.
+    QStringList arguments {QString::fromUtf8(LPT_RTU_SERVER), u"--commands"_s, u"--device"_s, serverEnd, u"--baud"_s,
+        QString::number(m_options.Baud)};
     for (const QString &unit : m_options.Units)
         arguments << u"--unit"_s << unit;
     m_server = std::make_unique<TProgram>(QString::fromUtf8(LPT_MODBUS_PYTHON), arguments);
