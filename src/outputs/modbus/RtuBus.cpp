@@ -96,6 +96,7 @@ namespace {
 std::vector<outputs::TOutputModule> sectionsOf(const std::vector<TRtuMember> &members)
 {
     std::vector<outputs::TOutputModule> sections;
+    sections.reserve(members.size());
     for (const TRtuMember &member : members)
         sections.push_back(member.Module);
     return sections;
