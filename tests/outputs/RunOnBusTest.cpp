@@ -113,8 +113,12 @@ TEST_F(RunOnBus, AUnitThatDoesNotAnswerKeepsTheRunFromStarting)
         m_folder.Write(u"show.lpt"_s, clitest::ProjectBytes(Chained)), u"--live"_s, u"--outputs"_s, busFile(9)});
     EXPECT_EQ(outcome.status, status::NoBoard);
     EXPECT_EQ(outcome.out, QString()) << "no second played";
-    EXPECT_TRUE(outcome.err.startsWith(u"Модуль «Bus 3» (%1 9600 8N1, unit 9): нет ответа"_s.arg(m_line.Device())))
+    // Why is the check's to say (TheCheckNamesEveryUnitsState): a loaded
+    // machine's server may let the start's bound run out first.
+    EXPECT_TRUE(outcome.err.startsWith(u"Модуль «Bus 3» (%1 9600 8N1, unit 9): "_s.arg(m_line.Device())))
         << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.endsWith(u". Прогон на плате не начат.\n"_s)) << outcome.err.toStdString();
+    EXPECT_FALSE(outcome.err.contains(u"Bus 1"_s) || outcome.err.contains(u"Bus 2"_s)) << outcome.err.toStdString();
 }
 
 TEST_F(RunOnBus, AllOffSwitchesEveryMappedCoilOff)
