@@ -14,13 +14,14 @@ case "$what" in
   *) echo "usage: $0 [run]" >&2; exit 2 ;;
 esac
 
-# Building and running: the compiler, Qt (Serial Bus for the relay modules), hidapi for the USB relay
-# boards, libsystemd for the runner's sd_notify, the help compiler and its viewer, fonts.
+# Building and running: the compiler, Qt (Serial Bus and Serial Port for the relay modules and the
+# RS-485 boards), hidapi for the USB relay boards, libsystemd for the runner's sd_notify, the help
+# compiler and its viewer, fonts.
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
   qt6-svg-dev libqt6svg6
-  qt6-serialbus-dev libqt6serialbus6
+  qt6-serialbus-dev libqt6serialbus6 qt6-serialport-dev libqt6serialport6
   libhidapi-dev libhidapi-hidraw0
   libsystemd-dev
   qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
@@ -45,6 +46,8 @@ test_packages=(
   dpkg-dev lintian
   # real Modbus TCP servers for the relay modules, and an independent client to read their coils back
   python3-pymodbus python3-serial python3-serial-asyncio mbpoll
+  # a pseudo-terminal pair for an RS-485 bus: pymodbus's serial server on one end, the program on the other
+  socat
   # an independent client of the USB HID relay boards
   usbrelay
 )

@@ -8,7 +8,9 @@
 
 #include <QTextStream>
 
+#include <algorithm>
 #include <future>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -24,22 +26,30 @@ struct Checked {
     bool Usb = false;
 };
 
+bool isModbus(const outputs::TOutputModule &module)
+{
+    return std::holds_alternative<outputs::TModbusTcpSettings>(module.Settings)
+        || std::holds_alternative<outputs::TModbusRtuSettings>(module.Settings);
+}
+
 // Every device reached, in file order; the kinds reached at once, the
-// devices of a kind in parallel.
+// devices of a kind in parallel (the units of one bus in turn).
 std::vector<Checked> reachEach(const QString &fileName, const std::vector<outputs::TOutputModule> &modules)
 {
     auto boards = std::async(std::launch::async, [&] {
         std::unique_ptr<THidRelayOutputs> opened = outputs::OpenHidRelayBoards(modules, fileName);
         return opened->ReachEach();
     });
-    TModbusOutputs modbus(outputs::ModulesOfKind<outputs::TModbusTcpSettings>(modules));
+    std::vector<outputs::TOutputModule> modbusModules;
+    std::copy_if(modules.begin(), modules.end(), std::back_inserter(modbusModules), isModbus);
+    TModbusOutputs modbus(std::move(modbusModules));
     const std::vector<QString> modbusReasons = modbus.ReachEach();
     const std::vector<THidBoardReach> boardReaches = boards.get();
     std::vector<Checked> checked(modules.size());
     std::size_t nextModule = 0;
     std::size_t nextBoard = 0;
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (std::holds_alternative<outputs::TModbusTcpSettings>(modules[i].Settings)) {
+        if (isModbus(modules[i])) {
             checked[i].Reason = modbusReasons[nextModule++];
             continue;
         }

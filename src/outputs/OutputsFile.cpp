@@ -84,6 +84,18 @@ private:
     QString m_message;
 };
 
+// The first coil (or register) of a Modbus bank, the whole bank within the addresses.
+int readFirstCoil(SectionReader &reader, const TChannelRange &channels)
+{
+    const int first = reader.Integer(u"FirstCoil"_s, 0, 0, LastCoilAddress);
+    if (channels.Count() > 0 && first + channels.Count() - 1 > LastCoilAddress)
+        reader.Fail(u"FirstCoil"_s,
+            u"катушки с %1 по %2 выходят за последний адрес %3"_s.arg(first)
+                .arg(first + channels.Count() - 1)
+                .arg(LastCoilAddress));
+    return first;
+}
+
 TModuleSettings readModbusTcp(SectionReader &reader, const TChannelRange &channels)
 {
     TModbusTcpSettings settings;
@@ -94,12 +106,7 @@ TModuleSettings readModbusTcp(SectionReader &reader, const TChannelRange &channe
     settings.Host = parsed.Host;
     settings.Port = reader.Integer(u"Port"_s, TModbusTcpSettings::DefaultPort, 1, 65535);
     settings.Unit = reader.Integer(u"Unit"_s, TModbusTcpSettings::DefaultUnit, 0, 255);
-    settings.FirstCoil = reader.Integer(u"FirstCoil"_s, 0, 0, LastCoilAddress);
-    if (channels.Count() > 0 && settings.FirstCoil + channels.Count() - 1 > LastCoilAddress)
-        reader.Fail(u"FirstCoil"_s,
-            u"катушки с %1 по %2 выходят за последний адрес %3"_s.arg(settings.FirstCoil)
-                .arg(settings.FirstCoil + channels.Count() - 1)
-                .arg(LastCoilAddress));
+    settings.FirstCoil = readFirstCoil(reader, channels);
     return settings;
 }
 
@@ -114,6 +121,59 @@ TModuleSettings readUsbHidRelay(SectionReader &reader, const TChannelRange &)
     return settings;
 }
 
+// One of `names` (any case), its index; the fault names them all.
+int chosen(SectionReader &reader, const QString &key, const QStringList &names, int def)
+{
+    const std::optional<QString> value = reader.Value(key);
+    if (!value)
+        return def;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(*value, Qt::CaseInsensitive) == 0)
+            return i;
+    reader.Fail(key, u"неверное значение "_s + quoted(*value) + u": бывает "_s + names.join(u", "_s));
+    return def;
+}
+
+TModuleSettings readModbusRtu(SectionReader &reader, const TChannelRange &channels)
+{
+    static const QStringList bauds {
+        u"1200"_s, u"2400"_s, u"4800"_s, u"9600"_s, u"19200"_s, u"38400"_s, u"57600"_s, u"115200"_s};
+    TModbusRtuSettings settings;
+    settings.Device = reader.Required(u"Device"_s, u"не указано устройство шины, например Device=/dev/ttyUSB0"_s);
+    settings.Baud = bauds[chosen(reader, u"Baud"_s, bauds, static_cast<int>(bauds.indexOf(u"9600"_s)))].toInt();
+    settings.Parity
+        = static_cast<TModbusRtuSettings::TParity>(chosen(reader, u"Parity"_s, {u"none"_s, u"even"_s, u"odd"_s}, 0));
+    settings.StopBits = 1 + chosen(reader, u"StopBits"_s, {u"1"_s, u"2"_s}, 0);
+    settings.Unit = reader.Integer(u"Unit"_s, TModbusRtuSettings::DefaultUnit, 1, 247);
+    settings.Registers
+        = static_cast<TModbusRtuSettings::TRegisters>(chosen(reader, u"Registers"_s, {u"coils"_s, u"holding"_s}, 0));
+    settings.FirstCoil = readFirstCoil(reader, channels);
+    return settings;
+}
+
+// Sections that name one bus: its line is one, and no two of them drive
+// the same coil of one board.
+void checkSameBus(SectionReader &reader, const TOutputModule &module, const TOutputModule &earlier)
+{
+    const auto *bus = std::get_if<TModbusRtuSettings>(&module.Settings);
+    const auto *earlierBus = std::get_if<TModbusRtuSettings>(&earlier.Settings);
+    if (!bus || !earlierBus || bus->Device != earlierBus->Device)
+        return;
+    if (!bus->SameLine(*earlierBus)) {
+        reader.Fail(u"Device"_s,
+            u"шина "_s + bus->Device + u" описана в разделе "_s + quoted(earlier.Section) + u" с настройками "_s
+                + earlierBus->LineText() + u", а здесь "_s + bus->LineText()
+                + u"; у всех плат одной шины настройки одни"_s);
+        return;
+    }
+    const TChannelRange coils {bus->FirstCoil, bus->FirstCoil + module.Channels.Count() - 1};
+    const TChannelRange earlierCoils {earlierBus->FirstCoil, earlierBus->FirstCoil + earlier.Channels.Count() - 1};
+    if (bus->Unit == earlierBus->Unit && bus->Registers == earlierBus->Registers && coils.Overlaps(earlierCoils))
+        reader.Fail(u"FirstCoil"_s,
+            u"плата %1 на шине "_s.arg(bus->Unit) + bus->Device + u": выходы "_s + coils.Text()
+                + u" пересекаются с выходами "_s + earlierCoils.Text() + u" раздела "_s + quoted(earlier.Section));
+}
+
 // The kinds a section may name, each with the keys it reads besides Kind
 // and Channels. A new kind is one more entry here and its settings type.
 struct KindEntry {
@@ -122,9 +182,11 @@ struct KindEntry {
     TModuleSettings (*Read)(SectionReader &, const TChannelRange &);
 };
 
-const std::array<KindEntry, 2> Kinds {{
+const std::array<KindEntry, 3> Kinds {{
     {u"modbus-tcp"_s, {u"Host"_s, u"Port"_s, u"Unit"_s, u"FirstCoil"_s}, readModbusTcp},
     {u"usb-hid-relay"_s, {u"Serial"_s}, readUsbHidRelay},
+    {u"modbus-rtu"_s, {u"Device"_s, u"Baud"_s, u"Parity"_s, u"StopBits"_s, u"Unit"_s, u"FirstCoil"_s, u"Registers"_s},
+        readModbusRtu},
 }};
 
 QString kindNames()
@@ -250,6 +312,9 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
                     u"Serial"_s, u"плата "_s + board->Serial + u" уже описана в разделе "_s + quoted(earlier.Section));
                 return malformed(reader.Message());
             }
+            checkSameBus(reader, *module, earlier);
+            if (reader.Failed())
+                return malformed(reader.Message());
             if (earlier.Channels.Overlaps(module->Channels)) {
                 reader.Fail(ChannelsKey,
                     u"каналы "_s + module->Channels.Text() + u" пересекаются с каналами "_s + earlier.Channels.Text()
@@ -281,7 +346,15 @@ QString TOutputModule::Address() const
 {
     if (const auto *modbus = std::get_if<TModbusTcpSettings>(&Settings))
         return HostBeforePort(modbus->Host) + u':' + QString::number(modbus->Port);
+    if (const auto *bus = std::get_if<TModbusRtuSettings>(&Settings))
+        return bus->Device + u' ' + bus->LineText() + u", unit "_s + QString::number(bus->Unit);
     return u"USB "_s + std::get<TUsbHidRelaySettings>(Settings).Serial;
+}
+
+QString TModbusRtuSettings::LineText() const
+{
+    static const std::array<QChar, 3> parities {u'N', u'E', u'O'};
+    return QString::number(Baud) + u" 8"_s + parities[static_cast<std::size_t>(Parity)] + QString::number(StopBits);
 }
 
 TOutputsFile ReadOutputsFile(const QString &fileName)

@@ -51,7 +51,33 @@ struct TUsbHidRelaySettings {
     QString Serial;
 };
 
-using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings>;
+// Kind=modbus-rtu: a relay board on an RS-485 bus (Device, through a
+// USB-RS485 adapter or a serial port), told apart from the bus's other
+// boards by its Unit; channel First drives coil (or holding register)
+// FirstCoil. Every section that names a Device gives the same line
+// settings: one bus has one baud rate and one frame.
+struct TModbusRtuSettings {
+    static constexpr int DefaultBaud = 9600;
+    static constexpr int DefaultUnit = 1;
+    enum class TParity { None, Even, Odd };
+    // Coils, or holding registers (one a relay, 1 = on) for boards that take them.
+    enum class TRegisters { Coils, Holding };
+    QString Device;
+    int Baud = DefaultBaud;
+    TParity Parity = TParity::None;
+    int StopBits = 1;
+    int Unit = DefaultUnit;
+    int FirstCoil = 0;
+    TRegisters Registers = TRegisters::Coils;
+
+    bool SameLine(const TModbusRtuSettings &other) const
+    {
+        return Baud == other.Baud && Parity == other.Parity && StopBits == other.StopBits;
+    }
+    QString LineText() const; // "9600 8N1"
+};
+
+using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings, TModbusRtuSettings>;
 
 struct TOutputModule {
     QString Section; // the section's name as the file spells it
@@ -59,7 +85,8 @@ struct TOutputModule {
     TModuleSettings Settings;
 
     QString KindName() const; // as in the file: "modbus-tcp"
-    QString Address() const; // "192.168.1.50:502", "USB HURTM"
+    // "192.168.1.50:502", "USB HURTM", "/dev/ttyUSB0 9600 8N1, unit 3"
+    QString Address() const;
 };
 
 enum class TOutputsReadOutcome { Loaded, Unreadable, Malformed };

@@ -280,6 +280,11 @@ std::optional<QString> TProgram::ReadLine(int boundMs)
     return m_child->Started() ? m_child->ReadLine(boundMs) : std::nullopt;
 }
 
+void TProgram::WriteLine(const QString &line)
+{
+    m_child->Write((line + u'\n').toUtf8());
+}
+
 TProgramOutcome TProgram::Finish(int boundMs)
 {
     TProgramOutcome outcome;
@@ -301,9 +306,14 @@ std::optional<QString> MbpollCoils(int port, int first, int count)
         AnswerBoundMs);
     if (mbpoll.Status != 0)
         return std::nullopt;
+    return MbpollBits(mbpoll.Out, count);
+}
+
+std::optional<QString> MbpollBits(const QByteArray &out, int count)
+{
     // Lines "[N]: \tV", one per coil.
     QString bits;
-    for (const QString &line : QString::fromUtf8(mbpoll.Out).split(u'\n')) {
+    for (const QString &line : QString::fromUtf8(out).split(u'\n')) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(u'[') && trimmed.contains(u"]:"_s))
             bits += trimmed.endsWith(u'1') ? u'1' : u'0';

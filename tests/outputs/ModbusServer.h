@@ -77,6 +77,8 @@ public:
     TProgram &operator=(const TProgram &) = delete;
     // Its next line of output within `boundMs`.
     std::optional<QString> ReadLine(int boundMs);
+    // A line to its standard input.
+    void WriteLine(const QString &line);
     // Its end within `boundMs`, as RunProgram gives it.
     TProgramOutcome Finish(int boundMs);
 
@@ -94,6 +96,8 @@ using outputstest::WaitFor;
 // The coils as mbpoll, an independent Modbus client, reads them: `count`
 // coils from `first`, '0'/'1'; nullopt when mbpoll failed.
 std::optional<QString> MbpollCoils(int port, int first, int count);
+// The coils mbpoll printed, `count` of them; nullopt when it printed other than that.
+std::optional<QString> MbpollBits(const QByteArray &out, int count);
 
 // A bank of `count` coils as '0'/'1' with the ones at `on` (0-based) set.
 QString Bits(int count, std::initializer_list<int> on);

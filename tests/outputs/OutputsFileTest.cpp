@@ -69,6 +69,21 @@ INSTANTIATE_TEST_SUITE_P(Reader, GoodFiles,
             "[Right]\nKind=Modbus-TCP\nHost=h\nChannels = 9 - 104\n",
             {{u"Left"_s, u"usb-hid-relay"_s, u"USB HURTM"_s, u"1-8"_s},
                 {u"Right"_s, u"modbus-tcp"_s, u"h:502"_s, u"9-104"_s}}},
+        GoodCase {"BusDefaults", "[Bus 1]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nChannels=1-16\n",
+            {{u"Bus 1"_s, u"modbus-rtu"_s, u"/dev/ttyUSB0 9600 8N1, unit 1"_s, u"1-16"_s}}},
+        // Several boards on one bus, and one board's relays split over two sections.
+        GoodCase {"BoardsOnOneBus",
+            "[A]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nBaud=19200\nParity=Even\nStopBits=2\nUnit=3\n"
+            "Channels=1-8\n"
+            "[B]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nBaud=19200\nParity=even\nStopBits=2\nUnit=3\n"
+            "FirstCoil=8\nChannels=9-16\n"
+            "[C]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nBaud=19200\nParity=even\nStopBits=2\nUnit=4\n"
+            "Registers=holding\nChannels=17-24\n"
+            "[D]\nKind=modbus-rtu\nDevice=/dev/ttyS1\nBaud=115200\nParity=odd\nUnit=247\nChannels=25-26\n",
+            {{u"A"_s, u"modbus-rtu"_s, u"/dev/ttyUSB0 19200 8E2, unit 3"_s, u"1-8"_s},
+                {u"B"_s, u"modbus-rtu"_s, u"/dev/ttyUSB0 19200 8E2, unit 3"_s, u"9-16"_s},
+                {u"C"_s, u"modbus-rtu"_s, u"/dev/ttyUSB0 19200 8E2, unit 4"_s, u"17-24"_s},
+                {u"D"_s, u"modbus-rtu"_s, u"/dev/ttyS1 115200 8O1, unit 247"_s, u"25-26"_s}}},
         GoodCase {"SingleChannelAndEmptySectionSkipped",
             "[Notes]\n; nothing here yet\n[Pump]\nkind=modbus-tcp\nhost=pump\nchannels=104\n",
             {{u"Pump"_s, u"modbus-tcp"_s, u"pump:502"_s, u"104-104"_s}}}),
@@ -90,6 +105,31 @@ TEST(OutputsFile, ModbusSettingsAreTakenAsWritten)
     EXPECT_EQ(plain.Port, 502);
     EXPECT_EQ(plain.Unit, 1);
     EXPECT_EQ(plain.FirstCoil, 0);
+}
+
+TEST(OutputsFile, BusSettingsAreTakenAsWritten)
+{
+    using outputs::TModbusRtuSettings;
+    const auto file = outputs::ReadOutputsBytes(FileName,
+        "[M]\nKind=modbus-rtu\nDevice=/dev/ttyS0\nBaud=1200\nParity=ODD\nStopBits=2\nUnit=7\nFirstCoil=100\n"
+        "Registers=Holding\nChannels=1-4\n");
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    const auto &settings = std::get<TModbusRtuSettings>(file.Modules.front().Settings);
+    EXPECT_EQ(settings.Device, u"/dev/ttyS0"_s);
+    EXPECT_EQ(settings.Baud, 1200);
+    EXPECT_EQ(settings.Parity, TModbusRtuSettings::TParity::Odd);
+    EXPECT_EQ(settings.StopBits, 2);
+    EXPECT_EQ(settings.Unit, 7);
+    EXPECT_EQ(settings.FirstCoil, 100);
+    EXPECT_EQ(settings.Registers, TModbusRtuSettings::TRegisters::Holding);
+    const auto defaults = outputs::ReadOutputsBytes(FileName, "[M]\nKind=modbus-rtu\nDevice=d\nChannels=1-2\n");
+    const auto &plain = std::get<TModbusRtuSettings>(defaults.Modules.front().Settings);
+    EXPECT_EQ(plain.Baud, 9600);
+    EXPECT_EQ(plain.Parity, TModbusRtuSettings::TParity::None);
+    EXPECT_EQ(plain.StopBits, 1);
+    EXPECT_EQ(plain.Unit, 1);
+    EXPECT_EQ(plain.FirstCoil, 0);
+    EXPECT_EQ(plain.Registers, TModbusRtuSettings::TRegisters::Coils);
 }
 
 struct BadCase {
@@ -128,11 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
             u"например 1-16."_s},
         BadCase {"NoChannels", "[M]\nKind=modbus-tcp\nHost=h\n",
             u"Файл «modules.ini», раздел «M», ключ «Channels»: не указаны каналы модуля, например Channels=1-16."_s},
-        BadCase {"UnknownKind", "[M]\nKind=modbus-rtu\nHost=h\nChannels=1-8\n",
-            u"Файл «modules.ini», раздел «M», ключ «Kind»: неизвестный вид «modbus-rtu»; известны modbus-tcp, "
-            u"usb-hid-relay."_s},
+        BadCase {"UnknownKind", "[M]\nKind=modbus-ascii\nHost=h\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «M», ключ «Kind»: неизвестный вид «modbus-ascii»; известны modbus-tcp, "
+            u"usb-hid-relay, modbus-rtu."_s},
         BadCase {"NoKind", "[M]\nHost=h\nChannels=1-8\n",
-            u"Файл «modules.ini», раздел «M», ключ «Kind»: не указан вид модуля: modbus-tcp, usb-hid-relay."_s},
+            u"Файл «modules.ini», раздел «M», ключ «Kind»: не указан вид модуля: modbus-tcp, usb-hid-relay, "
+            u"modbus-rtu."_s},
         BadCase {"NoHost", "[M]\nKind=modbus-tcp\nChannels=1-8\n",
             u"Файл «modules.ini», раздел «M», ключ «Host»: не указан адрес модуля (имя или IP-адрес)."_s},
         BadCase {"EmptyHost", "[M]\nKind=modbus-tcp\nHost=\nChannels=1-8\n",
@@ -175,6 +216,42 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
             u"Файл «modules.ini», раздел «M», ключ «host»: ключ с таким именем уже есть в разделе."_s},
         BadCase {"KindTwice", "[B]\nKind=usb-hid-relay\nSerial=HURTM\nKind=modbus-tcp\nChannels=1-8\n",
             u"Файл «modules.ini», раздел «B», ключ «Kind»: ключ с таким именем уже есть в разделе."_s},
+        BadCase {"NoDevice", "[Bus]\nKind=modbus-rtu\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Device»: не указано устройство шины, например "
+            u"Device=/dev/ttyUSB0."_s},
+        BadCase {"BaudNotARate", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nBaud=10000\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Baud»: неверное значение «10000»: бывает 1200, 2400, 4800, "
+            u"9600, 19200, 38400, 57600, 115200."_s},
+        BadCase {"ParityUnknown", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nParity=mark\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Parity»: неверное значение «mark»: бывает none, even, odd."_s},
+        BadCase {"ThreeStopBits", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nStopBits=3\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «StopBits»: неверное значение «3»: бывает 1, 2."_s},
+        BadCase {"UnitZeroIsBroadcast", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nUnit=0\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Unit»: неверное значение «0»: нужно целое число от 1 до 247."_s},
+        BadCase {"UnitPastTheLast", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nUnit=248\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Unit»: неверное значение «248»: нужно целое число от 1 до "
+            u"247."_s},
+        BadCase {"RegistersUnknown", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nRegisters=input\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Registers»: неверное значение «input»: бывает coils, holding."_s},
+        BadCase {"HostOnABus", "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nHost=h\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «Bus», ключ «Host»: неизвестный ключ для вида modbus-rtu; бывают Kind, "
+            u"Channels, Device, Baud, Parity, StopBits, Unit, FirstCoil, Registers."_s},
+        BadCase {"OneBusTwoRates",
+            "[Bus 1]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nChannels=1-8\n"
+            "[Bus 2]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nBaud=19200\nUnit=2\nChannels=9-16\n",
+            u"Файл «modules.ini», раздел «Bus 2», ключ «Device»: шина /dev/ttyUSB0 описана в разделе «Bus 1» с "
+            u"настройками 9600 8N1, а здесь 19200 8N1; у всех плат одной шины настройки одни."_s},
+        BadCase {"OneBusTwoFrames",
+            "[Bus 1]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nParity=even\nChannels=1-8\n"
+            "[Other]\nKind=modbus-rtu\nDevice=/dev/ttyUSB1\nChannels=9-16\n"
+            "[Bus 2]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nParity=even\nStopBits=2\nUnit=2\nChannels=17-24\n",
+            u"Файл «modules.ini», раздел «Bus 2», ключ «Device»: шина /dev/ttyUSB0 описана в разделе «Bus 1» с "
+            u"настройками 9600 8E1, а здесь 9600 8E2; у всех плат одной шины настройки одни."_s},
+        BadCase {"OneBoardsCoilsTwice",
+            "[Bus 1]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nUnit=5\nChannels=1-8\n"
+            "[Bus 2]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nUnit=5\nFirstCoil=4\nChannels=9-16\n",
+            u"Файл «modules.ini», раздел «Bus 2», ключ «FirstCoil»: плата 5 на шине /dev/ttyUSB0: выходы 4-11 "
+            u"пересекаются с выходами 0-7 раздела «Bus 1»."_s},
         BadCase {"NoModules", "; no modules\n[Empty]\n", u"Файл «modules.ini»: в нём нет ни одного модуля."_s}),
     [](const testing::TestParamInfo<BadCase> &info) { return std::string(info.param.Name); });
 

@@ -1,6 +1,7 @@
 #include "outputs/modbus/ModbusModule.h"
 
 #include "outputs/ModuleHost.h"
+#include "outputs/modbus/ModbusBank.h"
 #include "outputs/modbus/ModbusTexts.h"
 
 #include <QHostAddress>
@@ -20,45 +21,19 @@ const outputs::TModbusTcpSettings &settingsOf(const outputs::TOutputModule &modu
     return std::get<outputs::TModbusTcpSettings>(module.Settings);
 }
 
-// The module's whole bank as one Write Multiple Coils request: channel
-// First is coil FirstCoil, packed from the low bit of the first byte.
-QModbusRequest bankRequest(const outputs::TOutputModule &module, const TOutputImage &image)
-{
-    const int count = module.Channels.Count();
-    QByteArray coils((count + 7) / 8, '\0');
-    for (int i = 0; i < count; ++i) {
-        if (image.test(static_cast<std::size_t>(module.Channels.First - 1 + i)))
-            coils[i / 8] = static_cast<char>(static_cast<unsigned char>(coils[i / 8]) | (1U << (i % 8)));
-    }
-    const auto first = static_cast<quint16>(settingsOf(module).FirstCoil);
-    QByteArray data;
-    data.append(static_cast<char>(first >> 8)).append(static_cast<char>(first & 0xFF));
-    data.append(static_cast<char>(count >> 8)).append(static_cast<char>(count & 0xFF));
-    data.append(static_cast<char>(coils.size())).append(coils);
-    return QModbusRequest(QModbusRequest::WriteMultipleCoils, data);
-}
-
-// The answer to Write Multiple Coils repeats the first address and the count.
-bool answersBank(const outputs::TOutputModule &module, const QModbusResponse &response)
-{
-    quint16 address = 0;
-    quint16 count = 0;
-    if (response.functionCode() != QModbusPdu::WriteMultipleCoils || response.dataSize() != 4)
-        return false;
-    response.decodeData(&address, &count);
-    return address == settingsOf(module).FirstCoil && count == module.Channels.Count();
-}
-
 } // namespace
 
 TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t index, outputs::TOutputWishes &wishes,
     const TModbusTimings &timings, QObject *parent)
-    : QObject(parent),
+    : TModbusLink(parent),
       m_module(module),
       m_index(index),
       m_wishes(wishes),
       m_timings(timings),
       m_client(new QModbusTcpClient(this)),
+      m_section(
+          module, index, wishes, timings, [this] { return Wanted(); },
+          [this](const QString &message) { emit Failed(message); }),
       m_lookup(this, [this](const modbuslookup::TLookupResult &result) { OnLookedUp(result); })
 {
     m_client->setConnectionParameter(QModbusDevice::NetworkPortParameter, settingsOf(m_module).Port);
@@ -80,9 +55,6 @@ TModbusModule::TModbusModule(const outputs::TOutputModule &module, std::size_t i
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(m_timings.RetryInterval);
     connect(&m_retryTimer, &QTimer::timeout, this, &TModbusModule::Kick);
-    m_failureTimer.setSingleShot(true);
-    m_failureTimer.setInterval(m_timings.FailureSpan);
-    connect(&m_failureTimer, &QTimer::timeout, this, &TModbusModule::OnFailureSpanOver);
 }
 
 TModbusModule::~TModbusModule()
@@ -105,7 +77,7 @@ void TModbusModule::Kick()
             OnConnectionLost(); // lost, and not yet taken: taken now
             break;
         }
-        if (!m_connecting && (Wanted() || !m_reachWaiters.empty()))
+        if (!m_connecting && (Wanted() || m_section.ReachWaiting()))
             Connect();
         break;
     default:
@@ -224,9 +196,9 @@ void TModbusModule::OnConnectionLost()
         Kick();
         return;
     }
-    AnswerReach(reason);
+    m_section.AnswerReach(reason);
     if (Wanted()) {
-        NoteWriteFailure(reason);
+        m_section.NoteFailure(reason);
         m_retryTimer.start();
     }
 }
@@ -243,7 +215,7 @@ bool TModbusModule::Cut(const QModbusReply &reply)
 void TModbusModule::SendNext()
 {
     SendIfWanted();
-    if (!m_write && !m_reachWaiters.empty())
+    if (!m_write && m_section.ReachWaiting())
         ReadForReach();
 }
 
@@ -253,14 +225,14 @@ void TModbusModule::SendIfWanted()
         return;
     const int unit = settingsOf(m_module).Unit;
     const bool stood = m_wishes.SendNewest(Held(), [&](const TOutputImage &image, std::uint64_t serial) {
-        m_write = m_client->sendRawRequest(bankRequest(m_module, image), unit);
+        m_write = m_client->sendRawRequest(modbusbank::WriteRequest(modbusbank::BankOf(m_module), image), unit);
         m_sending = serial;
         return true;
     });
     if (!stood)
         return;
     if (!m_write) {
-        NoteWriteFailure(modbustext::ConnectionFailure(m_client->errorString()));
+        m_section.NoteFailure(modbustext::ConnectionFailure(m_client->errorString()));
         m_retryTimer.start();
         return;
     }
@@ -277,13 +249,14 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
         return;
     m_write = nullptr;
     reply->deleteLater();
-    if (reply->error() == QModbusDevice::NoError && answersBank(m_module, reply->rawResult())) {
+    if (reply->error() == QModbusDevice::NoError
+        && modbusbank::AnswersWrite(modbusbank::BankOf(m_module), reply->rawResult())) {
         m_cuts = 0;
         m_answered = true;
         m_written = std::max(m_written, m_sending);
         m_rewrite = false;
         m_wroteOnConnection = true;
-        NoteWritten();
+        m_section.NoteWritten(m_written);
         SendNext(); // a newer wish that came meanwhile, a Reach that waits
         return;
     }
@@ -292,7 +265,7 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
         m_retryTimer.start();
         return;
     }
-    NoteWriteFailure(reply->error() == QModbusDevice::NoError
+    m_section.NoteFailure(reply->error() == QModbusDevice::NoError
             ? modbustext::WrongAnswer()
             : modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
     // Not at once: a module that refuses would be asked again and again.
@@ -301,7 +274,7 @@ void TModbusModule::OnWriteFinished(QModbusReply *reply)
 
 void TModbusModule::Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
-    m_reachWaiters.push_back(waiter);
+    m_section.AddReachWaiter(waiter);
     Kick();
 }
 
@@ -309,11 +282,10 @@ void TModbusModule::ReadForReach()
 {
     if (m_reading || m_write || m_client->state() != QModbusDevice::ConnectedState)
         return;
-    const QModbusDataUnit coils(
-        QModbusDataUnit::Coils, settingsOf(m_module).FirstCoil, static_cast<quint16>(m_module.Channels.Count()));
-    QModbusReply *reply = m_client->sendReadRequest(coils, settingsOf(m_module).Unit);
+    QModbusReply *reply
+        = m_client->sendReadRequest(modbusbank::ReadUnit(modbusbank::BankOf(m_module)), settingsOf(m_module).Unit);
     if (!reply) {
-        AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
+        m_section.AnswerReach(modbustext::ConnectionFailure(m_client->errorString()));
         return;
     }
     m_reading = true;
@@ -330,70 +302,23 @@ void TModbusModule::OnReadFinished(QModbusReply *reply)
     if (reply->error() == QModbusDevice::NoError) {
         m_cuts = 0;
         m_answered = true;
-        AnswerReach({});
+        m_section.AnswerReach({});
     } else if (Cut(*reply)) {
         m_retryTimer.start(); // read again on a new connection
         return;
     } else {
-        AnswerReach(modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
+        m_section.AnswerReach(modbustext::ReplyFailure(*reply, m_timings.RequestTimeout));
     }
     SendIfWanted();
 }
 
-void TModbusModule::AnswerReach(const QString &reason)
-{
-    for (const auto &waiter : m_reachWaiters)
-        waiter->Answer(m_index, reason);
-    m_reachWaiters.clear();
-}
-
 void TModbusModule::ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter)
 {
-    // A confirmed write counts, even when the connection closed after it.
-    if (m_written >= serial && !m_wishes.Wanted(m_written)) {
-        waiter->Answer(m_index, {});
-        return;
-    }
-    m_confirmWaiters.emplace_back(serial, waiter);
-    Kick();
-}
-
-void TModbusModule::NoteWriteFailure(const QString &reason)
-{
-    m_failure = reason;
-    m_wishes.SetFailure(m_index, modbustext::ModuleFault(m_module, reason));
-    if (!m_span.Told() && !m_failureTimer.isActive())
-        m_failureTimer.start();
-}
-
-void TModbusModule::NoteWritten()
-{
-    m_failureTimer.stop();
-    m_span.Written(outputs::TFailureSpan::TClock::now(), false);
-    m_failure.clear();
-    m_wishes.SetFailure(m_index, {});
-    const auto confirmed = std::remove_if(m_confirmWaiters.begin(), m_confirmWaiters.end(), [this](const auto &entry) {
-        if (entry.first > m_written)
-            return false;
-        entry.second->Answer(m_index, {});
-        return true;
-    });
-    m_confirmWaiters.erase(confirmed, m_confirmWaiters.end());
+    if (!m_section.ConfirmWhenWritten(serial, m_written, waiter))
+        Kick();
 }
 
 void TModbusModule::TellFailureAgain()
 {
-    // Told once, the module has not been written for the span already.
-    if (m_span.TellAgain())
-        OnFailureSpanOver();
-}
-
-void TModbusModule::OnFailureSpanOver()
-{
-    // A fault that no wish waits on any more (the run ended, all off was
-    // written since) is nobody's concern.
-    if (m_span.Told() || !Wanted())
-        return;
-    m_span.Tell();
-    emit Failed(modbustext::FailedMessage(m_module, m_timings.FailureSpan, m_failure));
+    m_section.TellFailureAgain();
 }

@@ -4,9 +4,8 @@
 //
 // A module has at most one request of its own in flight, so writes reach it
 // in the order they were made and a newer wish waits for the write before
-// it (at most the request timeout). Each write is the module's whole bank in
-// one Write Multiple Coils request, built here byte by byte: the client's
-// own write request would turn a bank of one coil into Write Single Coil.
+// it (at most the request timeout). Each write is the module's whole bank
+// (ModbusBank.h).
 //
 // While a wish is not written the module keeps trying: it connects again
 // when the connection is gone and writes as soon as it is back. A module
@@ -24,9 +23,10 @@
 // A name is looked up off the modules' thread (ModbusLookup.h), within the
 // connection's bound; the address found is dialled until a connection
 // fails.
-#include "outputs/FailureSpan.h"
 #include "outputs/OutputsFile.h"
+#include "outputs/modbus/ModbusLink.h"
 #include "outputs/modbus/ModbusLookup.h"
+#include "outputs/modbus/ModbusSection.h"
 #include "outputs/modbus/ModbusShared.h"
 #include "outputs/modbus/ModbusTimings.h"
 
@@ -40,27 +40,19 @@
 class QModbusReply;
 class QModbusTcpClient;
 
-class TModbusModule : public QObject {
+class TModbusModule final : public TModbusLink {
     Q_OBJECT
 public:
     TModbusModule(const outputs::TOutputModule &module, std::size_t index, outputs::TOutputWishes &wishes,
         const TModbusTimings &timings, QObject *parent);
     ~TModbusModule() override;
 
-    // A new wish stands: written at once when connected, else a connection
-    // is made for it.
-    void Kick();
-    // A run begins to follow: a fault told between runs is told again, for
-    // nobody was following then to end a run.
-    void TellFailureAgain();
-    // Connects (if not yet) and reads the module's coils, writing nothing;
-    // answers the waiter with empty or the reason.
-    void Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter);
-    // Answers the waiter once a wish up to `serial` has been written.
-    void ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter);
-
-signals:
-    void Failed(const QString &message);
+    // Written at once when connected, else a connection is made for it.
+    void Kick() override;
+    void TellFailureAgain() override;
+    // Connects (if not yet) and reads the module's coils.
+    void Reach(const std::shared_ptr<outputs::TOutputWaiter> &waiter) override;
+    void ConfirmWhenWritten(std::uint64_t serial, const std::shared_ptr<outputs::TOutputWaiter> &waiter) override;
 
 private:
     void Connect();
@@ -75,10 +67,6 @@ private:
     void OnWriteFinished(QModbusReply *reply);
     void ReadForReach();
     void OnReadFinished(QModbusReply *reply);
-    void NoteWriteFailure(const QString &reason);
-    void NoteWritten();
-    void OnFailureSpanOver();
-    void AnswerReach(const QString &reason);
     // What the module holds to our knowledge: nothing when it is to be written again.
     std::uint64_t Held() const { return m_rewrite ? 0 : m_written; }
     bool Wanted() const { return m_wishes.Wanted(Held()); }
@@ -88,9 +76,9 @@ private:
     outputs::TOutputWishes &m_wishes;
     const TModbusTimings m_timings;
     QModbusTcpClient *m_client;
+    TModbusSection m_section; // its faults, its span and its waiters
     QTimer m_connectTimer; // a connection that is not made in time is given up
     QTimer m_retryTimer; // a wish not yet written is tried again
-    QTimer m_failureTimer; // from the first failure since the last good write
     QModbusReply *m_write = nullptr; // the write in flight
     std::uint64_t m_sending = 0; // the wish it carries
     std::uint64_t m_written = 0; // the newest wish the module confirmed
@@ -106,9 +94,5 @@ private:
     QString m_address; // the name's address found, dialled until a connection fails
     modbuslookup::THostLookup m_lookup;
     QString m_lastError; // why the connection was lost or not made
-    QString m_failure; // why the latest write failed
-    outputs::TFailureSpan m_span; // whether Failed was sent for this run of failures; the timer keeps its time
     bool m_reading = false; // Reach's read in flight
-    std::vector<std::shared_ptr<outputs::TOutputWaiter>> m_reachWaiters;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<outputs::TOutputWaiter>>> m_confirmWaiters;
 };

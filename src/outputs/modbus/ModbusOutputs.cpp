@@ -2,10 +2,40 @@
 
 #include "outputs/modbus/ModbusModule.h"
 #include "outputs/modbus/ModbusTexts.h"
+#include "outputs/modbus/RtuBus.h"
 
 #include <QEventLoop>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A module for each modbus-tcp section, a bus for each device the
+// modbus-rtu sections name, in the order they first appear.
+std::vector<TModbusLink *> makeLinks(const std::vector<outputs::TOutputModule> &config, outputs::TOutputWishes &wishes,
+    const TModbusTimings &timings, QObject *home)
+{
+    std::vector<TModbusLink *> links;
+    std::vector<std::vector<TRtuMember>> buses;
+    for (std::size_t i = 0; i < config.size(); ++i) {
+        const auto *rtu = std::get_if<outputs::TModbusRtuSettings>(&config[i].Settings);
+        if (!rtu) {
+            links.push_back(new TModbusModule(config[i], i, wishes, timings, home));
+            continue;
+        }
+        const auto bus = std::find_if(buses.begin(), buses.end(), [&](const std::vector<TRtuMember> &members) {
+            return std::get<outputs::TModbusRtuSettings>(members.front().Module.Settings).Device == rtu->Device;
+        });
+        (bus == buses.end() ? buses.emplace_back() : *bus).push_back({config[i], i});
+    }
+    for (std::vector<TRtuMember> &members : buses)
+        links.push_back(new TRtuBus(std::move(members), wishes, timings, home));
+    return links;
+}
+
+} // namespace
 
 TModbusOutputs::TModbusOutputs(
     std::vector<outputs::TOutputModule> modules, const TModbusTimings &timings, QObject *parent)
@@ -44,12 +74,9 @@ void TModbusOutputs::RunThread(std::promise<void> &ready) noexcept
     try {
         connect(
             &m_mailbox, &TModbusMailbox::Posted, &home, [this] { m_mailbox.RunPosted(); }, Qt::QueuedConnection);
-        m_modules.reserve(m_config.size());
-        for (std::size_t i = 0; i < m_config.size(); ++i) {
-            auto *module = new TModbusModule(m_config[i], i, m_wishes, m_timings, &home);
-            connect(module, &TModbusModule::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
-            m_modules.push_back(module);
-        }
+        m_modules = makeLinks(m_config, m_wishes, m_timings, &home);
+        for (TModbusLink *link : m_modules)
+            connect(link, &TModbusLink::Failed, this, &TChannelOutputs::Failed, Qt::DirectConnection);
     } catch (...) {
         // No memory for the modules: the constructor throws it on.
         m_modules.clear();
@@ -65,14 +92,14 @@ void TModbusOutputs::RunThread(std::promise<void> &ready) noexcept
 template<typename Action> void TModbusOutputs::ForEachModule(Action action)
 {
     m_mailbox.Post([this, action] {
-        for (TModbusModule *module : m_modules)
-            action(*module);
+        for (TModbusLink *link : m_modules)
+            action(*link);
     });
 }
 
 void TModbusOutputs::Kick()
 {
-    ForEachModule([](TModbusModule &module) { module.Kick(); });
+    ForEachModule([](TModbusLink &module) { module.Kick(); });
 }
 
 TOutputsDescription TModbusOutputs::Description() const
@@ -84,7 +111,7 @@ std::vector<QString> TModbusOutputs::ReachEach()
 {
     const auto deadline = std::chrono::steady_clock::now() + m_timings.ReachBound;
     auto waiter = std::make_shared<outputs::TOutputWaiter>(m_config.size());
-    ForEachModule([waiter](TModbusModule &module) { module.Reach(waiter); });
+    ForEachModule([waiter](TModbusLink &module) { module.Reach(waiter); });
     waiter->WaitUntil(deadline);
     std::vector<QString> reasons;
     const auto answers = waiter->Answers();
@@ -107,7 +134,7 @@ QString TModbusOutputs::Reach()
 
 void TModbusOutputs::TellFailuresAgain()
 {
-    ForEachModule([](TModbusModule &module) { module.TellFailureAgain(); });
+    ForEachModule([](TModbusLink &module) { module.TellFailureAgain(); });
 }
 
 QString TModbusOutputs::Unanswered(const outputs::TOutputWaiter &waiter, std::chrono::milliseconds bound) const
@@ -129,7 +156,7 @@ bool TModbusOutputs::WaitWrittenUntil(TClock::time_point deadline, std::optional
     const auto start = TClock::now();
     const std::uint64_t serial = m_wishes.Newest();
     auto waiter = std::make_shared<outputs::TOutputWaiter>(m_config.size());
-    ForEachModule([waiter, serial](TModbusModule &module) { module.ConfirmWhenWritten(serial, waiter); });
+    ForEachModule([waiter, serial](TModbusLink &module) { module.ConfirmWhenWritten(serial, waiter); });
     const bool confirmed = waiter->WaitUntil(deadline);
     if (unanswered)
         *unanswered = confirmed

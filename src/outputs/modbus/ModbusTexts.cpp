@@ -6,6 +6,7 @@
 #include <QModbusReply>
 
 #include <array>
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +101,38 @@ QString ConnectTimeout(std::chrono::milliseconds timeout)
     return u"не ответил на соединение за "_s + outputs::SecondsText(timeout);
 }
 
+QString NoAnswer()
+{
+    return u"нет ответа"_s;
+}
+
+QString BusReplyFailure(const QModbusReply &reply)
+{
+    return reply.error() == QModbusDevice::TimeoutError ? NoAnswer() : ReplyFailure(reply, {});
+}
+
+QString BusOpenFailure(const QString &device, int error, const QString &group, const QString &systemText)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return u"нет устройства "_s + device;
+    case EACCES:
+    case EPERM:
+        return u"нет доступа к "_s + device + u" (группа "_s + (group.isEmpty() ? u"dialout"_s : group) + u')';
+    case EBUSY:
+        return device + u" занято другой программой"_s;
+    default:
+        return u"не открывается "_s + device + (systemText.isEmpty() ? QString() : u" ("_s + systemText + u')');
+    }
+}
+
+QString BusLost(const QString &device)
+{
+    return u"устройство "_s + device + u" отключено"_s;
+}
+
 QString NotConfirmed(std::chrono::milliseconds bound)
 {
     return u"не подтвердил запись за "_s + outputs::SecondsText(bound);
@@ -117,14 +150,27 @@ QString FailedMessage(const outputs::TOutputModule &module, std::chrono::millise
 
 TOutputsDescription Describe(const std::vector<outputs::TOutputModule> &modules)
 {
-    return outputs::DescribeKind({u"Modbus TCP"_s, u"Modbus"_s, u"модуль"_s, u"модуля"_s, u"модулей"_s}, modules,
-        [](const outputs::TOutputModule &module) -> QString {
-            const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
-            return module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
-                + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
-                + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
-                + module.Channels.Text();
-        });
+    std::vector<TOutputsDescription> kinds;
+    if (const auto tcp = outputs::ModulesOfKind<outputs::TModbusTcpSettings>(modules); !tcp.empty())
+        kinds.push_back(outputs::DescribeKind({u"Modbus TCP"_s, u"Modbus"_s, u"модуль"_s, u"модуля"_s, u"модулей"_s},
+            tcp, [](const outputs::TOutputModule &module) -> QString {
+                const auto &settings = std::get<outputs::TModbusTcpSettings>(module.Settings);
+                return module.Section + u": "_s + module.Address() + u", устройство "_s + QString::number(settings.Unit)
+                    + u", катушки "_s + QString::number(settings.FirstCoil) + u'-'
+                    + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
+                    + module.Channels.Text();
+            }));
+    if (const auto rtu = outputs::ModulesOfKind<outputs::TModbusRtuSettings>(modules); !rtu.empty())
+        kinds.push_back(outputs::DescribeKind({u"Modbus RTU"_s, u"RS-485"_s, u"плата"_s, u"платы"_s, u"плат"_s}, rtu,
+            [](const outputs::TOutputModule &module) -> QString {
+                const auto &settings = std::get<outputs::TModbusRtuSettings>(module.Settings);
+                const bool registers = settings.Registers == outputs::TModbusRtuSettings::TRegisters::Holding;
+                return module.Section + u": "_s + module.Address() + (registers ? u", регистры "_s : u", катушки "_s)
+                    + QString::number(settings.FirstCoil) + u'-'
+                    + QString::number(settings.FirstCoil + module.Channels.Count() - 1) + u", каналы "_s
+                    + module.Channels.Text();
+            }));
+    return outputs::MergeDescriptions(kinds);
 }
 
 } // namespace modbustext

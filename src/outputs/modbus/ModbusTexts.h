@@ -24,6 +24,16 @@ QString ConnectionFailure(const QString &reason);
 // (Qt's socket error, in English) names a cause we know, else in its own.
 QString SocketFailure(const QString &systemText);
 QString ConnectTimeout(std::chrono::milliseconds timeout);
+// Why a request on an RS-485 bus failed: a unit that does not answer is
+// all a bus can tell ("нет ответа"), the rest as ReplyFailure.
+QString BusReplyFailure(const QModbusReply &reply);
+QString NoAnswer();
+// Why a bus's device could not be opened, from the open's errno and the
+// device's group: "нет устройства /dev/ttyUSB0", "нет доступа к
+// /dev/ttyUSB0 (группа dialout)"; `systemText` for any other error.
+QString BusOpenFailure(const QString &device, int error, const QString &group, const QString &systemText);
+// The bus's device went away (the adapter was unplugged).
+QString BusLost(const QString &device);
 // A module that did not confirm a write within `bound`, with no fault known.
 QString NotConfirmed(std::chrono::milliseconds bound);
 // An answer that is no answer to the request made.

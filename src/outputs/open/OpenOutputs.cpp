@@ -60,6 +60,8 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
     std::vector<std::unique_ptr<TChannelOutputs>> kinds;
     if (std::vector<TOutputModule> modbus = ModulesOfKind<TModbusTcpSettings>(file.Modules); !modbus.empty())
         kinds.push_back(std::make_unique<TModbusOutputs>(std::move(modbus), g_modbusTimings));
+    if (std::vector<TOutputModule> buses = ModulesOfKind<TModbusRtuSettings>(file.Modules); !buses.empty())
+        kinds.push_back(std::make_unique<TModbusOutputs>(std::move(buses), g_modbusTimings));
     if (!ModulesOfKind<TUsbHidRelaySettings>(file.Modules).empty())
         kinds.push_back(OpenHidRelayBoards(file.Modules, fileName));
     if (kinds.size() == 1)
