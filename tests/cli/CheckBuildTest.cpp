@@ -69,7 +69,7 @@ const QString NoChannelsText = u"Отсутствуют каналы."_s;
 const QString DamagedText = u"Файл повреждён."_s;
 const QString AllInactiveText = u"Все каналы выключены."_s;
 const QString NothingAfterZeroText = u"Хотя бы один канал должен запускаться после 0 канала."_s;
-const QString KeysText = u"бывают Duration, Start, Delay, Active."_s;
+const QString KeysText = u"бывают Duration, Start, Delay, Active, Name."_s;
 
 // "Файл повреждён." as the runner tells it: where, and what is written there.
 QString damagedAt(const QString &section, const QString &key, const QString &value)
