@@ -3,6 +3,7 @@
 #include "app/Lpt.h"
 #include "platform/widgets/Application.h"
 #include "project/Change.h"
+#include "project/NameDialog.h"
 #include "project/New.h"
 
 #include <QAction>
@@ -74,6 +75,8 @@ TProgramForms CreateForms(const QStringList &arguments)
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;
     forms.MainForm->FormChange = forms.FormChange;
+    forms.FormName = new TFormName(forms.MainForm.get(), forms.MainForm.get());
+    forms.MainForm->FormName = forms.FormName;
     return forms;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The channel table's rows: row p holds channel p + 1, its caption the
 // number, its sub-items the duration, start-after channel and delay as
-// decimal text, its check box the active flag.
+// decimal text, its check box the active flag; the last sub-item its name,
+// whose column shows only while the project has names.
 #include "project/core/ProjectFormat.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 class TListView;
 
 // The channel table's sub-items.
-enum TChannelColumn : int { ccDuration = 0, ccStartAfter = 1, ccDelay = 2 };
+enum TChannelColumn : int { ccDuration = 0, ccStartAfter = 1, ccDelay = 2, ccName = 3 };
 
 // The cells hold the 32-bit values that AddChannelRow, Change and Undo wrote.
 TChannelRecord ReadChannelRow(const TListView &list, int row);

@@ -49,7 +49,17 @@ QString TMainForm::GridCellAccessibleText(int column, int row) const
         return QString();
     static const QString states[] = {u"неактивен"_s, u"выключен"_s, u"включён"_s};
     const int state = Session.Lamps()[static_cast<std::size_t>(k + 1)];
-    return u"Канал "_s + QString::number(k + 1) + u": "_s + states[std::clamp(state, 0, 2)];
+    return u"Канал "_s + QString::number(k + 1) + Session.Names().Quoted(k + 1) + u": "_s
+        + states[std::clamp(state, 0, 2)];
+}
+
+QString TMainForm::GridCellToolTip(int column, int row) const
+{
+    const int k = ChannelRowOfCell(column, row);
+    const QString name = Session.Names().Name(k + 1);
+    if (k < 0 || k >= ChannelCount || name.isEmpty())
+        return QString();
+    return u"Канал "_s + QString::number(k + 1) + u": "_s + name;
 }
 
 void TMainForm::ClearGridSelection()

@@ -28,6 +28,12 @@ struct TChannelNames {
             ? Names[static_cast<std::size_t>(channel - 1)]
             : QString();
     }
+    // " «Насос 2»" to follow the channel's number in a text; empty without a name.
+    QString Quoted(int channel) const
+    {
+        const QString name = Name(channel);
+        return name.isEmpty() ? QString() : QString(u" «" + name + u"»");
+    }
     bool HasNames() const
     {
         return std::any_of(Names.begin(), Names.end(), [](const QString &name) { return !name.isEmpty(); });

@@ -1,0 +1,41 @@
+// Channel names in the window: the command «Имя канала…», a name given
+// through the undo journal, and the names handed to the session, from which
+// every front end shows them.
+#include "app/Lpt.h"
+
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
+#include "project/ChannelTableRows.h"
+#include "project/NameDialog.h"
+
+#include <QAction>
+
+void TMainForm::ItemNameClick()
+{
+    if (ListView1->Selected() < 0)
+        return;
+    FormName->ShowModal();
+}
+
+void TMainForm::RenameChannel(int row, const QString &name)
+{
+    const TChannelRecord old = ReadChannelRow(*ListView1, row);
+    if (old.Name == name)
+        return;
+    UndoJournal.Push(TUndoEntry {row + 1, old.Duration, old.StartAfter, old.Delay, true, old.Name});
+    ListView1->SetSubItem(row, ccName, name);
+    SetCommand(ButUndo, ItemUndo, true);
+    SetCommand(ButSave, ItemSave, true);
+    ShowNames();
+}
+
+void TMainForm::ShowNames()
+{
+    Session.SetNames(project::NamesOf(ReadChannelRows(*ListView1), Groups));
+    const bool named = Session.Names().HasNames();
+    ListView1->setColumnHidden(1 + ccName, !named);
+    if (const int row = ListView1->Selected(); row >= 0)
+        SetStatus(2, SelectionText(row + 1));
+    // The cells' accessible names and tooltips follow.
+    DrawGrid1->Invalidate();
+}
