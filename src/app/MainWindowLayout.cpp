@@ -7,7 +7,6 @@
 #include "platform/widgets/TDrawGrid.h"
 #include "platform/widgets/TListView.h"
 #include "platform/widgets/TStatusBar.h"
-#include "project/ChannelTableRows.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -238,9 +237,6 @@ void TMainForm::CreateWorkArea()
     ListView1->AddColumn(u"Длительность"_s, Qt::AlignHCenter, 90, 40, 100);
     ListView1->AddColumn(u"Старт"_s, Qt::AlignHCenter, 50, 20, 80);
     ListView1->AddColumn(u"Задержка"_s, Qt::AlignHCenter, 70, 20, 80);
-    // Shown only while the project has names (ShowNames).
-    ListView1->AddColumn(u"Имя"_s, Qt::AlignLeft, 140, 40, 400);
-    ListView1->setColumnHidden(1 + ccName, true);
     auto *page1 = new QVBoxLayout(TabSheet1);
     page1->setContentsMargins(0, 0, 0, 0);
     page1->addWidget(ListView1);

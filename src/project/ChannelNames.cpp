@@ -10,6 +10,8 @@
 
 #include <QAction>
 
+using namespace Qt::StringLiterals;
+
 void TMainForm::ItemNameClick()
 {
     if (ListView1->Selected() < 0)
@@ -23,7 +25,7 @@ void TMainForm::RenameChannel(int row, const QString &name)
     if (old.Name == name)
         return;
     UndoJournal.Push(TUndoEntry {row + 1, old.Duration, old.StartAfter, old.Delay, true, old.Name});
-    ListView1->SetSubItem(row, ccName, name);
+    ListView1->SetRowData(row, name);
     SetCommand(ButUndo, ItemUndo, true);
     SetCommand(ButSave, ItemSave, true);
     ShowNames();
@@ -33,7 +35,14 @@ void TMainForm::ShowNames()
 {
     Session.SetNames(project::NamesOf(ReadChannelRows(*ListView1), Groups));
     const bool named = Session.Names().HasNames();
-    ListView1->setColumnHidden(1 + ccName, !named);
+    const bool shown = ListView1->columnCount() > ChannelColumnsWithoutNames;
+    if (named && !shown)
+        ListView1->AddColumn(u"Имя"_s, Qt::AlignLeft, 140, 40, 400);
+    else if (!named && shown)
+        ListView1->RemoveLastColumn();
+    if (named)
+        for (int row = 0; row < ListView1->Count(); ++row)
+            ListView1->SetSubItem(row, ccName, ListView1->RowData(row));
     if (const int row = ListView1->Selected(); row >= 0)
         SetStatus(2, SelectionText(row + 1));
     // The cells' accessible names and tooltips follow.

@@ -99,7 +99,7 @@ void TMainForm::ButUndoClick()
         return;
     const TUndoEntry e = UndoJournal.Top();
     if (e.Renamed) {
-        ListView1->SetSubItem(e.ChannelNo - 1, ccName, e.OldName);
+        ListView1->SetRowData(e.ChannelNo - 1, e.OldName);
         UndoJournal.Pop();
         ShowNames();
     } else if (e.ChannelNo != 0) {

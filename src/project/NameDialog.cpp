@@ -52,7 +52,7 @@ void TFormName::FormShow()
 {
     EditedRow = m_mainForm->ListView1->Selected();
     GroupBox1->setTitle(QString::number(EditedRow + 1) + u" канал"_s);
-    Edit1->setText(m_mainForm->ListView1->SubItem(EditedRow, ccName));
+    Edit1->setText(m_mainForm->ListView1->RowData(EditedRow));
     Edit1->selectAll();
     Edit1->setFocus();
 }

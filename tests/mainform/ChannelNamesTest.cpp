@@ -45,12 +45,13 @@ protected:
         std::vector<QString> shown;
         for (int row = 0; row < form().ListView1->Count(); ++row) {
             const QString inTable = form().ListView1->SubItem(row, ccName);
+            EXPECT_EQ(form().ListView1->RowData(row), inTable) << "row " << row;
             EXPECT_EQ(form().Session.Names().Name(row + 1), inTable) << "row " << row;
             shown.push_back(inTable);
         }
         return shown;
     }
-    bool nameColumnShown() { return !form().ListView1->isColumnHidden(1 + ccName); }
+    bool nameColumnShown() { return form().ListView1->columnCount() == ChannelColumnsWithoutNames + 1; }
 };
 
 TEST_F(ChannelNamesTest, NamesFollowTheirChannelsThroughAddAndUndoAndComeBackFromTheFile)
