@@ -147,7 +147,7 @@ int build(const TCommand &command, QTextStream &out, QTextStream &err)
     int status = status::Ok;
     const auto project = readAndBuild(command.File, err, status);
     if (project)
-        out << TimetableText(project->second.Rows, project->first.Channels, command.Format);
+        out << TimetableText(project->second.Rows, project->first.Channels, command.Format, project->first.Groups);
     return printed(status, out, err);
 }
 
@@ -286,6 +286,8 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
     QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
     const std::vector<TChannelRecord> &channels = project->first.Channels;
+    session.SetNames(project::NamesOf(channels, project->first.Groups));
+    player.Begin();
     session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
     if (session.Running())
         loop.exec();
