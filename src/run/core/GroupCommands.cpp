@@ -4,14 +4,19 @@
 
 using namespace Qt::StringLiterals;
 
+TWhyNot TRunSession::WhyNotGroup(const QString &group, bool on) const
+{
+    if (!m_names.Group(group))
+        return {TRunRefusal::NoGroup, u"Нет группы «%1»."_s.arg(group)};
+    return WhyNot(on ? TRunCommand::On : TRunCommand::Off);
+}
+
 TWhyNot TRunSession::PerformGroup(const QString &group, bool on)
 {
+    if (TWhyNot why = WhyNotGroup(group, on); !why.Allowed())
+        return why;
     const TRunCommand command = on ? TRunCommand::On : TRunCommand::Off;
     const TChannelGroup *found = m_names.Group(group);
-    if (!found)
-        return {TRunRefusal::NoGroup, u"Нет группы «%1»."_s.arg(group)};
-    if (TWhyNot why = WhyNot(command); !why.Allowed())
-        return why;
     // The channels are copied first: a switch may tell a front end, which
     // may hand the session other names before the loop is over.
     const std::vector<int> channels = found->Channels;

@@ -156,6 +156,8 @@ public:
     // a channel is when none may (during a run, none of its channels in the
     // project, all inactive), and NoGroup when there is no such group.
     TWhyNot PerformGroup(const QString &group, bool on);
+    // Whether a group's On or Off may be given now, before its channels are asked.
+    TWhyNot WhyNotGroup(const QString &group, bool on) const;
     // The command of a front end's one Start button now: Resume while paused.
     TRunCommand StartCommand() const { return Paused() ? TRunCommand::Resume : TRunCommand::Start; }
     // Every device answers before a live run: empty, or what to say.
