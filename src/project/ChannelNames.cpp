@@ -45,6 +45,8 @@ void TMainForm::ShowNames()
             ListView1->SetSubItem(row, ccName, ListView1->RowData(row));
     if (const int row = ListView1->Selected(); row >= 0)
         SetStatus(2, SelectionText(row + 1));
-    // The cells' accessible names and tooltips follow.
+    // The cells' accessible names and tooltips follow, and the timeline's labels.
     DrawGrid1->Invalidate();
+    if (ListView2->Count() > 0)
+        ShowTimelineTimetable();
 }
