@@ -142,6 +142,22 @@ int check(const TCommand &command, QTextStream &err)
     return status;
 }
 
+// The devices of an outputs file, named by a project's channels when one is
+// given; a project that does not load is said as --check says it.
+int checkOutputs(const TCommand &command, QTextStream &out, QTextStream &err)
+{
+    TChannelNames names;
+    if (!command.Project.isEmpty()) {
+        const TProjectInput input = ReadProjectFile(command.Project);
+        if (input.Status != status::Ok) {
+            err << input.Message << Qt::endl;
+            return input.Status;
+        }
+        names = project::NamesOf(input.Channels, input.Groups);
+    }
+    return DeviceParts().CheckOutputs(command.File, names, out, err);
+}
+
 int build(const TCommand &command, QTextStream &out, QTextStream &err)
 {
     int status = status::Ok;
@@ -353,7 +369,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
         case TCommandKind::AllOff:
             return allOff(command, err);
         case TCommandKind::CheckOutputs:
-            return printed(DeviceParts().CheckOutputs(command.File, out, err), out, err);
+            return printed(checkOutputs(command, out, err), out, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;
