@@ -224,7 +224,8 @@ public:
     void DrawGrid1SelectCell(int column, int row, bool &canSelect);
     void DrawGrid1Exit();
     QString GridCellAccessibleText(int column, int row) const;
-    QString GridCellToolTip(int column, int row) const; // the channel and its name; empty without names
+    // The channel, its name and its groups; empty for a channel with neither.
+    QString GridCellToolTip(int column, int row) const;
     void ClearGridSelection();
     void SelectGridCell(int column, int row);
 

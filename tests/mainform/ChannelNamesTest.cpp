@@ -10,7 +10,9 @@
 #include "project/NameDialog.h"
 
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 using namespace editcmd;
@@ -51,6 +53,15 @@ protected:
         }
         return shown;
     }
+    // What the grid shows when the pointer rests on a cell; a cell with no
+    // tip leaves the event to the window.
+    QString toolTipOver(int column, int row)
+    {
+        const QPoint at = form().DrawGrid1->CellRect(column, row).center();
+        QHelpEvent help(QEvent::ToolTip, at, form().DrawGrid1->mapToGlobal(at));
+        QCoreApplication::sendEvent(form().DrawGrid1, &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    }
     bool nameColumnShown() { return form().ListView1->columnCount() == ChannelColumnsWithoutNames + 1; }
 };
 
@@ -65,6 +76,8 @@ TEST_F(ChannelNamesTest, NamesFollowTheirChannelsThroughAddAndUndoAndComeBackFro
     EXPECT_TRUE(nameColumnShown());
     EXPECT_EQ(f.StatusText(2), u"Выбран 2 канал «Насос 2»"_s);
     EXPECT_EQ(f.GridCellToolTip(1, 0), u"Канал 2: Насос 2"_s);
+    EXPECT_EQ(toolTipOver(1, 0), u"Канал 2: Насос 2"_s);
+    EXPECT_EQ(toolTipOver(0, 0), QString()) << "a channel without a name has none";
     EXPECT_EQ(f.GridCellAccessibleText(1, 0), u"Канал 2 «Насос 2»: выключен"_s);
     EXPECT_EQ(f.GridCellAccessibleText(0, 0), u"Канал 1: выключен"_s);
 
@@ -132,6 +145,14 @@ TEST_F(ChannelNamesTest, AFileInUtf8HoldsWhatWindows1251CannotAndSaysWhatItDidNo
     EXPECT_EQ(names(), (std::vector<QString> {u"Насос Ω"_s, u""_s}));
     ASSERT_EQ(form().Session.Names().Groups.size(), 1u);
     EXPECT_EQ(form().Session.Names().Groups[0], (TChannelGroup {u"Насосы"_s, {1, 2}}));
+    // The groups are shown in the grid's tooltips, and kept by Save.
+    EXPECT_EQ(form().GridCellToolTip(0, 0), u"Канал 1: Насос Ω\nГруппы: Насосы"_s);
+    EXPECT_EQ(form().GridCellToolTip(1, 0), u"Канал 2\nГруппы: Насосы"_s);
+    EXPECT_EQ(form().GridCellToolTip(2, 0), QString());
+    form().SaveProject(path);
+    form().LoadProject(path);
+    EXPECT_EQ(form().Session.Names().Groups, (std::vector<TChannelGroup> {{u"Насосы"_s, {1, 2}}}));
+    EXPECT_EQ(names(), (std::vector<QString> {u"Насос Ω"_s, u""_s}));
 }
 
 } // namespace

@@ -5,11 +5,12 @@ when none of its channels may be switched, 403 with the view token), and
 the page in a real browser shows the names as text, a name that looks like
 markup included."""
 
+import asyncio
 import unittest
 import urllib.parse
 
 from browser import Browser
-from remote_support import Server
+from remote_support import Server, receive_json, run
 
 MARKUP = "<img src=x onerror=window.hacked=1>"
 NAMED = ("\ufeff[General]\r\nNumber channel=3\r\n"
@@ -63,6 +64,18 @@ class NamesApiTest(unittest.TestCase):
                 answer = self.server.request("POST", path, token=token)
                 self.assertEqual((answer[0], answer[2]["error"]), (code, error))
         self.assertEqual(self.status()["on"], [])
+
+    def test_the_events_give_the_names_in_the_snapshot_only(self):
+        async def scenario():
+            async with self.server.websocket(token=self.server.token("view")) as ws:
+                snapshot = await receive_json(ws)
+                self.assertEqual((snapshot["names"], snapshot["groups"]), ({"1": "Насос 2", "2": MARKUP}, GROUPS))
+                await asyncio.to_thread(self.server.request, "POST", group_path("Насосы", "on"), token=self.control)
+                change = await receive_json(ws)
+                self.assertEqual(change["switched_on"], [1, 2])
+                self.assertNotIn("names", change)
+                self.assertNotIn("groups", change)
+        run(scenario())
 
     def test_refused_during_a_run(self):
         self.assertEqual(self.server.request("POST", "/api/v1/run/start", token=self.control)[0], 200)
