@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/StrToInt.h"
+#include "project/core/ProjectFormat.h"
 
 #include <algorithm>
 #include <set>
@@ -118,8 +119,7 @@ QString ChannelListText(const std::vector<int> &channels)
 
 QString ReadChannelName(const TIniFile &ini, int n, QStringList &refused)
 {
-    const QString section = u"Channel "_s + QString::number(n);
-    const QString name = NormalName(ini.ReadString(section, NameKey, QString()));
+    QString name = NormalName(ini.ReadString(ChannelSection(n), NameKey, QString()));
     if (const QString fault = NameFault(name, ini.Document().encoding()); !fault.isEmpty()) {
         refused.append(u"Канал %1: имя не взято. "_s.arg(n) + fault);
         return QString();
@@ -130,7 +130,7 @@ QString ReadChannelName(const TIniFile &ini, int n, QStringList &refused)
 void WriteChannelName(TIniFile &ini, int n, const QString &name)
 {
     if (!name.isEmpty())
-        ini.WriteString(u"Channel "_s + QString::number(n), NameKey, valueOfName(name));
+        ini.WriteString(ChannelSection(n), NameKey, valueOfName(name));
 }
 
 std::vector<TChannelGroup> ReadGroups(const TIniFile &ini, QStringList &refused)
