@@ -210,7 +210,9 @@ public:
     void ShowNames();
     // Project file (project/ProjectFile.cpp)
     void LoadProject(const QString &fileName);
-    void SaveProject(const QString &fileName); // throws EIniFileException when the write is refused
+    // Throws EIniFileException when the write is refused, std::runtime_error
+    // when a name does not fit the file's encoding (nothing is written then).
+    void SaveProject(const QString &fileName);
     // Timetable (timetable/Build.cpp)
     int BuildTimetable();
     // Timeline (timetable/TimelineFeed.cpp): after a Build, and after Start, each tick and Stop.

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 void TMainForm::LoadProject(const QString &fileName)
@@ -88,8 +90,15 @@ void TMainForm::LoadProject(const QString &fileName)
 void TMainForm::SaveProject(const QString &fileName)
 {
     TIniFile ini(fileName);
-    project::WriteProject(ini, ReadChannelRows(*ListView1), Groups);
+    const std::vector<TChannelRecord> channels = ReadChannelRows(*ListView1);
+    // A name the file's encoding cannot hold would come back as another:
+    // the save is refused, and nothing is written.
+    if (const QString fault = project::NamesWriteFault(ini, channels, Groups); !fault.isEmpty())
+        throw std::runtime_error(QString(u"Проект не сохранён. "_s + fault).toStdString());
+    project::WriteProject(ini, channels, Groups);
     // All keys reach the disk in one replacement of the file, or none does.
     ini.UpdateFile();
+    // The names typed from now on must fit the file the project is in.
+    ProjectEncoding = ini.Document().encoding();
     SetCommand(ButSave, ItemSave, false);
 }

@@ -143,6 +143,22 @@ TEST_F(ChannelNamesTest, AFileInUtf8HoldsWhatWindows1251CannotAndSaysWhatItDidNo
     name(0, u"Насос Ω"_s);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
     EXPECT_EQ(names(), (std::vector<QString> {u"Насос Ω"_s, u""_s}));
+    // Saved over a project in Windows-1251, the name that file cannot hold
+    // refuses the save, and the file stays as it was.
+    const QString ansi = tempPath(u"ansi.lpt"_s);
+    {
+        QFile file(ansi);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\r\nNumber channel=1\r\n");
+    }
+    FileDialog::setNextFileName(ansi);
+    EXPECT_FALSE(form().SaveChangesAs());
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown()[0].text,
+        u"Проект не сохранён. Канал 1: Файл проекта в кодировке Windows-1251, в ней нет знаков «Ω»."_s);
+    QFile written(ansi);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("[General]\r\nNumber channel=1\r\n"));
     ASSERT_EQ(form().Session.Names().Groups.size(), 1u);
     EXPECT_EQ(form().Session.Names().Groups[0], (TChannelGroup {u"Насосы"_s, {1, 2}}));
     // The groups are shown in the grid's tooltips, and kept by Save.

@@ -122,6 +122,19 @@ void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels, co
     WriteGroups(ini, groups);
 }
 
+QString NamesWriteFault(
+    const TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups)
+{
+    const lpt::profile::TextEncoding encoding = ini.Document().encoding();
+    for (const TChannelRecord &channel : channels)
+        if (QString fault = NameFault(channel.Name, encoding); !fault.isEmpty())
+            return u"Канал %1: "_s.arg(channel.Number) + fault;
+    for (const TChannelGroup &group : groups)
+        if (QString fault = GroupNameFault(group.Name, encoding); !fault.isEmpty())
+            return u"Группа «"_s + group.Name + u"»: "_s + fault;
+    return QString();
+}
+
 TChannelNames NamesOf(const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups)
 {
     TChannelNames names;

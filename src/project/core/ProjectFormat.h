@@ -79,6 +79,12 @@ std::optional<TChannelFault> ChannelFault(
 void WriteProject(
     TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups = {});
 
+// Why the names and groups cannot go into this file, whose encoding may not
+// be the one they were typed for (Save As over another project): the first
+// that does not fit, "Канал 5: …"; empty when all do.
+QString NamesWriteFault(
+    const TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups);
+
 // What the session and every front end show of the project's channels.
 TChannelNames NamesOf(const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups);
 
