@@ -379,7 +379,8 @@ QString TDrawGrid::cellToolTip(int col, int row) const
 
 bool TDrawGrid::event(QEvent *event)
 {
-    if (event->type() != QEvent::ToolTip)
+    // A grid whose owner gives no cell tips keeps the widget's own.
+    if (event->type() != QEvent::ToolTip || !CellToolTip)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
     int col = -1;
