@@ -419,7 +419,7 @@ QString UsageText(const QString &error)
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
           u"                     [--serve [АДРЕС:]ПОРТ]\n"
           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
-          u"  lpt-channels --check-outputs ФАЙЛ [--project ФАЙЛ]\n"
+          u"  lpt-channels --check-outputs ФАЙЛ\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
 
