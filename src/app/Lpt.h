@@ -7,6 +7,7 @@
 // run/); this header declares them all.
 #include "channels/core/ChannelStates.h"
 #include "outputs/open/OpenOutputs.h"
+#include "platform/PrivateProfileCodec.h"
 #include "project/core/ProjectFormat.h"
 #include "project/core/UndoJournal.h"
 #include "run/core/PortSession.h"
@@ -29,6 +30,7 @@ class QTabWidget;
 class QToolBar;
 class TDrawGrid;
 class TFormChange;
+class TFormName;
 class TFormNew;
 class TListView;
 class TSignalWatcher;
@@ -77,6 +79,7 @@ public:
     QActionGroup *MenuEditItems = nullptr;
     QAction *ItemNew = nullptr, *ItemOpen = nullptr, *ItemSave = nullptr, *ItemSaveAs = nullptr, *ItemExit = nullptr;
     QAction *ItemChange = nullptr, *ItemAdd = nullptr, *ItemUndo = nullptr;
+    QAction *ItemName = nullptr; // "Имя канала…", F2: the selected channel's name
     QAction *ItemBuild = nullptr, *ItemRun = nullptr, *ItemPause = nullptr, *ItemStop = nullptr, *ItemCycle = nullptr;
     QAction *ItemLive = nullptr; // "Прогон на плате": a run started while it is checked drives the board
     QAction *ItemOn = nullptr, *ItemOff = nullptr, *N6 = nullptr;
@@ -103,6 +106,7 @@ public:
     // The dialogs created once by the program entry and shown modally.
     TFormNew *FormNew = nullptr;
     TFormChange *FormChange = nullptr;
+    TFormName *FormName = nullptr;
 
     // --- the channel table (row p holds channel p + 1) ----------------------
     std::int32_t ChannelCount = 0;
@@ -110,6 +114,10 @@ public:
     std::int32_t DefaultDuration = project::StartupDefaultDuration;
     std::int32_t DefaultDelay = project::StartupDefaultDelay;
     TUndoJournal UndoJournal;
+    // The project file's groups, kept as it has them, and its encoding,
+    // which a name typed must fit (Windows-1251 for a new project).
+    std::vector<TChannelGroup> Groups;
+    lpt::profile::TextEncoding ProjectEncoding = lpt::profile::TextEncoding::Ansi;
 
     // --- port -------------------------------------------------------------
     // The port library and the latch board's outputs on it.
@@ -164,6 +172,7 @@ public slots:
     void ButChangeClick();
     void ButAddClick();
     void ButUndoClick();
+    void ItemNameClick();
     void ListView1SelectItem(int row, bool selected);
     void ListView1Click();
     // Timetable (timetable/)
@@ -192,10 +201,18 @@ public slots:
 
 public:
     // The channel table (project/ChannelTable.cpp)
-    void AddChannelRow(int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active);
+    void AddChannelRow(int number, std::int32_t duration, std::int32_t startAfter, std::int32_t delay, int active,
+        const QString &name = QString());
+    // Names (project/ChannelNames.cpp): a row's new name through the undo
+    // journal, and the table's names handed to the session (the name column
+    // shows only while there are names).
+    void RenameChannel(int row, const QString &name);
+    void ShowNames();
     // Project file (project/ProjectFile.cpp)
     void LoadProject(const QString &fileName);
-    void SaveProject(const QString &fileName); // throws EIniFileException when the write is refused
+    // Throws EIniFileException when the write is refused, std::runtime_error
+    // when a name does not fit the file's encoding (nothing is written then).
+    void SaveProject(const QString &fileName);
     // Timetable (timetable/Build.cpp)
     int BuildTimetable();
     // Timeline (timetable/TimelineFeed.cpp): after a Build, and after Start, each tick and Stop.
@@ -209,6 +226,8 @@ public:
     void DrawGrid1SelectCell(int column, int row, bool &canSelect);
     void DrawGrid1Exit();
     QString GridCellAccessibleText(int column, int row) const;
+    // The channel, its name and its groups; empty for a channel with neither.
+    QString GridCellToolTip(int column, int row) const;
     void ClearGridSelection();
     void SelectGridCell(int column, int row);
 
@@ -273,6 +292,7 @@ public:
     void SetEditGroup(bool enabled); // ToolBar3 and the menu "Р&едактирование"
     void SetStatus(int panel, const QString &text);
     QString StatusText(int panel) const;
-    // Panel 2's text for a selected channel: "Выбран 7 канал".
-    static QString SelectionText(int channel);
+    // Panel 2's text for a selected channel: "Выбран 7 канал", with its name
+    // when it has one: "Выбран 7 канал «Насос 2»".
+    QString SelectionText(int channel) const;
 };

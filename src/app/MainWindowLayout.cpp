@@ -173,9 +173,10 @@ void TMainForm::CreateCommands()
     MenuEdit->setObjectName(u"MenuEdit"_s);
     ItemChange = makeItem(MenuEdit, u"ItemChange"_s, u"&Изменить параметры"_s, QKeySequence(u"Ctrl+M"_s));
     ItemAdd = makeItem(MenuEdit, u"ItemAdd"_s, u"&Добавить канал"_s, QKeySequence(u"Ctrl+A"_s));
+    ItemName = makeItem(MenuEdit, u"ItemName"_s, u"Имя &канала…"_s, QKeySequence(u"F2"_s));
     MenuEdit->addSeparator();
     ItemUndo = makeItem(MenuEdit, u"ItemUndo"_s, u"Отменить"_s);
-    MenuEditItems = itemGroup(this, {ItemChange, ItemAdd, ItemUndo});
+    MenuEditItems = itemGroup(this, {ItemChange, ItemAdd, ItemName, ItemUndo});
 
     MenuCommands = bar->addMenu(u"&Команды"_s);
     MenuCommands->setObjectName(u"MenuCommands"_s);
@@ -209,6 +210,7 @@ void TMainForm::CreateCommands()
              {ButAdd, ItemAdd}, {ButUndo, ItemUndo}, {ButBuild, ItemBuild}, {ButRun, ItemRun}, {ButPause, ItemPause},
              {ButStop, ItemStop}, {ButOn, ItemOn}, {ButOff, ItemOff}})
         SetCommand(button, item, false);
+    ItemName->setEnabled(false); // as Change: a channel is selected
 }
 
 void TMainForm::CreateWorkArea()
@@ -298,6 +300,7 @@ void TMainForm::ConnectHandlers()
     bind(ItemChange, &TMainForm::ButChangeClick);
     bind(ButAdd, &TMainForm::ButAddClick);
     bind(ItemAdd, &TMainForm::ButAddClick);
+    bind(ItemName, &TMainForm::ItemNameClick);
     bind(ButUndo, &TMainForm::ButUndoClick);
     bind(ItemUndo, &TMainForm::ButUndoClick);
     bind(ButBuild, &TMainForm::ButBuildClick);
@@ -345,4 +348,5 @@ void TMainForm::ConnectHandlers()
     };
     DrawGrid1->OnExit = [this] { DrawGrid1Exit(); };
     DrawGrid1->CellAccessibleText = [this](int column, int row) { return GridCellAccessibleText(column, row); };
+    DrawGrid1->CellToolTip = [this](int column, int row) { return GridCellToolTip(column, row); };
 }

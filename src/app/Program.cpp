@@ -4,6 +4,7 @@
 #include "app/project/Change.h"
 #include "app/project/New.h"
 #include "platform/widgets/Application.h"
+#include "app/project/NameDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,6 +75,8 @@ TProgramForms CreateForms(const QStringList &arguments)
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;
     forms.MainForm->FormChange = forms.FormChange;
+    forms.FormName = new TFormName(forms.MainForm.get(), forms.MainForm.get());
+    forms.MainForm->FormName = forms.FormName;
     return forms;
 }
 

@@ -7,6 +7,7 @@
 
 class QApplication;
 class TFormChange;
+class TFormName;
 class TFormNew;
 class TMainForm;
 
@@ -14,6 +15,7 @@ struct TProgramForms {
     std::unique_ptr<TMainForm> MainForm;
     TFormNew *FormNew = nullptr; // owned by MainForm
     TFormChange *FormChange = nullptr; // owned by MainForm
+    TFormName *FormName = nullptr; // owned by MainForm
     TProgramForms();
     TProgramForms(TProgramForms &&) noexcept;
     TProgramForms &operator=(TProgramForms &&) noexcept;

@@ -67,9 +67,19 @@ std::vector<Checked> reachEach(const QString &fileName, const std::vector<output
     return checked;
 }
 
+// " (2 «Насос 2», 5 «Свет»)": the channels of the range that have a name.
+QString namesIn(const outputs::TChannelRange &range, const TChannelNames &names)
+{
+    QStringList named;
+    for (int channel = range.First; channel <= range.Last; ++channel)
+        if (!names.Name(channel).isEmpty())
+            named.append(QString::number(channel) + names.Quoted(channel));
+    return named.isEmpty() ? QString() : QString(u" ("_s + named.join(u", "_s) + u')');
+}
+
 } // namespace
 
-int CheckOutputs(const QString &fileName, QTextStream &out, QTextStream &err)
+int CheckOutputs(const QString &fileName, const TChannelNames &names, QTextStream &out, QTextStream &err)
 {
     const outputs::TOutputsFile file = outputs::ReadOutputsFile(fileName);
     switch (file.Outcome) {
@@ -89,7 +99,7 @@ int CheckOutputs(const QString &fileName, QTextStream &out, QTextStream &err)
         const outputs::TOutputModule &module = file.Modules[i];
         const Checked &device = checked[i];
         out << module.Section << u": "_s << module.KindName() << u' ' << module.Address() << device.Found
-            << u", каналы "_s << module.Channels.Text() << u": "_s;
+            << u", каналы "_s << module.Channels.Text() << namesIn(module.Channels, names) << u": "_s;
         // A board is a "плата": the words agree with it.
         if (device.Reason.isEmpty()) {
             out << (device.Usb ? u"доступна"_s : u"доступен"_s) << Qt::endl;

@@ -5,11 +5,15 @@
 // why not). Ok when every device answered, Unreadable or Damaged for the
 // file (its message on `err`; Damaged too for a board with fewer relays
 // than the file maps to it), NoBoard when a device could not be reached.
+// With a project's names (--project), the named channels of each device's
+// range follow the range: "каналы 1-8 (2 «Насос 2», 5 «Свет»)".
+#include "channels/core/ChannelNames.h"
+
 class QString;
 class QTextStream;
 
 namespace cli {
 
-int CheckOutputs(const QString &fileName, QTextStream &out, QTextStream &err);
+int CheckOutputs(const QString &fileName, const TChannelNames &names, QTextStream &out, QTextStream &err);
 
 } // namespace cli

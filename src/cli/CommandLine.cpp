@@ -46,8 +46,9 @@ const QString Outputs = u"outputs"_s;
 const QString Serve = u"serve"_s;
 const QString ServeHost = u"serve-host"_s;
 const QString Retry = u"retry"_s;
+const QString Project = u"project"_s;
 constexpr int LongestRetry = 86400; // a day
-const std::array<Modifier, 8> Modifiers {{
+const std::array<Modifier, 9> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -56,6 +57,7 @@ const std::array<Modifier, 8> Modifiers {{
     {Serve, {TCommandKind::Run}, true},
     {ServeHost, {TCommandKind::Run}, true},
     {Retry, {TCommandKind::AllOff}, true},
+    {Project, {TCommandKind::CheckOutputs}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -256,6 +258,12 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         }
         command.Retry = std::chrono::seconds(retry->toInt());
     }
+    if (parser.isSet(Project)) {
+        const std::optional<QString> project = singleValue(parser, Project, error);
+        if (!project)
+            return std::nullopt;
+        command.Project = *project;
+    }
     if (parser.isSet(Serve)) {
         const std::optional<QString> serve = singleValue(parser, Serve, error);
         if (!serve)
@@ -424,7 +432,7 @@ QString HelpText()
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
            u"                     [--serve [АДРЕС:]ПОРТ]\n"
            u"  lpt-channels --all-off [--outputs ФАЙЛ] [--retry СЕКУНДЫ]\n"
-           u"  lpt-channels --check-outputs ФАЙЛ\n"
+           u"  lpt-channels --check-outputs ФАЙЛ [--project ФАЙЛ]\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
@@ -436,7 +444,8 @@ QString HelpText()
            u"                  «Открыть», расписание по правилам «Построить»; о похожем на\n"
            u"                  опечатку (неизвестный ключ, нет раздела канала) предупредить\n"
            u"  --build ФАЙЛ    построить расписание и вывести его: Канал, Старт, Финиш,\n"
-           u"                  Длительность, в порядке построения\n"
+           u"                  Длительность (и Имя, если у каналов есть имена), в порядке\n"
+           u"                  построения\n"
            u"  --run ФАЙЛ      построить расписание и проиграть его по секундам\n"
            u"  --all-off       выключить все выходы платы\n"
            u"  --check-outputs ФАЙЛ\n"
@@ -452,10 +461,12 @@ QString HelpText()
            u"                  заголовка и строки через запятую) или json (объект: rows —\n"
            u"                  строки с числами channel, start, finish, duration;\n"
            u"                  left_out — каналы вне расписания с причиной inactive или\n"
-           u"                  unreachable; length — длина расписания в секундах);\n"
+           u"                  unreachable; length — длина расписания в секундах; с именами\n"
+           u"                  каналов — name в строках и groups — группы проекта);\n"
            u"                  для --run: text (по умолчанию) или jsonl (объект JSON\n"
            u"                  в строке: second, switched_on, switched_off, new_pass, on;\n"
-           u"                  в конце end, reason)\n"
+           u"                  в конце end, reason; первой строкой names и groups, если\n"
+           u"                  у каналов есть имена или в проекте есть группы)\n"
            u"  --cycle         для --run: повторять проход, пока прогон не остановят\n"
            u"  --live          для --run: плата следует за лампами, как в прогоне на плате\n"
            u"  --quiet         для --run: печатать только секунды, в которые что-то\n"
@@ -466,6 +477,8 @@ QString HelpText()
            u"  --retry СЕКУНДЫ для --all-off: модули и платы, не подтвердившие выключение,\n"
            u"                  пробовать снова каждую секунду, пока не подтвердят или не\n"
            u"                  выйдет время (по умолчанию 0: не пробовать)\n"
+           u"  --project ФАЙЛ  для --check-outputs: рядом с каналами каждого модуля\n"
+           u"                  назвать каналы проекта, у которых есть имя\n"
            u"  --serve [АДРЕС:]ПОРТ\n"
            u"                  для окна и для --run: страница и API управления прогоном на\n"
            u"                  http://АДРЕС:ПОРТ/ (по умолчанию и для localhost адрес\n"
@@ -479,6 +492,7 @@ QString HelpText()
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
            u"проход начался заново; в конце «Стоп» (с каналами, которые выключил Стоп).\n"
+           u"У канала с именем оно стоит после номера: «вкл 5 «Насос 2», 6».\n"
            u"Если вывод не успевает их забирать, лишние строки пропускаются и вместо них\n"
            u"выводится «Пропущено строк: N»; прогон от этого не задерживается.\n"
            u"Если стандартный вывод закрыт или переполнен (читатель ушёл, диск полон),\n"

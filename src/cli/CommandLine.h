@@ -27,6 +27,7 @@ struct TCommand {
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
     QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
     std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
+    QString Project; // CheckOutputs: the project whose channels' names go beside the modules' channels
 };
 
 struct TParsedCommandLine {

@@ -5,6 +5,8 @@
 // links none of them: it hands every command line that names them to the
 // devices' program (cli/PrivateProgram.h), which fills them in first
 // (cli/devices/Devices.h). In the command they stay empty, never reached.
+#include "channels/core/ChannelNames.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,8 @@ struct TDeviceParts {
     // said on `err` and its status in `status`.
     std::optional<std::unique_ptr<TChannelOutputs>> (*OpenOutputs)(const QString &file, QTextStream &err, int &status)
         = nullptr;
-    int (*CheckOutputs)(const QString &file, QTextStream &out, QTextStream &err) = nullptr; // cli/CheckOutputs.h
+    // cli/CheckOutputs.h
+    int (*CheckOutputs)(const QString &file, const TChannelNames &names, QTextStream &out, QTextStream &err) = nullptr;
     // The page of a run of `command`, or null when its keys cannot be
     // trusted (said on `err`): nothing is served, nothing played.
     std::unique_ptr<TRunPage> (*Page)(const TCommand &command, QTextStream &err) = nullptr;

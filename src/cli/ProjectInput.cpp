@@ -113,8 +113,13 @@ TProjectInput ReadProjectContents(const QString &fileName, lpt::profile::FileCon
         : project::ReadOutcomeMessage(read.Outcome);
     // The slips of every channel read, those before a damaged one too.
     input.Warnings = ProjectWarnings(ini, static_cast<int>(read.Channels.size()));
-    if (read.Outcome == TProjectReadOutcome::Loaded)
+    // The names and groups the project does not take: it runs without them.
+    for (const QString &refused : read.Refused)
+        input.Warnings.append(u"Предупреждение: "_s + refused);
+    if (read.Outcome == TProjectReadOutcome::Loaded) {
         input.Channels = std::move(read.Channels);
+        input.Groups = std::move(read.Groups);
+    }
     return input;
 }
 

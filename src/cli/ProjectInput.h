@@ -19,6 +19,7 @@ struct TProjectInput {
     int Status = 0; // cli::status::Ok when the project loaded
     QString Message; // the failure's text; empty when loaded
     std::vector<TChannelRecord> Channels;
+    std::vector<TChannelGroup> Groups;
     QStringList Warnings; // slips in the channels read (cli/ProjectWarnings.h)
 };
 

@@ -10,12 +10,12 @@ namespace cli {
 
 namespace {
 
-QString joined(const std::vector<int> &channels, const QString &separator)
+QString joined(const std::vector<int> &channels, const TChannelNames &names)
 {
     QStringList numbers;
     for (const int channel : channels)
-        numbers.append(QString::number(channel));
-    return numbers.join(separator);
+        numbers.append(QString::number(channel) + names.Quoted(channel));
+    return numbers.join(u", "_s);
 }
 
 bool changed(const TRunStep &step)
@@ -23,13 +23,13 @@ bool changed(const TRunStep &step)
     return !step.SwitchedOn.empty() || !step.SwitchedOff.empty() || step.PassRestarted;
 }
 
-QString textSecond(std::int64_t second, const TRunStep &step)
+QString textSecond(std::int64_t second, const TRunStep &step, const TChannelNames &names)
 {
     QStringList parts;
     if (!step.SwitchedOn.empty())
-        parts.append(u"вкл "_s + joined(step.SwitchedOn, u", "_s));
+        parts.append(u"вкл "_s + joined(step.SwitchedOn, names));
     if (!step.SwitchedOff.empty())
-        parts.append(u"выкл "_s + joined(step.SwitchedOff, u", "_s));
+        parts.append(u"выкл "_s + joined(step.SwitchedOff, names));
     if (step.PassRestarted)
         parts.append(u"новый проход"_s);
     QString line = u"Секунда "_s + QString::number(second);
@@ -40,23 +40,31 @@ QString textSecond(std::int64_t second, const TRunStep &step)
 
 } // namespace
 
-std::optional<QString> SecondLine(
-    const TRunLineOptions &options, std::int64_t second, const TRunStep &step, const TChannelStates &lamps)
+std::optional<QString> SecondLine(const TRunLineOptions &options, std::int64_t second, const TRunStep &step,
+    const TChannelStates &lamps, const TChannelNames &names)
 {
     if (options.Quiet && !changed(step))
         return std::nullopt;
     if (options.Format == TRunLineFormat::Jsonl)
         return run::SecondRecord(second, step, run::ChannelsOn(lamps)).Line();
-    return textSecond(second, step);
+    return textSecond(second, step, names);
 }
 
-QString EndLine(const TRunLineOptions &options, const TRunEnd &end)
+QString EndLine(const TRunLineOptions &options, const TRunEnd &end, const TChannelNames &names)
 {
     if (options.Format == TRunLineFormat::Jsonl)
         return run::EndRecord(end).Line();
     if (end.SwitchedOff.empty())
         return u"Стоп"_s;
-    return u"Стоп: выкл "_s + joined(end.SwitchedOff, u", "_s);
+    return u"Стоп: выкл "_s + joined(end.SwitchedOff, names);
+}
+
+std::optional<QString> NamesLine(const TRunLineOptions &options, const TChannelNames &names)
+{
+    const TJsonRecord record = run::NamesRecord(names);
+    if (options.Format != TRunLineFormat::Jsonl || record.Members().empty())
+        return std::nullopt;
+    return record.Line();
 }
 
 QString DroppedLine(const TRunLineOptions &options, std::size_t count)

@@ -46,10 +46,16 @@ TRunPlayer::TRunPlayer(TRunSession &session, TRunLineOptions lines, std::functio
     // takes the exception as a second that could not be played.
     QObject::connect(&m_session, &TRunSession::SecondPlayed, &m_receiver,
         [this](const TRunStep &step, std::int64_t second, const TChannelStates &lamps) {
-            if (const std::optional<QString> line = SecondLine(m_lines, second, step, lamps))
+            if (const std::optional<QString> line = SecondLine(m_lines, second, step, lamps, m_session.Names()))
                 m_writeLine(*line);
         });
     QObject::connect(&m_session, &TRunSession::RunEnded, &m_receiver, [this](const TRunEnd &end) { Ended(end); });
+}
+
+void TRunPlayer::Begin()
+{
+    if (const std::optional<QString> line = NamesLine(m_lines, m_session.Names()))
+        m_writeLine(*line);
 }
 
 TRunPlayer::~TRunPlayer()
@@ -65,7 +71,7 @@ void TRunPlayer::Ended(const TRunEnd &end) noexcept
 {
     int status = statusOf(end);
     try {
-        m_writeLine(EndLine(m_lines, end));
+        m_writeLine(EndLine(m_lines, end, m_session.Names()));
     } catch (const std::exception &) {
         // The board is off; only the last line is lost.
         status = status::Failure;

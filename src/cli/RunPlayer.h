@@ -25,6 +25,9 @@ public:
     TRunPlayer(TRunSession &session, TRunLineOptions lines, std::function<void(const QString &)> writeLine,
         std::function<void(int status, const QString &message)> ended);
     ~TRunPlayer(); // a run still going is stopped, without a word
+    // Before Start, the project's names handed to the session: the line
+    // that gives them once (jsonl), when there are names.
+    void Begin();
     TRunPlayer(const TRunPlayer &) = delete;
     TRunPlayer &operator=(const TRunPlayer &) = delete;
 

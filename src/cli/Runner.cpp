@@ -140,12 +140,28 @@ int check(const TCommand &command, QTextStream &err)
     return status;
 }
 
+// The devices of an outputs file, named by a project's channels when one is
+// given; a project that does not load is said as --check says it.
+int checkOutputs(const TCommand &command, QTextStream &out, QTextStream &err)
+{
+    TChannelNames names;
+    if (!command.Project.isEmpty()) {
+        const TProjectInput input = ReadProjectFile(command.Project);
+        if (input.Status != status::Ok) {
+            err << input.Message << Qt::endl;
+            return input.Status;
+        }
+        names = project::NamesOf(input.Channels, input.Groups);
+    }
+    return DeviceParts().CheckOutputs(command.File, names, out, err);
+}
+
 int build(const TCommand &command, QTextStream &out, QTextStream &err)
 {
     int status = status::Ok;
     const auto project = readAndBuild(command.File, err, status);
     if (project)
-        out << TimetableText(project->second.Rows, project->first.Channels, command.Format);
+        out << TimetableText(project->second.Rows, project->first.Channels, command.Format, project->first.Groups);
     return printed(status, out, err);
 }
 
@@ -244,6 +260,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     for (int channel = 1; channel <= session.ChannelCount(); ++channel)
         session.SetLamp(channel, static_cast<TChannelState>(lamps[static_cast<std::size_t>(channel)]));
     session.SetTimetable(std::move(project->second.Rows), true);
+    session.SetNames(project::NamesOf(channels, project->first.Groups));
     TRunPlayer player(
         session, command.Lines,
         [&out, runLines](const QString &line) {
@@ -289,6 +306,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
     // Every module and board answers before a live run begins, as in the
     // window; else the run does not start, and says which did not.
+    player.Begin();
     if (const TWhyNot why = session.Perform(TRunCommand::Start); !why.Allowed()) {
         err << why.Text << Qt::endl;
         return status::NoBoard;
@@ -357,7 +375,7 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
         case TCommandKind::AllOff:
             return allOff(command, err);
         case TCommandKind::CheckOutputs:
-            return printed(DeviceParts().CheckOutputs(command.File, out, err), out, err);
+            return printed(checkOutputs(command, out, err), out, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;

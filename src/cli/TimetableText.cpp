@@ -28,7 +28,9 @@ QString cell(const TResultRow &row, const Column &column)
     return QString::number(column.Value(row));
 }
 
-QString alignedText(const std::vector<TResultRow> &rows)
+const QString NameCaption = u"Имя"_s;
+
+QString alignedText(const std::vector<TResultRow> &rows, const TChannelNames &names)
 {
     std::array<qsizetype, Columns.size()> widths {};
     for (std::size_t c = 0; c < Columns.size(); ++c) {
@@ -43,31 +45,49 @@ QString alignedText(const std::vector<TResultRow> &rows)
                 text += u"  "_s;
             text += textOf(c).rightJustified(widths[c]);
         }
-        return text + u'\n';
+        return text;
     };
-    QString text = line([](std::size_t c) -> QString { return Columns[c].Caption; });
+    const bool named = names.HasNames();
+    // The name ends the line: it is not padded, and an empty one leaves no blanks.
+    const auto end = [named](const QString &name) {
+        return named && !name.isEmpty() ? QString(u"  "_s + name + u'\n') : QString(u'\n');
+    };
+    QString text = line([](std::size_t c) -> QString { return Columns[c].Caption; }) + end(NameCaption);
     for (const TResultRow &row : rows)
-        text += line([&](std::size_t c) -> QString { return cell(row, Columns[c]); });
+        text += line([&](std::size_t c) -> QString { return cell(row, Columns[c]); }) + end(names.Name(row.Channel));
     return text;
 }
 
-QString csvText(const std::vector<TResultRow> &rows)
+// A field as a spreadsheet reads it: in quotes, its quotes doubled, when it
+// holds a separator, a quote or a line end.
+QString csvField(const QString &text)
 {
-    const auto line = [](const auto &textOf) -> QString {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', u"\"\""_s) + u'"';
+}
+
+QString csvText(const std::vector<TResultRow> &rows, const TChannelNames &names)
+{
+    const bool named = names.HasNames();
+    const auto line = [named](const auto &textOf, const QString &name) -> QString {
         QStringList fields;
         for (std::size_t c = 0; c < Columns.size(); ++c)
             fields.append(textOf(c));
+        if (named)
+            fields.append(csvField(name));
         return fields.join(u',') + u'\n';
     };
-    QString text = line([](std::size_t c) -> QString { return Columns[c].Caption; });
+    QString text = line([](std::size_t c) -> QString { return Columns[c].Caption; }, NameCaption);
     for (const TResultRow &row : rows)
-        text += line([&](std::size_t c) -> QString { return cell(row, Columns[c]); });
+        text += line([&](std::size_t c) -> QString { return cell(row, Columns[c]); }, names.Name(row.Channel));
     return text;
 }
 
 // The channels of the table that got no row: inactive ones, and active
 // ones whose chain of predecessors never reaches channel 0.
-QStringList leftOut(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels)
+QStringList leftOut(
+    const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels, const TChannelNames &names)
 {
     QStringList entries;
     for (const TChannelRecord &channel : channels) {
@@ -76,7 +96,10 @@ QStringList leftOut(const std::vector<TResultRow> &rows, const std::vector<TChan
         if (inTimetable)
             continue;
         TJsonRecord entry;
-        entry.Add(u"channel"_s, channel.Number).Add(u"reason"_s, channel.Active ? u"unreachable"_s : u"inactive"_s);
+        entry.Add(u"channel"_s, channel.Number);
+        if (names.HasNames())
+            entry.Add(u"name"_s, channel.Name);
+        entry.Add(u"reason"_s, channel.Active ? u"unreachable"_s : u"inactive"_s);
         entries.append(entry.Line());
     }
     return entries;
@@ -89,32 +112,38 @@ QString jsonList(const QStringList &entries)
     return u"[\n    "_s + entries.join(u",\n    "_s) + u"\n  ]"_s;
 }
 
-QString jsonText(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels)
+QString jsonText(
+    const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels, const TChannelNames &names)
 {
     QStringList rowEntries;
     std::int64_t length = 0;
     for (const TResultRow &row : rows) {
-        rowEntries.append(run::RowRecord(row).Line());
+        rowEntries.append(run::NamedRowRecord(row, names).Line());
         length = std::max(length, row.Finish);
     }
-    return u"{\n  \"rows\": "_s + jsonList(rowEntries) + u",\n  \"left_out\": "_s + jsonList(leftOut(rows, channels))
-        + u",\n  \"length\": "_s + QString::number(length) + u"\n}\n"_s;
+    QStringList groupEntries;
+    for (const TChannelGroup &group : names.Groups)
+        groupEntries.append(run::GroupRecord(group).Line());
+    const QString groups = names.Groups.empty() ? QString() : QString(u",\n  \"groups\": "_s + jsonList(groupEntries));
+    return u"{\n  \"rows\": "_s + jsonList(rowEntries) + groups + u",\n  \"left_out\": "_s
+        + jsonList(leftOut(rows, channels, names)) + u",\n  \"length\": "_s + QString::number(length) + u"\n}\n"_s;
 }
 
 } // namespace
 
-QString TimetableText(
-    const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels, TTableFormat format)
+QString TimetableText(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels,
+    TTableFormat format, const std::vector<TChannelGroup> &groups)
 {
+    const TChannelNames names = project::NamesOf(channels, groups);
     switch (format) {
     case TTableFormat::Text:
         break;
     case TTableFormat::Csv:
-        return csvText(rows);
+        return csvText(rows, names);
     case TTableFormat::Json:
-        return jsonText(rows, channels);
+        return jsonText(rows, channels, names);
     }
-    return alignedText(rows);
+    return alignedText(rows, names);
 }
 
 } // namespace cli

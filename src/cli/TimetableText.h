@@ -7,6 +7,10 @@
 //         "finish": N, "duration": N}; "left_out", the channels of the table
 //         that got no row, each {"channel": N, "reason": "inactive" or
 //         "unreachable"}; "length", the largest finish (0 without rows).
+// While the project has names, text and csv take a last column "Имя" (a csv
+// field in quotes when it holds a comma or a quote) and every json row and
+// left-out channel a "name"; json has "groups" after "rows" while it has
+// groups (run/core/RunRecords.h). A project without either prints as before.
 // Every line ends with a line feed.
 #include "channels/core/ResultRow.h"
 #include "cli/CommandLine.h"
@@ -18,7 +22,7 @@
 
 namespace cli {
 
-QString TimetableText(
-    const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels, TTableFormat format);
+QString TimetableText(const std::vector<TResultRow> &rows, const std::vector<TChannelRecord> &channels,
+    TTableFormat format, const std::vector<TChannelGroup> &groups = {});
 
 } // namespace cli

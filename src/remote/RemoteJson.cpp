@@ -40,7 +40,7 @@ QString StateName(TRemoteState state)
 QJsonObject StatusJson(const TRemoteRun &run)
 {
     const TRemoteStatus status = run.Status();
-    return {
+    QJsonObject json {
         {u"state"_s, StateName(status.State)},
         {u"second"_s, static_cast<qint64>(status.Second)},
         {u"cycle"_s, status.Cycle},
@@ -52,13 +52,18 @@ QJsonObject StatusJson(const TRemoteRun &run)
         {u"channels"_s, status.ChannelCount},
         {u"available"_s, available(run)},
     };
+    // Only a project with names or groups has them: one without answers as before.
+    const TJsonRecord names = run::NamesRecord(status.Names);
+    for (const auto &[key, value] : names.Members())
+        json.insert(key, value);
+    return json;
 }
 
-QByteArray TimetableJson(const std::vector<TResultRow> &rows)
+QByteArray TimetableJson(const std::vector<TResultRow> &rows, const TChannelNames &names)
 {
     QJsonArray array;
     for (const TResultRow &row : rows)
-        array.append(run::RowRecord(row).Object());
+        array.append(run::NamedRowRecord(row, names).Object());
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 

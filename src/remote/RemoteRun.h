@@ -28,6 +28,7 @@ struct TRemoteStatus {
     int ChannelCount = 0; // the project's channels, 0 without one
     QString Project; // the project's file name, empty without one
     QString Outputs; // what drives the board, one line
+    TChannelNames Names; // the project's names and groups; none without them
 };
 
 // What one second of a run (or a change outside one) did.
@@ -53,6 +54,10 @@ public:
     // Gives the command as its button does; empty when done, else the
     // reason it was not (Refusal's, or what went wrong).
     virtual QString Perform(TRemoteCommand command, int channel) = 0;
+    // On or Off for every channel of a group, as one channel's is refused
+    // and given; NoGroup when the project has no such group.
+    virtual TWhyNot GroupRefusal(const QString &group, bool on) const = 0;
+    virtual TWhyNot PerformGroup(const QString &group, bool on) = 0;
 
 signals:
     void SecondPlayed(const TRemoteChange &change);

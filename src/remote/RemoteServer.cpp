@@ -106,6 +106,21 @@ std::optional<std::pair<TRemoteCommand, int>> commandOfPath(const QByteArray &pa
     return std::pair {match.captured(2) == u"on"_s ? TRemoteCommand::ChannelOn : TRemoteCommand::ChannelOff, channel};
 }
 
+// "/api/v1/groups/NAME/on": the group's name (percent-encoded UTF-8) and On.
+std::optional<std::pair<QString, bool>> groupCommandOfPath(const QByteArray &path)
+{
+    static const QByteArray prefix = "/api/v1/groups/";
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const bool on = path.endsWith("/on");
+    if (!on && !path.endsWith("/off"))
+        return std::nullopt;
+    const QByteArray encoded = path.mid(prefix.size(), path.size() - prefix.size() - (on ? 3 : 4));
+    if (encoded.isEmpty() || encoded.contains('/'))
+        return std::nullopt;
+    return std::pair {QString::fromUtf8(QByteArray::fromPercentEncoding(encoded)), on};
+}
+
 } // namespace
 
 std::optional<TServeAddress> ParseServeAddress(const QString &text)
@@ -277,7 +292,7 @@ THttpAnswer TRemoteServer::Api(const THttpRequest &request)
     if (request.Method == "GET" && request.Path == "/api/v1/status")
         return json(200, Compact(StatusJson(m_run)));
     if (request.Method == "GET" && request.Path == "/api/v1/timetable")
-        return json(200, TimetableJson(m_run.Timetable()));
+        return json(200, TimetableJson(m_run.Timetable(), m_run.Status().Names));
     if (request.Method == "GET" && request.Path == "/api/v1/session")
         return json(200, Compact({{u"role"_s, role == TRole::Control ? u"control"_s : u"view"_s}}));
     if (post)
@@ -304,8 +319,28 @@ THttpAnswer TRemoteServer::Login(const THttpRequest &request)
     return answer;
 }
 
+THttpAnswer TRemoteServer::GroupCommand(const QString &group, bool on, TRole role)
+{
+    if (role != TRole::Control)
+        return error(403, u"Ключ просмотра не даёт управлять."_s);
+    if (const TWhyNot why = m_run.GroupRefusal(group, on); !why.Allowed())
+        return error(why.Code == TRunRefusal::NoGroup ? 404 : 409, why.Text);
+    THttpAnswer answer;
+    answer.Later = [this, group, on] {
+        const TWhyNot why = m_run.PerformGroup(group, on);
+        THttpResponse response = (why.Allowed() ? json(200, Compact(StatusJson(m_run)))
+                                                : error(why.Code == TRunRefusal::NoGroup ? 404 : 409, why.Text))
+                                     .Response;
+        secure(response);
+        return response;
+    };
+    return answer;
+}
+
 THttpAnswer TRemoteServer::Command(const THttpRequest &request, TRole role)
 {
+    if (const auto group = groupCommandOfPath(request.Path))
+        return GroupCommand(group->first, group->second, role);
     const auto command = commandOfPath(request.Path);
     if (!command)
         return notFound();

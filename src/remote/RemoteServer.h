@@ -56,6 +56,7 @@ private:
     THttpAnswer Api(const THttpRequest &request);
     THttpAnswer Login(const THttpRequest &request);
     THttpAnswer Command(const THttpRequest &request, TRole role);
+    THttpAnswer GroupCommand(const QString &group, bool on, TRole role);
     void Publish(const TRemoteChange &change);
 
     TRemoteRun &m_run;

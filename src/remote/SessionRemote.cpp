@@ -74,6 +74,7 @@ TRemoteStatus TSessionRemote::Status() const
     }
     status.Project = m_frontEnd.Project ? m_frontEnd.Project() : QString();
     status.Outputs = m_session.Outputs().Description().Summary;
+    status.Names = m_session.Names();
     return status;
 }
 
@@ -124,6 +125,24 @@ QString TSessionRemote::Perform(TRemoteCommand command, int channel)
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
+}
+
+TWhyNot TSessionRemote::GroupRefusal(const QString &group, bool on) const
+{
+    const TRemoteCommand command = on ? TRemoteCommand::ChannelOn : TRemoteCommand::ChannelOff;
+    // The front end's veto is a refusal as the session's are (409).
+    if (m_frontEnd.Veto)
+        if (QString veto = m_frontEnd.Veto(command); !veto.isEmpty())
+            return {TRunRefusal::SwitchDuringRun, std::move(veto)};
+    return m_session.WhyNotGroup(group, on);
+}
+
+TWhyNot TSessionRemote::PerformGroup(const QString &group, bool on)
+{
+    if (TWhyNot why = GroupRefusal(group, on); !why.Allowed())
+        return why;
+    const TRunSession::TRemoteCommandScope remotely(m_session);
+    return m_session.PerformGroup(group, on);
 }
 
 void TSessionRemote::LampsChanged()

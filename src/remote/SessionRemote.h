@@ -26,6 +26,8 @@ public:
     std::vector<TResultRow> Timetable() const override;
     QString Refusal(TRemoteCommand command, int channel) const override;
     QString Perform(TRemoteCommand command, int channel) override;
+    TWhyNot GroupRefusal(const QString &group, bool on) const override;
+    TWhyNot PerformGroup(const QString &group, bool on) override;
 
 private:
     TRunCommand SessionCommand(TRemoteCommand command) const;

@@ -3,6 +3,7 @@
 #include "CliTestSupport.h"
 #include "cli/ExitStatus.h"
 #include "platform/FileNames.h"
+#include "platform/PrivateProfileCodec.h"
 #include "support/RawNames.h"
 #include "support/Unprivileged.h"
 
@@ -69,7 +70,7 @@ const QString NoChannelsText = u"Отсутствуют каналы."_s;
 const QString DamagedText = u"Файл повреждён."_s;
 const QString AllInactiveText = u"Все каналы выключены."_s;
 const QString NothingAfterZeroText = u"Хотя бы один канал должен запускаться после 0 канала."_s;
-const QString KeysText = u"бывают Duration, Start, Delay, Active."_s;
+const QString KeysText = u"бывают Duration, Start, Delay, Active, Name."_s;
 
 // "Файл повреждён." as the runner tells it: where, and what is written there.
 QString damagedAt(const QString &section, const QString &key, const QString &value)
@@ -166,6 +167,14 @@ INSTANTIATE_TEST_SUITE_P(Files, Check,
 
 enum class Format { Text, Csv, Json };
 
+// Channel 1 and 3 named, 2 inactive, in the file's Windows-1251, with a group.
+const QByteArray Named = lpt::profile::encodeAnsi(
+    u"[General]\r\nNumber channel=3\r\n"
+    u"[Channel 1]\r\nDuration=2\r\nStart=0\r\nDelay=0\r\nActive=1\r\nName=Насос 2\r\n"
+    u"[Channel 2]\r\nDuration=1\r\nStart=1\r\nDelay=0\r\nActive=0\r\n"
+    u"[Channel 3]\r\nDuration=3\r\nStart=1\r\nDelay=0\r\nActive=1\r\nName=Свет, \"левый\"\r\n"
+    u"[Groups]\r\nНасосы=1-2\r\n"_s);
+
 struct BuildCase {
     std::string name;
     ProjectFile file;
@@ -248,6 +257,28 @@ INSTANTIATE_TEST_SUITE_P(Files, Build,
             u"    {\"channel\": 5, \"reason\": \"unreachable\"}\n"
             u"  ],\n"
             u"  \"length\": 2\n"
+            u"}\n"_s,
+            {}},
+        BuildCase {"NamedText", bytes(Named), Format::Text, status::Ok,
+            u"Канал  Старт  Финиш  Длительность  Имя\n"
+            u"    1      0      2             2  Насос 2\n"
+            u"    3      2      5             3  Свет, \"левый\"\n"_s,
+            {}},
+        BuildCase {"NamedCsv", bytes(Named), Format::Csv, status::Ok,
+            u"Канал,Старт,Финиш,Длительность,Имя\n1,0,2,2,Насос 2\n3,2,5,3,\"Свет, \"\"левый\"\"\"\n"_s, {}},
+        BuildCase {"NamedJson", bytes(Named), Format::Json, status::Ok,
+            u"{\n"
+            u"  \"rows\": [\n"
+            u"    {\"channel\": 1, \"name\": \"Насос 2\", \"start\": 0, \"finish\": 2, \"duration\": 2},\n"
+            u"    {\"channel\": 3, \"name\": \"Свет, \\\"левый\\\"\", \"start\": 2, \"finish\": 5, \"duration\": 3}\n"
+            u"  ],\n"
+            u"  \"groups\": [\n"
+            u"    {\"name\": \"Насосы\", \"channels\": [1, 2]}\n"
+            u"  ],\n"
+            u"  \"left_out\": [\n"
+            u"    {\"channel\": 2, \"name\": \"\", \"reason\": \"inactive\"}\n"
+            u"  ],\n"
+            u"  \"length\": 5\n"
             u"}\n"_s,
             {}},
         // The defaults of a window just started fill a missing section:

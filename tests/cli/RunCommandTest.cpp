@@ -6,6 +6,7 @@
 #include "cli/Notify.h"
 #include "inpout32.h"
 #include "platform/MmTimer.h"
+#include "platform/PrivateProfileCodec.h"
 #include "platform/Sleep.h"
 
 #include <QElapsedTimer>
@@ -247,6 +248,25 @@ INSTANTIATE_TEST_SUITE_P(Forms, RunLines,
         LinesCase {"QuietJsonl", {u"--run"_s, u"FILE"_s, u"--quiet"_s, u"--format=jsonl"_s},
             {jsonSecond(0, u"1"_s, {}), jsonSecond(5, u"2"_s, u"1"_s), jsonSecond(8, {}, u"2"_s), JsonlFinished}}),
     [](const auto &info) { return info.param.name; });
+
+// The names of the file's Windows-1251 in the lines: after each channel's
+// number in text, once before the seconds in jsonl.
+TEST_F(RunCommand, ANamedProjectNamesItsChannelsInTextAndOnceInJsonl)
+{
+    const QString file = m_folder.Write(
+        u"named.lpt"_s, ProjectBytes(TwoRows) + lpt::profile::encodeAnsi(u"Name=Насос \"левый\"\r\n"_s));
+    const clitest::Outcome text = runDriven({u"--run"_s, file, u"--quiet"_s});
+    EXPECT_EQ(text.status, status::Ok);
+    EXPECT_EQ(lines(text.out),
+        (QStringList {u"Секунда 0: вкл 1"_s, u"Секунда 5: вкл 2 «Насос \"левый\"»; выкл 1"_s,
+            u"Секунда 8: выкл 2 «Насос \"левый\"»"_s, u"Стоп"_s}));
+    recorder().Clear();
+    m_notified.clear();
+    const clitest::Outcome jsonl = runDriven({u"--run"_s, file, u"--quiet"_s, u"--format=jsonl"_s});
+    EXPECT_EQ(lines(jsonl.out),
+        (QStringList {u"{\"names\": {\"2\": \"Насос \\\"левый\\\"\"}}"_s, jsonSecond(0, u"1"_s, {}),
+            jsonSecond(5, u"2"_s, u"1"_s), jsonSecond(8, {}, u"2"_s), JsonlFinished}));
+}
 
 TEST_F(RunCommand, TellsTheManagerReadyAfterStartupAllOffThenEverySecond)
 {

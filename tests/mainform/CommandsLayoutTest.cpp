@@ -114,8 +114,8 @@ TEST_F(CommandsLayoutTest, MenusHoldTheirItemsCaptionsShortcutsAndSeparatorsInOr
             u"ItemSave|Со&хранить проект|Ctrl+S"_s, u"ItemSaveAs|Сохранить как|"_s, u"-"_s,
             u"ItemExit|&Выход|Ctrl+X"_s}));
     EXPECT_EQ(items(form().MenuEdit),
-        (QStringList {u"ItemChange|&Изменить параметры|Ctrl+M"_s, u"ItemAdd|&Добавить канал|Ctrl+A"_s, u"-"_s,
-            u"ItemUndo|Отменить|"_s}));
+        (QStringList {u"ItemChange|&Изменить параметры|Ctrl+M"_s, u"ItemAdd|&Добавить канал|Ctrl+A"_s,
+            u"ItemName|Имя &канала…|F2"_s, u"-"_s, u"ItemUndo|Отменить|"_s}));
     EXPECT_EQ(items(form().MenuCommands),
         (QStringList {u"ItemBuild|Построить|Ctrl+B"_s, u"ItemTimeline|Временная диаграмма|Ctrl+D"_s, u"-"_s,
             u"ItemRun|&Пуск|Ctrl+R"_s, u"ItemPause|П&ауза|Ctrl+W"_s, u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s,

@@ -7,7 +7,9 @@
 #include "outputs/FakeHidBoards.h"
 #include "outputs/ModbusServer.h"
 #include "outputs/open/OpenOutputs.h"
+#include "platform/PrivateProfileCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -65,6 +67,35 @@ TEST(CheckOutputs, ReachesEveryModuleAndWritesNothing)
     EXPECT_EQ(outcome.err, QString());
     EXPECT_EQ(a.Writes(), std::make_pair(0, 0));
     EXPECT_EQ(b.Writes(), std::make_pair(0, 0));
+}
+
+// A project's names go beside each range, only the named channels of it;
+// a project that does not load stops the check as --check would.
+TEST(CheckOutputs, NamesTheProjectsChannelsBesideEachRange)
+{
+    TModbusServer a, b;
+    ASSERT_TRUE(a.Ready() && b.Ready());
+    ModulesFile file;
+    const QString path = file.Write(module("Left", a.Port(), "1-8") + module("Right", b.Port(), "9-16"));
+    const QString project = QDir(file.Dir()).filePath(u"show.lpt"_s);
+    {
+        QFile bytes(project);
+        ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+        bytes.write(lpt::profile::encodeAnsi(u"[General]\r\nNumber channel=3\r\n[Channel 1]\r\n"
+                                             u"[Channel 2]\r\nName=Насос 2\r\n[Channel 3]\r\nName=Свет\r\n"_s));
+    }
+    const clitest::Outcome outcome = clitest::RunCli({u"--check-outputs"_s, path, u"--project"_s, project});
+    EXPECT_EQ(outcome.status, status::Ok) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out,
+        u"Left: modbus-tcp 127.0.0.1:%1, каналы 1-8 (2 «Насос 2», 3 «Свет»): доступен\n"
+        u"Right: modbus-tcp 127.0.0.1:%2, каналы 9-16: доступен\n"_s.arg(a.Port())
+            .arg(b.Port()));
+
+    const clitest::Outcome missing
+        = clitest::RunCli({u"--check-outputs"_s, path, u"--project"_s, file.Dir() + u"/none.lpt"_s});
+    EXPECT_EQ(missing.status, status::Unreadable);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_TRUE(missing.err.contains(u"none.lpt"_s)) << missing.err.toStdString();
 }
 
 TEST(CheckOutputs, TellsTheFileAndTheModulesApart)

@@ -54,6 +54,7 @@ int main(int argc, char **argv)
     for (int channel = 1; channel <= channelCount; ++channel)
         session.SetLamp(channel, static_cast<TChannelState>(lamps[static_cast<std::size_t>(channel)]));
     session.SetTimetable(rows, true);
+    session.SetNames(project::NamesOf(input.Channels, input.Groups));
 
     TRemoteFrontEnd frontEnd;
     frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };

@@ -42,12 +42,13 @@ class Refused(Exception):
 class Server:
     """One server over a project of (duration, start, delay, active) channels."""
 
-    def __init__(self, channels=((3, 0, 0, True), (2, 1, 0, True)), folder=None, command=None, env=None):
+    def __init__(self, channels=((3, 0, 0, True), (2, 1, 0, True)), folder=None, command=None, env=None,
+                 project=None):
         self.folder = folder or tempfile.mkdtemp(prefix="lpt-remote-")
         self.config = os.path.join(self.folder, "config")
         self.project = os.path.join(self.folder, "show.lpt")
         with open(self.project, "wb") as f:
-            f.write(project_bytes(list(channels)))
+            f.write(project if project is not None else project_bytes(list(channels)))
         environment = dict(os.environ, XDG_CONFIG_HOME=self.config, INPOUT32_PORT="sim", QT_QPA_PLATFORM="offscreen")
         environment.update(env or {})
         argv = command(self) if command else [harness_path(), self.project, "127.0.0.1:0"]

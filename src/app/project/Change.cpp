@@ -67,7 +67,7 @@ void TFormChange::BitBtn1Click()
     TListView *table = m_mainForm->ListView1;
     const TChannelRecord old = ReadChannelRow(*table, EditedRow);
     m_mainForm->UndoJournal.Push(
-        TUndoEntry {table->Caption(EditedRow).toInt(), old.Duration, old.StartAfter, old.Delay});
+        TUndoEntry {table->Caption(EditedRow).toInt(), old.Duration, old.StartAfter, old.Delay, false, QString()});
     table->SetSubItem(EditedRow, ccStartAfter, QString::number(CSpinEdit2->Value()));
     table->SetSubItem(EditedRow, ccDuration, QString::number(CSpinEdit1->Value()));
     table->SetSubItem(EditedRow, ccDelay, QString::number(CSpinEdit3->Value()));

@@ -5,7 +5,7 @@
 TChannelRecord ReadChannelRow(const TListView &list, int row)
 {
     return TChannelRecord {row + 1, list.SubItem(row, ccDuration).toInt(), list.SubItem(row, ccStartAfter).toInt(),
-        list.SubItem(row, ccDelay).toInt(), list.Checked(row)};
+        list.SubItem(row, ccDelay).toInt(), list.Checked(row), list.RowData(row)};
 }
 
 std::vector<TChannelRecord> ReadChannelRows(const TListView &list)

@@ -45,8 +45,11 @@ void TMainForm::ButNewClick()
         ListView1->setFocus();
         ListView1->MakeVisible(0);
         ListView2->Clear();
+        Groups.clear();
+        ProjectEncoding = lpt::profile::TextEncoding::Ansi;
         Session.SetChannelCount(ChannelCount);
         Session.SetTimetable({}, false);
+        ShowNames();
     }
     SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
     SetCommand(ButSave, ItemSave, true);
@@ -84,9 +87,10 @@ void TMainForm::ButAddClick()
     ListView1->setFocus();
     ListView1->SetItemFocused(n - 1);
     ListView1->MakeVisible(n - 1);
+    ShowNames();
     DrawGrid1->Repaint();
     SetCommand(ButUndo, ItemUndo, true);
-    UndoJournal.Push(TUndoEntry {0, 0, 0, 0});
+    UndoJournal.Push(TUndoEntry {0, 0, 0, 0, false, QString()});
 }
 
 void TMainForm::ButUndoClick()
@@ -94,7 +98,11 @@ void TMainForm::ButUndoClick()
     if (UndoJournal.Empty())
         return;
     const TUndoEntry e = UndoJournal.Top();
-    if (e.ChannelNo != 0) {
+    if (e.Renamed) {
+        ListView1->SetRowData(e.ChannelNo - 1, e.OldName);
+        UndoJournal.Pop();
+        ShowNames();
+    } else if (e.ChannelNo != 0) {
         const int row = e.ChannelNo - 1;
         ListView1->SetCaption(row, QString::number(e.ChannelNo));
         WriteChannelValues(*ListView1, row, e.OldDuration, e.OldStartAfter, e.OldDelay);
@@ -104,6 +112,7 @@ void TMainForm::ButUndoClick()
         UndoJournal.Pop();
         --ChannelCount;
         Session.SetChannelCount(ChannelCount);
+        ShowNames(); // the channel's name went with it
         // As Add does: the limit is evaluated again and the grid repainted.
         SetCommand(ButAdd, ItemAdd, ChannelCount < MaxChannelNumber);
         DrawGrid1->Repaint();

@@ -15,17 +15,24 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 void TMainForm::LoadProject(const QString &fileName)
 {
     TProjectReadOutcome outcome = TProjectReadOutcome::Loaded;
+    QString refused; // the names and groups the file has but the project did not take
     {
         const TCursorGuard hourglass;
         UndoJournal.Clear(); // whatever comes of the load
-        TProjectRead read = project::ReadProject(TIniFile(fileName), DefaultDuration, DefaultDelay);
+        const TIniFile ini(fileName);
+        TProjectRead read = project::ReadProject(ini, DefaultDuration, DefaultDelay);
         outcome = read.Outcome;
+        refused = read.Refused.join(u'\n');
         if (outcome == TProjectReadOutcome::Loaded || outcome == TProjectReadOutcome::Damaged) {
+            ProjectEncoding = ini.Document().encoding();
+            Groups = std::move(read.Groups);
             ChannelCount = static_cast<std::int32_t>(read.Channels.size());
             ListView2->Clear();
             Session.SetTimetable({}, Session.Built());
@@ -33,8 +40,8 @@ void TMainForm::LoadProject(const QString &fileName)
             ListView1->Clear();
             try {
                 for (const TChannelRecord &channel : read.Channels)
-                    AddChannelRow(
-                        channel.Number, channel.Duration, channel.StartAfter, channel.Delay, channel.Active ? 1 : 0);
+                    AddChannelRow(channel.Number, channel.Duration, channel.StartAfter, channel.Delay,
+                        channel.Active ? 1 : 0, channel.Name);
             } catch (const std::exception &) {
                 // A failure while the rows are made (memory) is a damaged file
                 // too, and never leaves the count beside the rows.
@@ -43,6 +50,7 @@ void TMainForm::LoadProject(const QString &fileName)
             // The rows read so far stay; the count follows them.
             ChannelCount = ListView1->Count();
             Session.SetChannelCount(ChannelCount);
+            ShowNames();
         }
         if (outcome != TProjectReadOutcome::Loaded) {
             // The load ends when the user has read why: the hourglass stays until then.
@@ -74,13 +82,23 @@ void TMainForm::LoadProject(const QString &fileName)
     // The selection above has just painted the window; the grid's new cells
     // follow with the rest of the window at the loop's next turn, in one paint.
     DrawGrid1->Invalidate();
+    // The project is there; what of the file it left out is said once.
+    if (!refused.isEmpty())
+        MessageBox::ShowInformation(refused);
 }
 
 void TMainForm::SaveProject(const QString &fileName)
 {
     TIniFile ini(fileName);
-    project::WriteProject(ini, ReadChannelRows(*ListView1));
+    const std::vector<TChannelRecord> channels = ReadChannelRows(*ListView1);
+    // A name the file's encoding cannot hold would come back as another:
+    // the save is refused, and nothing is written.
+    if (const QString fault = project::NamesWriteFault(ini, channels, Groups); !fault.isEmpty())
+        throw std::runtime_error(QString(u"Проект не сохранён. "_s + fault).toStdString());
+    project::WriteProject(ini, channels, Groups);
     // All keys reach the disk in one replacement of the file, or none does.
     ini.UpdateFile();
+    // The names typed from now on must fit the file the project is in.
+    ProjectEncoding = ini.Document().encoding();
     SetCommand(ButSave, ItemSave, false);
 }

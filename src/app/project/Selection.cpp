@@ -10,9 +10,9 @@
 
 using namespace Qt::StringLiterals;
 
-QString TMainForm::SelectionText(int channel)
+QString TMainForm::SelectionText(int channel) const
 {
-    return u"Выбран "_s + QString::number(channel) + u" канал"_s;
+    return u"Выбран "_s + QString::number(channel) + u" канал"_s + Session.Names().Quoted(channel);
 }
 
 void TMainForm::ListView1SelectItem(int row, bool selected)
@@ -23,12 +23,14 @@ void TMainForm::ListView1SelectItem(int row, bool selected)
         const TGridCell cell = GridCellOfChannelRow(channel - 1);
         SelectGridCell(cell.Column, cell.Row);
         SetCommand(ButChange, ItemChange, true);
+        ItemName->setEnabled(true);
         const bool active = ListView1->Checked(row);
         SetCommand(ButOn, ItemOn, active);
         SetCommand(ButOff, ItemOff, active);
         SetStatus(2, SelectionText(channel));
     } else {
         SetCommand(ButChange, ItemChange, false);
+        ItemName->setEnabled(false);
         SetCommand(ButOn, ItemOn, false);
         SetCommand(ButOff, ItemOff, false);
         SetStatus(2, QString());

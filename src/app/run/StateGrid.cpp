@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 void TMainForm::DrawGrid1DrawCell(QPainter &canvas, int column, int row, const QRect &rect)
@@ -49,7 +51,28 @@ QString TMainForm::GridCellAccessibleText(int column, int row) const
         return QString();
     static const QString states[] = {u"неактивен"_s, u"выключен"_s, u"включён"_s};
     const int state = Session.Lamps()[static_cast<std::size_t>(k + 1)];
-    return u"Канал "_s + QString::number(k + 1) + u": "_s + states[std::clamp(state, 0, 2)];
+    return u"Канал "_s + QString::number(k + 1) + Session.Names().Quoted(k + 1) + u": "_s
+        + states[std::clamp(state, 0, 2)];
+}
+
+QString TMainForm::GridCellToolTip(int column, int row) const
+{
+    const int k = ChannelRowOfCell(column, row);
+    if (k < 0 || k >= ChannelCount)
+        return QString();
+    const TChannelNames &names = Session.Names();
+    const QString name = names.Name(k + 1);
+    // The groups are kept as the project file has them, and shown here.
+    QStringList groups;
+    for (const TChannelGroup &group : names.Groups)
+        if (std::binary_search(group.Channels.begin(), group.Channels.end(), k + 1))
+            groups.append(group.Name);
+    if (name.isEmpty() && groups.isEmpty())
+        return QString();
+    QString tip = u"Канал "_s + QString::number(k + 1) + (name.isEmpty() ? QString() : u": "_s + name);
+    if (!groups.isEmpty())
+        tip += u"\nГруппы: "_s + groups.join(u", "_s);
+    return tip;
 }
 
 void TMainForm::ClearGridSelection()

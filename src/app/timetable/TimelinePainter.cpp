@@ -169,8 +169,11 @@ void paintGutter(QPainter &painter, const Areas &areas, const Scene &scene)
         const QRectF band(0, layout.rowBand(row).top(), width - 1, layout.metrics().rowHeight);
         if (row == scene.currentRow)
             painter.fillRect(band, CurrentRowColor());
-        painter.drawText(
-            band.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(layout.row(row).channel));
+        // A name longer than the gutter holds is cut; the bar's tooltip has it whole.
+        const QRectF text = band.adjusted(4, 0, -6, 0);
+        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(
+                RowLabel(layout.row(row)), Qt::ElideRight, static_cast<int>(text.width())));
     }
 }
 

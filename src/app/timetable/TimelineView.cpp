@@ -47,9 +47,13 @@ timeline::Metrics TTimelineView::viewMetrics() const
     m.rowHeight = std::max(20.0, std::ceil(fm.height()) + 6);
     m.barHeight = m.rowHeight - 8;
     m.axisHeight = std::ceil(fm.height()) + 12;
-    m.gutterWidth = std::ceil(std::max(fm.horizontalAdvance(QStringLiteral("Канал")),
-                        fm.horizontalAdvance(QString::number(MaxChannelNumber))))
-        + 14;
+    double widest = std::max(
+        fm.horizontalAdvance(QStringLiteral("Канал")), fm.horizontalAdvance(QString::number(MaxChannelNumber)));
+    // Named rows widen the labels, up to a width that leaves the chart its room.
+    for (const timeline::Row &row : m_timetable.rows)
+        if (!row.name.isEmpty())
+            widest = std::max(widest, std::min(fm.horizontalAdvance(timeline::RowLabel(row)), MaxNamedGutter));
+    m.gutterWidth = std::ceil(widest) + 14;
     m.textWidth = [fm](const QString &text) { return fm.horizontalAdvance(text); };
     return m;
 }
@@ -94,6 +98,7 @@ void TTimelineView::updateScrollBars()
 void TTimelineView::SetTimetable(timeline::Timetable timetable)
 {
     m_timetable = std::move(timetable);
+    m_metrics = viewMetrics(); // the labels' width follows the names
     m_run = timeline::RunState();
     m_current = -1;
     m_fitted = true;

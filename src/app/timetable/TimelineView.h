@@ -45,6 +45,7 @@ public:
     // Zooms within the limits, keeping the second under viewport x in its place.
     void ZoomTo(double pixelsPerSecond, double anchorX);
     static constexpr double ZoomFactor = 1.5;
+    static constexpr double MaxNamedGutter = 200; // the widest a named row's label makes the gutter
 
     const timeline::Layout &CurrentLayout() const;
     // The chart point at the top left of the chart's area.

@@ -4,6 +4,7 @@
 #include "platform/widgets/TDrawGridAccessible.h"
 
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -12,6 +13,7 @@
 #include <QRegion>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -365,6 +367,33 @@ void TDrawGrid::changeEvent(QEvent *event)
         break;
     }
     QWidget::changeEvent(event);
+}
+
+QString TDrawGrid::cellToolTip(int col, int row) const
+{
+    QString text;
+    if (CellToolTip)
+        runOwnerCode("CellToolTip", [&] { text = CellToolTip(col, row); });
+    return text;
+}
+
+bool TDrawGrid::event(QEvent *event)
+{
+    // A grid whose owner gives no cell tips keeps the widget's own.
+    if (event->type() != QEvent::ToolTip || !CellToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    int col = -1;
+    int row = -1;
+    const QString text = MouseToCell(help->pos(), col, row) ? cellToolTip(col, row) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // The tip stays while the pointer is over the same cell.
+        QToolTip::showText(help->globalPos(), text, this, CellRect(col, row));
+    }
+    return true;
 }
 
 bool TDrawGrid::selectByUser(int col, int row)

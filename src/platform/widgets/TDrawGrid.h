@@ -100,6 +100,7 @@ public:
     // The owner's description of a cell for assistive technology; empty
     // when CellAccessibleText is not set.
     QString accessibleCellText(int col, int row) const;
+    QString cellToolTip(int col, int row) const; // the owner's, as CellToolTip gives it
 
     // Repaint the whole grid: later (Invalidate) or now (Repaint). Both tell
     // assistive technology which cell texts changed since the last time, so
@@ -120,6 +121,8 @@ public:
     std::function<void()> OnExit;
     // The accessible name of a cell ("" for a cell that shows nothing).
     std::function<QString(int col, int row)> CellAccessibleText;
+    // The tooltip of a cell ("" for none).
+    std::function<QString(int col, int row)> CellToolTip;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -129,6 +132,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QSize gridExtent() const;

@@ -64,6 +64,31 @@ void TListView::AddColumn(const QString &caption, Qt::Alignment alignment, int w
     m_limits.append({minWidth, maxWidth});
     m_alignments.append(alignment);
     horizontalHeader()->resizeSection(column, std::clamp(width, minWidth, maxWidth));
+    // Rows made before the column get their cell in it too.
+    for (int row = 0; row < rowCount(); ++row)
+        setItem(row, column, newCell(column));
+}
+
+void TListView::RemoveLastColumn()
+{
+    if (columnCount() == 0)
+        return;
+    setColumnCount(columnCount() - 1);
+    m_limits.removeLast();
+    m_alignments.removeLast();
+}
+
+QTableWidgetItem *TListView::newCell(int column) const
+{
+    auto *it = new QTableWidgetItem;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (column == 0 && m_checkBoxes) {
+        flags |= Qt::ItemIsUserCheckable;
+        it->setCheckState(Qt::Unchecked);
+    }
+    it->setFlags(flags);
+    it->setTextAlignment(m_alignments.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
+    return it;
 }
 
 QTableWidgetItem *TListView::cell(int row, int column) const
@@ -75,17 +100,8 @@ int TListView::AddItem()
 {
     const int row = rowCount();
     insertRow(row);
-    for (int column = 0; column < columnCount(); ++column) {
-        auto *it = new QTableWidgetItem;
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (column == 0 && m_checkBoxes) {
-            flags |= Qt::ItemIsUserCheckable;
-            it->setCheckState(Qt::Unchecked);
-        }
-        it->setFlags(flags);
-        it->setTextAlignment(m_alignments.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
-        setItem(row, column, it);
-    }
+    for (int column = 0; column < columnCount(); ++column)
+        setItem(row, column, newCell(column));
     return row;
 }
 
@@ -122,6 +138,18 @@ void TListView::SetSubItem(int row, int index, const QString &text)
 {
     if (QTableWidgetItem *it = cell(row, index + 1))
         it->setText(text);
+}
+
+QString TListView::RowData(int row) const
+{
+    const QTableWidgetItem *it = cell(row, 0);
+    return it ? it->data(Qt::UserRole).toString() : QString();
+}
+
+void TListView::SetRowData(int row, const QString &text)
+{
+    if (QTableWidgetItem *it = cell(row, 0))
+        it->setData(Qt::UserRole, text);
 }
 
 bool TListView::Checked(int row) const

@@ -12,7 +12,9 @@ public:
 
     void SetCheckBoxes(bool on) { m_checkBoxes = on; }
     bool CheckBoxes() const { return m_checkBoxes; }
+    // A column added after rows gives each row an empty cell in it.
     void AddColumn(const QString &caption, Qt::Alignment alignment, int width, int minWidth, int maxWidth);
+    void RemoveLastColumn();
 
     int Count() const { return rowCount(); }
     int AddItem(); // appends an empty row, returns its index
@@ -22,6 +24,9 @@ public:
     void SetCaption(int row, const QString &text);
     QString SubItem(int row, int index) const;
     void SetSubItem(int row, int index, const QString &text); // sub-item index counts from 0 (column 1)
+    // Text kept with a row that no column shows (it goes with the row).
+    QString RowData(int row) const;
+    void SetRowData(int row, const QString &text);
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
 
@@ -57,6 +62,7 @@ private:
     QRect rowRect(int row) const;
     void updateRow(int row);
     QTableWidgetItem *cell(int row, int column) const;
+    QTableWidgetItem *newCell(int column) const;
 
     struct ColumnLimits {
         int min;

@@ -2,7 +2,9 @@
 
 #include "platform/IniFile.h"
 #include "platform/StrToInt.h"
+#include "project/core/NamesFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -34,7 +36,7 @@ std::array<QString, 3> numberTexts(const TIniFile &ini, int n, std::int32_t defa
 // Duration, Start and Delay must convert; Active is an integer that reads as
 // its default (active) when it does not.
 std::optional<TChannelRecord> readChannel(
-    const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay)
+    const TIniFile &ini, int n, std::int32_t defaultDuration, std::int32_t defaultDelay, QStringList &refused)
 {
     const QString section = channelSection(n);
     const std::array<QString, 3> texts = numberTexts(ini, n, defaultDuration, defaultDelay);
@@ -44,7 +46,7 @@ std::optional<TChannelRecord> readChannel(
     if (!duration || !startAfter || !delay)
         return std::nullopt;
     const bool active = ini.ReadInteger(section, Active, 1) != 0;
-    return TChannelRecord {n, *duration, *startAfter, *delay, active};
+    return TChannelRecord {n, *duration, *startAfter, *delay, active, project::ReadChannelName(ini, n, refused)};
 }
 
 } // namespace
@@ -66,13 +68,15 @@ TProjectRead ReadProject(const TIniFile &ini, std::int32_t defaultDuration, std:
     try {
         read.Channels.reserve(static_cast<std::size_t>(count));
         for (int n = 1; n <= count; ++n) {
-            std::optional<TChannelRecord> channel = readChannel(ini, n, defaultDuration, defaultDelay);
+            std::optional<TChannelRecord> channel = readChannel(ini, n, defaultDuration, defaultDelay, read.Refused);
             if (!channel) {
                 read.Outcome = TProjectReadOutcome::Damaged;
                 break;
             }
             read.Channels.push_back(*channel);
         }
+        if (read.Outcome == TProjectReadOutcome::Loaded)
+            read.Groups = ReadGroups(ini, read.Refused);
     } catch (const std::exception &) {
         // Any other failure while the sections are read (memory) is a damaged
         // file too; the channels read so far stay.
@@ -88,7 +92,7 @@ QString ChannelSection(int n)
 
 QStringList ChannelKeys()
 {
-    return {Duration, Start, Delay, Active};
+    return {Duration, Start, Delay, Active, u"Name"_s};
 }
 
 std::optional<TChannelFault> ChannelFault(
@@ -102,7 +106,7 @@ std::optional<TChannelFault> ChannelFault(
     return std::nullopt;
 }
 
-void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels)
+void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups)
 {
     ini.WriteString(General, NumberChannel, QString::number(channels.size()));
     for (const TChannelRecord &channel : channels) {
@@ -113,7 +117,34 @@ void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels)
         ini.WriteString(section, Start, QString::number(channel.StartAfter));
         ini.WriteString(section, Delay, QString::number(channel.Delay));
         ini.WriteString(section, Active, channel.Active ? u"1"_s : u"0"_s);
+        WriteChannelName(ini, channel.Number, channel.Name);
     }
+    WriteGroups(ini, groups);
+}
+
+QString NamesWriteFault(
+    const TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups)
+{
+    const lpt::profile::TextEncoding encoding = ini.Document().encoding();
+    for (const TChannelRecord &channel : channels)
+        if (QString fault = NameFault(channel.Name, encoding); !fault.isEmpty())
+            return u"Канал %1: "_s.arg(channel.Number) + fault;
+    for (const TChannelGroup &group : groups)
+        if (QString fault = GroupNameFault(group.Name, encoding); !fault.isEmpty())
+            return u"Группа «"_s + group.Name + u"»: "_s + fault;
+    return QString();
+}
+
+TChannelNames NamesOf(const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups)
+{
+    TChannelNames names;
+    // Only a project with a name holds a list of them, so that it compares
+    // equal to one from before names.
+    if (std::any_of(channels.begin(), channels.end(), [](const TChannelRecord &c) { return !c.Name.isEmpty(); }))
+        for (const TChannelRecord &channel : channels)
+            names.Names.push_back(channel.Name);
+    names.Groups = groups;
+    return names;
 }
 
 QString ReadOutcomeMessage(TProjectReadOutcome outcome)

@@ -1,9 +1,12 @@
 #pragma once
 // The project file: INI text with the section "General", whose key "Number
 // channel" gives the count, and one section "Channel N" per channel with the
-// keys Duration, Start, Delay and Active. Reading yields plain records with
+// keys Duration, Start, Delay and Active, and Name when the channel has one
+// (project/core/NamesFormat.h), with the section "Groups" when there are
+// groups. Reading yields plain records with
 // the outcome; writing puts the records back key by key, so that a file
 // written by the old program comes out byte for byte as it would have.
+#include "channels/core/ChannelNames.h"
 #include "channels/core/Channels.h"
 
 #include <QString>
@@ -22,6 +25,7 @@ struct TChannelRecord {
     std::int32_t StartAfter = 0;
     std::int32_t Delay = 0;
     bool Active = true;
+    QString Name {}; // empty: the channel has none
     friend bool operator==(const TChannelRecord &, const TChannelRecord &) = default;
 };
 
@@ -36,6 +40,10 @@ struct TProjectRead {
     TProjectReadOutcome Outcome = TProjectReadOutcome::Loaded;
     // Loaded: every channel; Damaged: the channels read before the damage.
     std::vector<TChannelRecord> Channels;
+    std::vector<TChannelGroup> Groups; // Loaded only
+    // The names and groups the file has but the project could not take, a
+    // line each; the rest loads without them.
+    QStringList Refused;
 };
 
 namespace project {
@@ -67,8 +75,18 @@ std::optional<TChannelFault> ChannelFault(
 
 // Writes the count and every channel's section into the INI object (the
 // caller puts it on disk with UpdateFile). A channel's section is erased and
-// written anew, so it moves to the end of the file.
-void WriteProject(TIniFile &ini, const std::vector<TChannelRecord> &channels);
+// written anew, so it moves to the end of the file. The groups follow.
+void WriteProject(
+    TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups = {});
+
+// Why the names and groups cannot go into this file, whose encoding may not
+// be the one they were typed for (Save As over another project): the first
+// that does not fit, "Канал 5: …"; empty when all do.
+QString NamesWriteFault(
+    const TIniFile &ini, const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups);
+
+// What the session and every front end show of the project's channels.
+TChannelNames NamesOf(const std::vector<TChannelRecord> &channels, const std::vector<TChannelGroup> &groups);
 
 // The load's message for an outcome; empty for Loaded.
 QString ReadOutcomeMessage(TProjectReadOutcome outcome);

@@ -1,6 +1,10 @@
 #pragma once
 // The journal of edits that Undo takes back, newest first. It has no size
 // limit: entries leave only by Undo or when the whole journal is emptied.
+// A channel's name and parameters are undone each by its own entry; an
+// addition's Undo takes the channel with its name away.
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +13,9 @@ struct TUndoEntry {
     std::int32_t OldDuration = 0;
     std::int32_t OldStartAfter = 0;
     std::int32_t OldDelay = 0;
+    // A new name for the channel: only the name was changed, OldName is what it was.
+    bool Renamed = false;
+    QString OldName {};
     friend bool operator==(const TUndoEntry &, const TUndoEntry &) = default;
 };
 

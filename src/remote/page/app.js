@@ -23,6 +23,28 @@ function $(id) {
   return document.getElementById(id);
 }
 
+// A channel's name from the status, "" for none. Names are text: they reach
+// the page only through textContent and attributes, never as markup.
+function nameOf(status, channel) {
+  const names = (status && status.names) || {};
+  return Object.prototype.hasOwnProperty.call(names, String(channel)) ? String(names[channel]) : "";
+}
+
+function quoted(name) {
+  return name ? " «" + name + "»" : "";
+}
+
+// A message over the status shown: a whole status (it names the project)
+// takes the names and groups away when it has none.
+function merged(status, message) {
+  const result = Object.assign({}, status || {}, message);
+  if (message.project !== undefined) {
+    if (message.names === undefined) delete result.names;
+    if (message.groups === undefined) delete result.groups;
+  }
+  return result;
+}
+
 async function api(method, path, body) {
   const options = { method, credentials: "same-origin", headers: {} };
   if (body !== undefined) {
@@ -100,7 +122,10 @@ function buildLamps() {
     lamp.id = "lamp-" + channel;
     const number = document.createElement("span");
     number.textContent = String(channel);
-    cell.append(lamp, number);
+    const name = document.createElement("span");
+    name.className = "name";
+    name.id = "name-" + channel;
+    cell.append(lamp, number, name);
     grid.append(cell);
   }
 }
@@ -118,7 +143,11 @@ function drawLamps(status) {
     cell.setAttribute("aria-pressed", String(channel === page.chosen));
     lamp.className = "lamp " + look;
     const words = { on: "включён", off: "выключен", unlit: "неактивен" };
-    cell.setAttribute("aria-label", exists ? "Канал " + channel + ": " + words[look] : "");
+    const name = exists ? nameOf(status, channel) : "";
+    $("name-" + channel).textContent = name;
+    if (name) cell.title = "Канал " + channel + ": " + name;
+    else cell.removeAttribute("title");
+    cell.setAttribute("aria-label", exists ? "Канал " + channel + quoted(name) + ": " + words[look] : "");
   }
 }
 
@@ -145,7 +174,11 @@ function drawTimeline() {
   box.hidden = rows.length === 0;
   if (rows.length === 0) return;
   const end = Math.max(1, ...rows.map((row) => row.finish));
-  const labelWidth = 34;
+  const status = page.status;
+  const named = rows.some((row) => nameOf(status, row.channel));
+  // A name is cut to what the label column holds; the whole is its tooltip.
+  const labelWidth = named ? 140 : 34;
+  const labelChars = 20;
   const rowHeight = 14;
   // As wide as the page gives it, so that every bar is in sight without scrolling sideways.
   const width = Math.max(120, box.clientWidth || 300);
@@ -153,13 +186,19 @@ function drawTimeline() {
   const height = rows.length * rowHeight + 6;
   const picture = svg("svg", { width, height, viewBox: `0 0 ${width} ${height}`, role: "img",
     "aria-label": "Расписание: полосы каналов от старта до финиша" });
-  const status = page.status;
   const second = status ? status.second : 0;
   const on = new Set((status && status.on) || []);
   rows.forEach((row, index) => {
     const y = 3 + index * rowHeight;
     const label = svg("text", { x: 2, y: y + 10, class: "label" });
-    label.textContent = String(row.channel);
+    const name = nameOf(status, row.channel);
+    const shown = name.length > labelChars ? name.slice(0, labelChars - 1) + "…" : name;
+    label.textContent = String(row.channel) + (name ? " " + shown : "");
+    if (name) {
+      const tip = svg("title", {});
+      tip.textContent = "Канал " + row.channel + ": " + name;
+      label.append(tip);
+    }
     picture.append(label);
     picture.append(svg("rect", { x: labelWidth + row.start * scale + 0.5, y: y + 0.5, height: rowHeight - 5,
       width: Math.max(1, row.duration * scale - 1), class: "bar " + barLook(row, status, on),
@@ -183,9 +222,39 @@ function drawStatus(status) {
   }
   if (status.live !== undefined) $("live").textContent = status.live ? "на плате" : "";
   if (status.outputs !== undefined) $("outputs").textContent = status.outputs;
+  drawGroups(status);
   drawCommands();
   drawLamps(status);
   drawTimeline();
+}
+
+// A row of On and Off per group, made again only when the groups change.
+function drawGroups(status) {
+  const groups = status.groups || [];
+  const key = JSON.stringify(groups);
+  const box = $("groups");
+  if (box.dataset.groups === key) return;
+  box.dataset.groups = key;
+  box.textContent = "";
+  $("groups-section").hidden = groups.length === 0;
+  for (const group of groups) {
+    const row = document.createElement("div");
+    row.className = "switch group";
+    const caption = document.createElement("span");
+    caption.textContent = String(group.name) + ": " + (group.channels || []).join(", ");
+    row.append(caption);
+    for (const [how, words] of [["on", "Включить"], ["off", "Выключить"]]) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = words;
+      button.className = "group-command";
+      button.dataset.command = `/api/v1/groups/${encodeURIComponent(String(group.name))}/${how}`;
+      button.setAttribute("aria-label", words + " группу «" + String(group.name) + "»");
+      button.addEventListener("click", command);
+      row.append(button);
+    }
+    box.append(row);
+  }
 }
 
 // The buttons the program allows now; none while the page has lost it, since
@@ -202,7 +271,10 @@ function drawCommands() {
   const inactive = new Set(status.inactive || []);
   const switchable = control && available.switch && chosen > 0 && chosen <= (status.channels || 0)
     && !inactive.has(chosen);
-  if (chosen > 0) $("chosen").textContent = "Канал " + chosen + (inactive.has(chosen) ? " неактивен" : "");
+  if (chosen > 0) {
+    $("chosen").textContent = "Канал " + chosen + quoted(nameOf(status, chosen)) + (inactive.has(chosen) ? " неактивен" : "");
+  }
+  for (const button of document.querySelectorAll(".group-command")) button.disabled = !(control && available.switch);
   for (const [id, how] of [["channel-on", "on"], ["channel-off", "off"]]) {
     const button = $(id);
     button.disabled = !switchable;
@@ -249,7 +321,7 @@ function refresh() {
   refreshing = setTimeout(async () => {
     refreshing = null;
     const answer = await api("GET", "/api/v1/status").catch(() => null);
-    if (answer && answer.status === 200) drawStatus(Object.assign({}, page.status || {}, answer.data));
+    if (answer && answer.status === 200) drawStatus(merged(page.status, answer.data));
     await loadTimetable();
   }, 50);
 }
@@ -277,11 +349,11 @@ function openStream() {
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
     const wasStopped = !page.status || page.status.state === "stopped";
-    const merged = Object.assign({}, page.status || {}, message);
-    drawStatus(merged);
+    const status = merged(page.status, message);
+    drawStatus(status);
     // While no run is going, the front end may have opened or built another
     // project: the whole status and the timetable are read again.
-    if (message.project !== undefined || merged.state === "stopped" || wasStopped) refresh();
+    if (message.project !== undefined || status.state === "stopped" || wasStopped) refresh();
   };
   socket.onclose = async () => {
     page.socket = null;
@@ -303,7 +375,7 @@ async function command(event) {
   if (!answer) {
     $("message").textContent = "Нет связи с программой.";
   } else if (answer.status === 200) {
-    drawStatus(Object.assign({}, page.status || {}, answer.data));
+    drawStatus(merged(page.status, answer.data));
   } else if (answer.status === 401) {
     showLogin("Войдите снова.");
   } else {

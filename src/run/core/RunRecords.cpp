@@ -126,6 +126,49 @@ TJsonRecord EndRecord(const TRunEnd &end)
     return record;
 }
 
+QJsonObject NamesObject(const TChannelNames &names)
+{
+    QJsonObject object;
+    for (std::size_t i = 0; i < names.Names.size(); ++i)
+        if (!names.Names[i].isEmpty())
+            object.insert(QString::number(i + 1), names.Names[i]);
+    return object;
+}
+
+QJsonArray GroupsArray(const std::vector<TChannelGroup> &groups)
+{
+    QJsonArray array;
+    for (const TChannelGroup &group : groups)
+        array.append(GroupRecord(group).Object());
+    return array;
+}
+
+TJsonRecord GroupRecord(const TChannelGroup &group)
+{
+    TJsonRecord record;
+    record.Add(u"name"_s, group.Name).Add(u"channels"_s, ChannelArray(group.Channels));
+    return record;
+}
+
+TJsonRecord NamesRecord(const TChannelNames &names)
+{
+    TJsonRecord record;
+    if (names.HasNames())
+        record.Add(u"names"_s, NamesObject(names));
+    if (!names.Groups.empty())
+        record.Add(u"groups"_s, GroupsArray(names.Groups));
+    return record;
+}
+
+TJsonRecord NamedRowRecord(const TResultRow &row, const TChannelNames &names)
+{
+    if (!names.HasNames())
+        return RowRecord(row);
+    TJsonRecord record;
+    record.Add(u"channel"_s, row.Channel).Add(u"name"_s, names.Name(row.Channel));
+    return record.Add(RowRecord(row));
+}
+
 QString EndReasonWord(TRunEndReason reason)
 {
     switch (reason) {

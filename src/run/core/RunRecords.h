@@ -10,7 +10,11 @@
 //   an ending {"end": true, "reason": R, "signal": "SIGTERM" (a signal only),
 //             "message": "..." (when the session said one), "switched_off": [...]}
 //             with R one of "pass_ended", "stop", "remote_stop", "all_off",
-//             "signal", "outputs_failed", "failure".
+//             "signal", "outputs_failed", "failure";
+//   names     {"names": {"5": "Насос 2", ...}, "groups": [{"name": "Насосы",
+//             "channels": [1, 2]}, ...]}: the project's names (channels
+//             without one left out) and groups, given once, never on every line;
+//             a row takes "name" beside its channel while the project has names.
 // A record keeps its members in that order: a line stays readable, and an
 // object made of it is the same whatever order a reader wants.
 #include "channels/core/ChannelStates.h"
@@ -53,6 +57,13 @@ QJsonArray ChannelArray(const std::vector<int> &channels);
 TJsonRecord SecondRecord(std::int64_t second, const TRunStep &step, const std::vector<int> &on);
 TJsonRecord RowRecord(const TResultRow &row);
 TJsonRecord EndRecord(const TRunEnd &end);
+// "names" and "groups", each only when the project has them; empty for a project without.
+TJsonRecord NamesRecord(const TChannelNames &names);
+QJsonObject NamesObject(const TChannelNames &names);
+QJsonArray GroupsArray(const std::vector<TChannelGroup> &groups);
+TJsonRecord GroupRecord(const TChannelGroup &group); // {"name": ..., "channels": [...]}
+// A row with "name" after "channel" while the project has names.
+TJsonRecord NamedRowRecord(const TResultRow &row, const TChannelNames &names);
 
 QString EndReasonWord(TRunEndReason reason);
 // "SIGHUP", "SIGINT", "SIGTERM", "SIGQUIT", else the number.

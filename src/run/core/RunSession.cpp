@@ -50,6 +50,14 @@ void TRunSession::SetChannelCount(int channelCount)
     emit ProjectChanged();
 }
 
+void TRunSession::SetNames(TChannelNames names)
+{
+    if (names == m_names)
+        return;
+    m_names = std::move(names);
+    emit ProjectChanged();
+}
+
 void TRunSession::SetLamp(int channel, TChannelState state)
 {
     if (m_state != TRunState::Stopped || !IsChannelNumber(channel))

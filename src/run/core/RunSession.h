@@ -18,6 +18,7 @@
 // window, the runner and the web server all live there. Work that may wait
 // (the outputs' devices, a network client) runs on threads of its own and
 // hands its results back as queued calls.
+#include "channels/core/ChannelNames.h"
 #include "channels/core/ChannelStates.h"
 #include "channels/core/ResultRow.h"
 #include "run/core/ChannelOutputs.h"
@@ -72,6 +73,7 @@ enum class TRunRefusal {
     LiveDuringRun, // the live setting counts from the next Start
     NotReached, // a live Start: a device did not answer
     NoBoard, // a live Start on outputs that switch no relays, where that was not asked for
+    NoGroup, // a group's On or Off: the project has no group of that name
 };
 
 struct TWhyNot {
@@ -94,6 +96,7 @@ struct TRunSnapshot {
     // What may be given now: WhyNot of every command (On and Off: of any channel).
     std::array<TWhyNot, RunCommandCount> Available {};
     const TWhyNot &WhyNot(TRunCommand command) const { return Available[static_cast<std::size_t>(command)]; }
+    TChannelNames Names; // the project's names and groups; none in a project without them
 };
 
 // Should a run be undone before it began, what stood is back as it was.
@@ -134,6 +137,10 @@ public:
     // (active or not); lamps past the count are left as they are.
     void SetChannelCount(int channelCount);
     void SetLamp(int channel, TChannelState state);
+    // The project's channel names and groups (empty: none), in any state:
+    // they change nothing the run does, only what is shown of it.
+    void SetNames(TChannelNames names);
+    const TChannelNames &Names() const { return m_names; }
     bool Built() const { return m_built; }
     int ChannelCount() const { return m_channelCount; }
     const std::vector<TResultRow> &Rows() const { return m_rows; }
@@ -147,6 +154,13 @@ public:
     // one does not). Cycle and Live take their value as `channel` (0 off,
     // else on). Throws only as Start does.
     TWhyNot Perform(TRunCommand command, int channel = 0);
+    // On or Off for every channel of the project's group of that name that
+    // may be switched (GroupCommands.cpp), each by Perform's rule; refused as
+    // a channel is when none may (during a run, none of its channels in the
+    // project, all inactive), and NoGroup when there is no such group.
+    TWhyNot PerformGroup(const QString &group, bool on);
+    // Whether a group's On or Off may be given now, before its channels are asked.
+    TWhyNot WhyNotGroup(const QString &group, bool on) const;
     // The command of a front end's one Start button now: Resume while paused.
     TRunCommand StartCommand() const { return Paused() ? TRunCommand::Resume : TRunCommand::Start; }
     // A live Start also refuses outputs that switch no relays (the simulated
@@ -214,7 +228,7 @@ signals:
     void StateChanged(const TRunSnapshot &snapshot);
     // Lamps changed outside a second: All off, On, Off, the project's table.
     void LampsChanged(const TChannelStates &lamps);
-    // Another timetable or channel count.
+    // Another timetable, channel count or names.
     void ProjectChanged();
     // The run is over and every output is off.
     void RunEnded(const TRunEnd &end);
@@ -250,5 +264,6 @@ private:
     TChannelStates m_lamps {};
     std::vector<TResultRow> m_rows;
     bool m_built = false;
+    TChannelNames m_names;
     bool m_remoteCommand = false; // inside a TRemoteCommandScope
 };

@@ -35,12 +35,13 @@ Timetable TimetableOf(const std::vector<TResultRow> &rows, const std::vector<TCh
     Timetable timetable;
     timetable.rows.reserve(rows.size());
     for (const TResultRow &r : rows) {
-        Row row {r.Channel, r.Start, r.Finish, r.Duration, 0, 0};
+        Row row {r.Channel, r.Start, r.Finish, r.Duration, 0, 0, QString()};
         // Row p of the table holds channel p + 1.
         if (r.Channel >= 1 && static_cast<std::size_t>(r.Channel) <= channels.size()) {
             const TChannelRecord &channel = channels[static_cast<std::size_t>(r.Channel - 1)];
             row.startAfter = channel.StartAfter;
             row.delay = channel.Delay;
+            row.name = channel.Name;
         }
         timetable.rows.push_back(row);
     }
@@ -95,10 +96,24 @@ QString FormatSecond(std::int64_t second, TimeFormat format)
     return sign + QString::number(s / 3600) + u':' + two(s / 60 % 60) + u':' + two(s % 60);
 }
 
+namespace {
+
+QString quotedName(const Row &row)
+{
+    return row.name.isEmpty() ? QString() : QString(u" «"_s + row.name + u"»"_s);
+}
+
+} // namespace
+
+QString RowLabel(const Row &row)
+{
+    return row.name.isEmpty() ? QString::number(row.channel) : QString::number(row.channel) + u' ' + row.name;
+}
+
 QString BarName(const Row &row)
 {
-    return u"Канал "_s + QString::number(row.channel) + u": "_s + QString::number(row.start) + u'\u2013'
-        + QString::number(row.finish) + u" с"_s;
+    return u"Канал "_s + QString::number(row.channel) + quotedName(row) + u": "_s + QString::number(row.start)
+        + u'\u2013' + QString::number(row.finish) + u" с"_s;
 }
 
 QString LampText(Lamp lamp)
@@ -131,9 +146,9 @@ QString secondsText(std::int64_t seconds)
 QString BarToolTip(const Row &row)
 {
     const QString after = row.startAfter == 0 ? u"0 (начало расписания)"_s : QString::number(row.startAfter);
-    return u"Канал "_s + QString::number(row.channel) + u"\nСтарт: "_s + secondsText(row.start) + u"\nФиниш: "_s
-        + secondsText(row.finish) + u"\nДлительность: "_s + secondsText(row.duration) + u"\nПосле канала: "_s + after
-        + u"\nЗадержка: "_s + secondsText(row.delay);
+    return u"Канал "_s + QString::number(row.channel) + quotedName(row) + u"\nСтарт: "_s + secondsText(row.start)
+        + u"\nФиниш: "_s + secondsText(row.finish) + u"\nДлительность: "_s + secondsText(row.duration)
+        + u"\nПосле канала: "_s + after + u"\nЗадержка: "_s + secondsText(row.delay);
 }
 
 QString NotInTimetableText(int count)

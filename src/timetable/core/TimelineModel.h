@@ -21,6 +21,7 @@ struct Row {
     std::int64_t duration = 0;
     int startAfter = 0; // 0: the start of the timetable
     std::int64_t delay = 0;
+    QString name {}; // the channel's name; empty without one
     friend bool operator==(const Row &, const Row &) = default;
 };
 
@@ -67,7 +68,9 @@ TimeFormat FormatForSpan(std::int64_t lastSecond);
 // "45 с", "12:05", "346:40:00"; a negative second gets a minus sign.
 QString FormatSecond(std::int64_t second, TimeFormat format);
 
-// What a screen reader reads of a bar: "Канал 5: 12–20 с".
+// The row's label left of the chart: "5", or "5 Насос 2" when the channel has a name.
+QString RowLabel(const Row &row);
+// What a screen reader reads of a bar: "Канал 5: 12–20 с", "Канал 5 «Насос 2»: 12–20 с".
 QString BarName(const Row &row);
 // What a lamp means, for the screen reader during a run ("" for the plan).
 QString LampText(Lamp lamp);
