@@ -51,7 +51,19 @@ struct TUsbHidRelaySettings {
     QString Serial;
 };
 
-using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings>;
+// Kind=gpio: lines of one GPIO chip (a relay HAT), held in one request of
+// the kernel's character device; channel First drives the first line named,
+// each next channel the next. Chip is the chip's name, its /dev path or its
+// label; with ActiveLow a line that is on is driven low.
+struct TGpioSettings {
+    // The kernel takes at most this many lines in one request.
+    static constexpr int MaxLines = 64;
+    QString Chip;
+    std::vector<int> Lines; // in the order named; as many as channels
+    bool ActiveLow = false;
+};
+
+using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings, TGpioSettings>;
 
 struct TOutputModule {
     QString Section; // the section's name as the file spells it
@@ -59,7 +71,7 @@ struct TOutputModule {
     TModuleSettings Settings;
 
     QString KindName() const; // as in the file: "modbus-tcp"
-    QString Address() const; // "192.168.1.50:502", "USB HURTM"
+    QString Address() const; // "192.168.1.50:502", "USB HURTM", "gpiochip0 линии 0-7"
 };
 
 enum class TOutputsReadOutcome { Loaded, Unreadable, Malformed };
@@ -83,6 +95,9 @@ template<typename Settings> std::vector<TOutputModule> ModulesOfKind(const std::
             chosen.push_back(module);
     return chosen;
 }
+
+// "0-7", "17,27,22", "0-3,8": lines as the messages give them, runs joined.
+QString LinesText(const std::vector<int> &lines);
 
 // "1 модуль", "3 модуля", "5 модулей": the noun's form that goes with n.
 QString CountedNoun(int n, const QString &one, const QString &few, const QString &many);
