@@ -47,6 +47,8 @@ test_packages=(
   python3-pymodbus python3-serial python3-serial-asyncio mbpoll
   # an independent client of the USB HID relay boards
   usbrelay
+  # independent clients of the GPIO lines of the virtual machine test's fake CP2112
+  gpiod
 )
 
 packages=("${run_packages[@]}")
