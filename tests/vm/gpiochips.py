@@ -61,13 +61,15 @@ class Event:
         return self.fields[2] if self.kind == "set" else None
 
 
-def bridge_log(console: str) -> List[Event]:
+def bridge_log(console: str, tag: str = "cp2112") -> List[Event]:
+    """The log a bridge's lines printed with '## TAG ' in front."""
     events = []
+    prefix = f"## {tag} "
     for line in console.splitlines():
-        start = line.find("## cp2112 ")
+        start = line.find(prefix)
         if start < 0:
             continue
-        time, kind, *fields = line[start + len("## cp2112 "):].split()
+        time, kind, *fields = line[start + len(prefix):].split()
         events.append(Event(float(time), kind, [int(f, 16) for f in fields]))
     return events
 
