@@ -168,7 +168,7 @@ public:
 
     TGpioError Probe(const TGpioChipInfo &chip, const std::vector<int> &lines) override
     {
-        if (const TGpioError missing = missingLine(chip, lines))
+        if (TGpioError missing = missingLine(chip, lines))
             return missing;
         const TFd fd(::open(chip.Path.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC));
         if (fd.Get() < 0)
@@ -182,7 +182,7 @@ public:
     {
         if (request.Lines.empty() || request.Lines.size() > GPIO_V2_LINES_MAX)
             return TGpioError::FromErrno(EINVAL);
-        if (const TGpioError missing = missingLine(chip, request.Lines))
+        if (TGpioError missing = missingLine(chip, request.Lines))
             return missing;
         const TFd fd(::open(chip.Path.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC));
         if (fd.Get() < 0)
