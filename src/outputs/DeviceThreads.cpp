@@ -54,11 +54,6 @@ void TDeviceThreads::Run(std::size_t index) noexcept
 void TDeviceThreads::Apply(std::size_t index, const TTry &attempt)
 {
     TSlot &slot = m_slots[index];
-    if (attempt.Answered || !attempt.Failure.isEmpty()) {
-        for (const auto &waiter : slot.ReachWaiters)
-            waiter->Answer(index, attempt.Failure);
-        slot.ReachWaiters.clear();
-    }
     if (attempt.Wrote) {
         slot.Written = std::max(slot.Written, attempt.Serial);
         slot.Failure.clear();
@@ -80,6 +75,13 @@ void TDeviceThreads::Apply(std::size_t index, const TTry &attempt)
         // Reached with nothing to write: the device is there again.
         slot.Failure.clear();
         m_wishes.SetFailure(index, {});
+    }
+    // Last, so that a Reach that wakes finds the fault it answers with
+    // among the faults already.
+    if (attempt.Answered || !attempt.Failure.isEmpty()) {
+        for (const auto &waiter : slot.ReachWaiters)
+            waiter->Answer(index, attempt.Failure);
+        slot.ReachWaiters.clear();
     }
 }
 
