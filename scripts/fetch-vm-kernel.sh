@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Unpacks Debian's kernel and its parallel-port and HID modules for the
+# Unpacks Debian's kernel and its parallel-port, HID and CP2112 modules for the
 # virtual machine test (tests/vm): only vmlinuz and the modules it loads, taken from
 # the linux-image package with apt-get download and dpkg-deb. Nothing is
 # installed: no initramfs or boot loader hooks run.
@@ -22,7 +22,7 @@ else
   folder=${XDG_CACHE_HOME:-$HOME/.cache}/lpt-channels/vm-kernel
 fi
 
-if compgen -G "$folder/*/boot/vmlinuz-*" >/dev/null && compgen -G "$folder/*/lib/modules/*/kernel/drivers/hid/uhid.ko*" >/dev/null; then
+if compgen -G "$folder/*/boot/vmlinuz-*" >/dev/null && compgen -G "$folder/*/lib/modules/*/kernel/drivers/hid/hid-cp2112.ko*" >/dev/null; then
   exit 0
 fi
 
@@ -61,7 +61,8 @@ dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$target.partial" --wildcards --no-an
   './boot/vmlinuz-*' \
   '*/kernel/drivers/parport/parport.ko*' '*/kernel/drivers/parport/parport_pc.ko*' \
   '*/kernel/drivers/char/ppdev.ko*' '*/kernel/drivers/char/lp.ko*' \
-  '*/kernel/drivers/hid/hid.ko*' '*/kernel/drivers/hid/uhid.ko*' '*/kernel/drivers/hid/hid-generic.ko*'
+  '*/kernel/drivers/hid/hid.ko*' '*/kernel/drivers/hid/uhid.ko*' '*/kernel/drivers/hid/hid-generic.ko*' \
+  '*/kernel/drivers/hid/hid-cp2112.ko*'
 # Kernels of Debian 12 keep their modules under /lib, later ones under /usr/lib.
 if [ -d "$target.partial/usr/lib/modules" ] && [ ! -e "$target.partial/lib" ]; then
   ln -s usr/lib "$target.partial/lib"

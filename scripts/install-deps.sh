@@ -50,6 +50,8 @@ test_packages=(
   socat
   # an independent client of the USB HID relay boards
   usbrelay
+  # independent clients of the GPIO lines of the virtual machine test's fake CP2112
+  gpiod
 )
 
 packages=("${run_packages[@]}")

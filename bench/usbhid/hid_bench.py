@@ -7,7 +7,7 @@ a board, median and p99, for 13 boards of 8 relays (the 104 channels).
 The boards are the VM test's fakes (tests/vm/FakeRelayBoard.cpp) on the
 kernel's uhid in Debian's kernel under QEMU, as there: TCG emulation, no
 KVM, so the figures are those of an emulated machine, slower than a real
-one. bench_usbhid_follow (HidFollowBench.cpp) drives the program's own USB
+one. bench_outputs_follow (bench/outputs/OutputsFollowBench.cpp) drives the program's own USB
 relay outputs: each Follow turns every relay over (odd channels on, then
 even ones), so every board takes eight commands a tick; it prints each
 tick's CLOCK_MONOTONIC time, the fakes log each command's arrival on the
@@ -16,21 +16,22 @@ same clock. Ticks come PERIOD_MS apart (the run's second is 1000 ms).
 
 import os
 import shutil
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "vm"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 
 import hidrelays  # noqa: E402
 from initramfs import Initramfs, find_kernel, HID_MODULES  # noqa: E402
+from vm_follow import boot, percentile, per_tick, ticks_of  # noqa: E402
 
 FOLLOWS = int(sys.argv[1]) if len(sys.argv) > 1 else 120
 PERIOD_MS = int(sys.argv[2]) if len(sys.argv) > 2 else 500
 BOARDS = 13
 RELAYS = 8
-DRIVER = "/bin/bench-usbhid-follow"
+DRIVER = "/bin/bench-outputs-follow"
 OUTPUTS = "/boards.ini"
 
 
@@ -57,31 +58,11 @@ def init_script() -> str:
     return "\n".join(lines) + "\n"
 
 
-def percentile(values, q):
-    ordered = sorted(values)
-    rank = max(1, min(len(ordered), int(-(-q * len(ordered) // 1))))
-    return ordered[rank - 1]
-
-
-def ticks_of(console: str):
-    """The ticks' times and the time the ending began."""
-    ticks, end = [], None
-    for line in console.splitlines():
-        start = line.find("## ticks ")
-        if start >= 0:
-            words = line[start + 9:].split()
-            if len(words) == 2 and words[0] == "follow":
-                ticks.append(float(words[1]))
-            elif len(words) == 2 and words[0] == "end":
-                end = float(words[1])
-            elif words:
-                print("driver:", " ".join(words))
-    return ticks, end
 
 
 def main() -> int:
     build = os.environ.get("LPT_BUILD_DIR", "build")
-    driver = os.path.join(build, "bin", "bench_usbhid_follow")
+    driver = os.path.join(build, "bin", "bench_outputs_follow")
     fake = os.path.join(build, "tests", "lpt_fake_relay")
     qemu, busybox, kernel = shutil.which("qemu-system-x86_64"), shutil.which("busybox"), find_kernel()
     for what, found in (("driver", os.path.exists(driver)), ("fake board", os.path.exists(fake)),
@@ -101,11 +82,7 @@ def main() -> int:
     root.add_text("/init", init_script(), mode=0o755)
     initrd = root.pack(os.path.join(work, "initrd.gz"))
     started = time.monotonic()
-    run = subprocess.run([qemu, "-accel", "tcg", "-m", "512", "-smp", "1", "-kernel", kernel.image,
-                          "-initrd", initrd, "-append", "console=ttyS0 quiet panic=-1", "-nographic",
-                          "-no-reboot", "-nic", "none"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, timeout=120 + FOLLOWS * PERIOD_MS / 1000 * 2, check=False)
-    console = run.stdout.decode("utf-8", "replace")
+    console = boot(qemu, kernel.image, initrd, FOLLOWS, PERIOD_MS)
     with open(os.path.join(work, "console.log"), "w", encoding="utf-8") as f:
         f.write(console)
     ticks, end = ticks_of(console)
@@ -114,13 +91,7 @@ def main() -> int:
     if len(ticks) < 2 or not commands or end is None:
         print("hid_bench: no ticks or no commands; see", os.path.join(work, "console.log"))
         return 1
-    spans, counts = [], []
-    for i, tick in enumerate(ticks):
-        until = ticks[i + 1] if i + 1 < len(ticks) else end
-        these = [t for t in commands if tick <= t < until]
-        counts.append(len(these))
-        if these:
-            spans.append((these[-1] - tick) * 1000)
+    spans, counts = per_tick(ticks, end, commands)
     print(f"USB HID relay boards, {BOARDS} x {RELAYS} relays, fakes on uhid in QEMU TCG (emulated, no KVM):")
     # The first tick turns only the odd relays on.
     print(f"  {len(ticks)} ticks {PERIOD_MS} ms apart, {sum(counts)} commands"

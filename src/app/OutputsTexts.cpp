@@ -12,7 +12,8 @@ namespace {
 
 QString counted(const TOutputsKind &kind)
 {
-    return outputs::CountedNoun(static_cast<int>(kind.Devices.size()), kind.One, kind.Few, kind.Many);
+    const int n = kind.Counted < 0 ? static_cast<int>(kind.Devices.size()) : kind.Counted;
+    return outputs::CountedNoun(n, kind.One, kind.Few, kind.Many);
 }
 
 QString portText(const TOutputsKind &port)

@@ -2,6 +2,7 @@
 
 #include "cli/ExitStatus.h"
 #include "outputs/OutputsFile.h"
+#include "outputs/gpio/GpioTexts.h"
 #include "outputs/modbus/ModbusOutputs.h"
 #include "outputs/open/OpenOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
@@ -23,13 +24,32 @@ struct Checked {
     QString Found; // ", реле 8, /dev/hidraw3" for a board found; empty otherwise
     QString Reason; // empty: reached
     QString Fault; // a fault of the file's that this device shows (on err)
-    bool Usb = false;
+    bool Feminine = false; // a board, lines: "доступна"
 };
 
 bool isModbus(const outputs::TOutputModule &module)
 {
     return std::holds_alternative<outputs::TModbusTcpSettings>(module.Settings)
         || std::holds_alternative<outputs::TModbusRtuSettings>(module.Settings);
+}
+
+// A gpio section's chip found and its lines free, nothing requested: a
+// check switches no line.
+Checked probeGpio(gpio::TGpioChips &chips, const outputs::TOutputModule &section)
+{
+    const auto &settings = std::get<outputs::TGpioSettings>(section.Settings);
+    Checked checked;
+    checked.Feminine = true;
+    gpio::TGpioChipInfo chip;
+    gpio::TGpioError error = chips.Find(settings.Chip, chip);
+    if (!error) {
+        checked.Found = u", "_s + chip.Path + u" «"_s + chip.Label + u"» ("_s
+            + outputs::CountedNoun(chip.Lines, u"линия"_s, u"линии"_s, u"линий"_s) + u')';
+        error = chips.Probe(chip, settings.Lines);
+    }
+    if (error)
+        checked.Reason = gpiotext::Failure(section, error);
+    return checked;
 }
 
 // Every device reached, in file order; the kinds reached at once, the
@@ -40,6 +60,11 @@ std::vector<Checked> reachEach(const QString &fileName, const std::vector<output
         std::unique_ptr<THidRelayOutputs> opened = outputs::OpenHidRelayBoards(modules, fileName);
         return opened->ReachEach();
     });
+    // The kernel's own records of its chips and lines: nothing that waits on a device.
+    std::vector<Checked> lines;
+    const std::shared_ptr<gpio::TGpioChips> chips = outputs::GpioChips();
+    for (const outputs::TOutputModule &section : outputs::ModulesOfKind<outputs::TGpioSettings>(modules))
+        lines.push_back(probeGpio(*chips, section));
     std::vector<outputs::TOutputModule> modbusModules;
     std::copy_if(modules.begin(), modules.end(), std::back_inserter(modbusModules), isModbus);
     TModbusOutputs modbus(std::move(modbusModules));
@@ -48,13 +73,18 @@ std::vector<Checked> reachEach(const QString &fileName, const std::vector<output
     std::vector<Checked> checked(modules.size());
     std::size_t nextModule = 0;
     std::size_t nextBoard = 0;
+    std::size_t nextSection = 0;
     for (std::size_t i = 0; i < modules.size(); ++i) {
         if (isModbus(modules[i])) {
             checked[i].Reason = modbusReasons[nextModule++];
             continue;
         }
+        if (std::holds_alternative<outputs::TGpioSettings>(modules[i].Settings)) {
+            checked[i] = lines[nextSection++];
+            continue;
+        }
         const THidBoardReach &reach = boardReaches[nextBoard++];
-        checked[i].Usb = true;
+        checked[i].Feminine = true;
         if (!reach.Path.isEmpty())
             checked[i].Found = u", реле "_s + QString::number(reach.Relays) + u", "_s + reach.Path;
         if (reach.TooManyChannels) {
@@ -100,12 +130,12 @@ int CheckOutputs(const QString &fileName, const TChannelNames &names, QTextStrea
         const Checked &device = checked[i];
         out << module.Section << u": "_s << module.KindName() << u' ' << module.Address() << device.Found
             << u", каналы "_s << module.Channels.Text() << namesIn(module.Channels, names) << u": "_s;
-        // A board is a "плата": the words agree with it.
+        // A board is a "плата", a section's lines a "линия": the words agree with them.
         if (device.Reason.isEmpty()) {
-            out << (device.Usb ? u"доступна"_s : u"доступен"_s) << Qt::endl;
+            out << (device.Feminine ? u"доступна"_s : u"доступен"_s) << Qt::endl;
             continue;
         }
-        out << (device.Usb ? u"недоступна: "_s : u"недоступен: "_s) << device.Reason << Qt::endl;
+        out << (device.Feminine ? u"недоступна: "_s : u"недоступен: "_s) << device.Reason << Qt::endl;
         if (device.Fault.isEmpty())
             missing = true;
         else

@@ -7,11 +7,11 @@ using namespace Qt::StringLiterals;
 namespace outputs {
 
 TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOutputModule> &devices,
-    const std::function<QString(const TOutputModule &)> &detail)
+    const std::function<QString(const TOutputModule &)> &detail, int counted)
 {
-    const QString counted = CountedNoun(static_cast<int>(devices.size()), names.One, names.Few, names.Many);
     TOutputsKind kind;
     static_cast<TKindNames &>(kind) = names;
+    kind.Counted = counted;
     QStringList ranges;
     for (const TOutputModule &device : devices) {
         kind.Devices.push_back({device.Section, device.Address(), device.Channels.Text(), detail(device)});
@@ -19,7 +19,9 @@ TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOut
     }
     TOutputsDescription description;
     description.Kind = names.Kind;
-    description.Summary = names.Kind + u", "_s + counted + u", каналы "_s + ranges.join(u", "_s);
+    description.Summary = names.Kind + u", "_s
+        + CountedNoun(counted < 0 ? static_cast<int>(devices.size()) : counted, names.One, names.Few, names.Many)
+        + u", каналы "_s + ranges.join(u", "_s);
     description.Kinds.push_back(std::move(kind));
     return description;
 }

@@ -13,9 +13,10 @@
 namespace outputs {
 
 // `names` is how the kind names itself and its devices; `detail` is what
-// more there is to say of a device.
+// more there is to say of a device; `counted`, when given, is what the names
+// count in place of the devices (the lines of GPIO sections).
 TOutputsDescription DescribeKind(const TKindNames &names, const std::vector<TOutputModule> &devices,
-    const std::function<QString(const TOutputModule &)> &detail);
+    const std::function<QString(const TOutputModule &)> &detail, int counted = -1);
 
 // Several kinds at once: each kind in turn.
 TOutputsDescription MergeDescriptions(const std::vector<TOutputsDescription> &kinds);

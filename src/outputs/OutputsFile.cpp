@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -20,6 +21,8 @@ namespace {
 const QString KindKey = u"Kind"_s;
 const QString ChannelsKey = u"Channels"_s;
 constexpr int LastCoilAddress = 65535;
+// A chip's line numbers are the kernel's offsets; no chip has more.
+constexpr int LastLineNumber = 65535;
 
 QString quoted(const QString &text)
 {
@@ -174,6 +177,65 @@ void checkSameBus(SectionReader &reader, const TOutputModule &module, const TOut
                 + u" пересекаются с выходами "_s + earlierCoils.Text() + u" раздела "_s + quoted(earlier.Section));
 }
 
+// "0-7", "17,27,22", "0-3, 8": each line once, no more than a request takes.
+std::vector<int> readLines(SectionReader &reader, const TChannelRange &channels)
+{
+    const QString key = u"Lines"_s;
+    const QString text = reader.Required(key, u"не указаны линии, например Lines=0-7 или Lines=17,27,22"_s);
+    if (reader.Failed())
+        return {};
+    static const QRegularExpression item(u"^\\s*([0-9]{1,5})(?:\\s*-\\s*([0-9]{1,5}))?\\s*$"_s);
+    const QString bad = u"неверное значение "_s + quoted(text) + u": "_s;
+    std::vector<int> lines;
+    for (const QString &part : text.split(u',')) {
+        const QRegularExpressionMatch match = item.match(part);
+        if (!match.hasMatch()) {
+            reader.Fail(key, bad + u"нужны номера линий через запятую или дефис, например 0-7 или 17,27,22"_s);
+            return {};
+        }
+        const int first = match.captured(1).toInt();
+        const int last = match.hasCaptured(2) ? match.captured(2).toInt() : first;
+        if (first > last || last > LastLineNumber) {
+            reader.Fail(key,
+                bad
+                    + u"линии %1-%2 — не диапазон от меньшей к большей до %3"_s.arg(first).arg(last).arg(
+                        LastLineNumber));
+            return {};
+        }
+        for (int line = first; line <= last && static_cast<int>(lines.size()) <= TGpioSettings::MaxLines; ++line) {
+            if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
+                reader.Fail(key, bad + u"линия %1 названа дважды"_s.arg(line));
+                return {};
+            }
+            lines.push_back(line);
+        }
+    }
+    if (static_cast<int>(lines.size()) > TGpioSettings::MaxLines) {
+        reader.Fail(key, bad + u"в одном разделе не больше %1 линий"_s.arg(TGpioSettings::MaxLines));
+        return {};
+    }
+    if (channels.Count() > 0 && static_cast<int>(lines.size()) != channels.Count())
+        reader.Fail(key,
+            u"линий %1, а каналов %2 (%3): нужно по линии на канал"_s.arg(lines.size())
+                .arg(channels.Count())
+                .arg(channels.Text()));
+    return lines;
+}
+
+TModuleSettings readGpio(SectionReader &reader, const TChannelRange &channels)
+{
+    TGpioSettings settings;
+    settings.Chip = reader.Required(u"Chip"_s, u"не указана микросхема GPIO, например Chip=gpiochip0"_s);
+    if (!settings.Chip.isEmpty() && settings.Chip.contains(u'/') && !settings.Chip.startsWith(u"/dev/"_s))
+        reader.Fail(u"Chip"_s,
+            u"микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "_s
+                + quoted(settings.Chip));
+    if (!reader.Failed())
+        settings.Lines = readLines(reader, channels);
+    settings.ActiveLow = reader.Integer(u"ActiveLow"_s, 0, 0, 1) == 1;
+    return settings;
+}
+
 // The kinds a section may name, each with the keys it reads besides Kind
 // and Channels. A new kind is one more entry here and its settings type.
 struct KindEntry {
@@ -182,12 +244,27 @@ struct KindEntry {
     TModuleSettings (*Read)(SectionReader &, const TChannelRange &);
 };
 
-const std::array<KindEntry, 3> Kinds {{
+const std::array<KindEntry, 4> Kinds {{
     {u"modbus-tcp"_s, {u"Host"_s, u"Port"_s, u"Unit"_s, u"FirstCoil"_s}, readModbusTcp},
     {u"usb-hid-relay"_s, {u"Serial"_s}, readUsbHidRelay},
     {u"modbus-rtu"_s, {u"Device"_s, u"Baud"_s, u"Parity"_s, u"StopBits"_s, u"Unit"_s, u"FirstCoil"_s, u"Registers"_s},
         readModbusRtu},
+    {u"gpio"_s, {u"Chip"_s, u"Lines"_s, u"ActiveLow"_s}, readGpio},
 }};
+
+// A line of a chip held by an earlier section too: the second request
+// would find it busy.
+std::optional<int> sharedLine(const TOutputModule &module, const TOutputModule &earlier)
+{
+    const auto *lines = std::get_if<TGpioSettings>(&module.Settings);
+    const auto *earlierLines = std::get_if<TGpioSettings>(&earlier.Settings);
+    if (!lines || !earlierLines || lines->Chip != earlierLines->Chip)
+        return std::nullopt;
+    for (const int line : lines->Lines)
+        if (std::find(earlierLines->Lines.begin(), earlierLines->Lines.end(), line) != earlierLines->Lines.end())
+            return line;
+    return std::nullopt;
+}
 
 QString kindNames()
 {
@@ -315,6 +392,13 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
             checkSameBus(reader, *module, earlier);
             if (reader.Failed())
                 return malformed(reader.Message());
+            if (const std::optional<int> line = sharedLine(*module, earlier)) {
+                reader.Fail(u"Lines"_s,
+                    u"линия %1 микросхемы %2 уже описана в разделе "_s.arg(*line).arg(
+                        std::get<TGpioSettings>(module->Settings).Chip)
+                        + quoted(earlier.Section));
+                return malformed(reader.Message());
+            }
             if (earlier.Channels.Overlaps(module->Channels)) {
                 reader.Fail(ChannelsKey,
                     u"каналы "_s + module->Channels.Text() + u" пересекаются с каналами "_s + earlier.Channels.Text()
@@ -348,6 +432,8 @@ QString TOutputModule::Address() const
         return HostBeforePort(modbus->Host) + u':' + QString::number(modbus->Port);
     if (const auto *bus = std::get_if<TModbusRtuSettings>(&Settings))
         return bus->Device + u' ' + bus->LineText() + u", unit "_s + QString::number(bus->Unit);
+    if (const auto *gpio = std::get_if<TGpioSettings>(&Settings))
+        return gpio->Chip + u" линии "_s + LinesText(gpio->Lines);
     return u"USB "_s + std::get<TUsbHidRelaySettings>(Settings).Serial;
 }
 
@@ -355,6 +441,19 @@ QString TModbusRtuSettings::LineText() const
 {
     static const std::array<QChar, 3> parities {u'N', u'E', u'O'};
     return QString::number(Baud) + u" 8"_s + parities[static_cast<std::size_t>(Parity)] + QString::number(StopBits);
+}
+
+QString LinesText(const std::vector<int> &lines)
+{
+    QStringList runs;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t end = i;
+        while (end + 1 < lines.size() && lines[end + 1] == lines[end] + 1)
+            ++end;
+        runs.append(end > i ? u"%1-%2"_s.arg(lines[i]).arg(lines[end]) : QString::number(lines[i]));
+        i = end + 1;
+    }
+    return runs.join(u","_s);
 }
 
 TOutputsFile ReadOutputsFile(const QString &fileName)

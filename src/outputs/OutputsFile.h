@@ -77,7 +77,19 @@ struct TModbusRtuSettings {
     QString LineText() const; // "9600 8N1"
 };
 
-using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings, TModbusRtuSettings>;
+// Kind=gpio: lines of one GPIO chip (a relay HAT), held in one request of
+// the kernel's character device; channel First drives the first line named,
+// each next channel the next. Chip is the chip's name, its /dev path or its
+// label; with ActiveLow a line that is on is driven low.
+struct TGpioSettings {
+    // The kernel takes at most this many lines in one request.
+    static constexpr int MaxLines = 64;
+    QString Chip;
+    std::vector<int> Lines; // in the order named; as many as channels
+    bool ActiveLow = false;
+};
+
+using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings, TModbusRtuSettings, TGpioSettings>;
 
 struct TOutputModule {
     QString Section; // the section's name as the file spells it
@@ -85,7 +97,7 @@ struct TOutputModule {
     TModuleSettings Settings;
 
     QString KindName() const; // as in the file: "modbus-tcp"
-    // "192.168.1.50:502", "USB HURTM", "/dev/ttyUSB0 9600 8N1, unit 3"
+    // "192.168.1.50:502", "USB HURTM", "/dev/ttyUSB0 9600 8N1, unit 3", "gpiochip0 линии 0-7"
     QString Address() const;
 };
 
@@ -110,6 +122,9 @@ template<typename Settings> std::vector<TOutputModule> ModulesOfKind(const std::
             chosen.push_back(module);
     return chosen;
 }
+
+// "0-7", "17,27,22", "0-3,8": lines as the messages give them, runs joined.
+QString LinesText(const std::vector<int> &lines);
 
 // "1 модуль", "3 модуля", "5 модулей": the noun's form that goes with n.
 QString CountedNoun(int n, const QString &one, const QString &few, const QString &many);

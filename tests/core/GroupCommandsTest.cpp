@@ -17,7 +17,7 @@ namespace {
 class RecordingOutputs final : public TChannelOutputs {
 public:
     std::vector<std::pair<int, bool>> switched;
-    TOutputsDescription Description() const override { return {u"test"_s, {}, {}, {}, {}, u"test"_s, true}; }
+    TOutputsDescription Description() const override { return {u"test"_s, {}, {}, true}; }
     QString Reach() override { return {}; }
     QString NoBoardMessage() override { return {}; }
     void SwitchChannel(int channel, bool on) override { switched.emplace_back(channel, on); }

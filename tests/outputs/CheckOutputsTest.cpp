@@ -4,6 +4,7 @@
 // the USB boards recording ones (FakeHidBoards) in their device layer's place.
 #include "cli/CliTestSupport.h"
 #include "cli/ExitStatus.h"
+#include "outputs/FakeGpioChips.h"
 #include "outputs/FakeHidBoards.h"
 #include "outputs/ModbusServer.h"
 #include "outputs/open/OpenOutputs.h"
@@ -223,6 +224,41 @@ TEST_F(CheckBoards, ChecksModulesAndBoardsOfOneFile)
     EXPECT_EQ(outcome.out,
         u"Board: usb-hid-relay USB BBBBB, реле 2, /dev/hidraw4, каналы 1-2: доступна\n"
         u"Module: modbus-tcp 127.0.0.1:%1, каналы 3-10: доступен\n"_s.arg(a.Port()));
+}
+
+// GPIO sections: each chip found by name or label, its lines free;
+// nothing requested, so no line is driven by a check.
+TEST(CheckGpio, ListsEachSectionsChipAndTellsALineHeldOrAChipMissing)
+{
+    auto chips = std::make_shared<gpiotest::TFakeGpioChips>();
+    chips->Add(u"gpiochip0"_s, u"cp2112_gpio"_s, 8);
+    outputs::UseGpioChips(chips);
+    ModulesFile file;
+    const QString path = file.Write("[HAT]\nKind=gpio\nChip=cp2112_gpio\nLines=0-3\nChannels=1-4\n"
+                                    "[Rest]\nKind=gpio\nChip=gpiochip0\nLines=4-7\nActiveLow=1\nChannels=5-8\n");
+    clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::Ok) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out,
+        u"HAT: gpio cp2112_gpio линии 0-3, /dev/gpiochip0 «cp2112_gpio» (8 линий), каналы 1-4: доступна\n"
+        u"Rest: gpio gpiochip0 линии 4-7, /dev/gpiochip0 «cp2112_gpio» (8 линий), каналы 5-8: доступна\n"_s);
+    EXPECT_EQ(chips->Levels(u"gpiochip0"_s), u"--------"_s) << "no line driven";
+    EXPECT_EQ(chips->TakeEvents(u"gpiochip0"_s), QStringList()) << "nothing requested";
+
+    chips->Hold(u"gpiochip0"_s, 6, u"gpioset"_s);
+    outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard);
+    EXPECT_TRUE(outcome.out.endsWith(u"Rest: gpio gpiochip0 линии 4-7, /dev/gpiochip0 «cp2112_gpio» (8 линий), "
+                                     u"каналы 5-8: недоступна: линию 6 микросхемы gpiochip0 держит другая программа "
+                                     u"(«gpioset»)\n"_s))
+        << outcome.out.toStdString();
+
+    chips->Remove(u"gpiochip0"_s);
+    outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard);
+    EXPECT_TRUE(outcome.out.startsWith(
+        u"HAT: gpio cp2112_gpio линии 0-3, каналы 1-4: недоступна: нет микросхемы GPIO cp2112_gpio\n"_s))
+        << outcome.out.toStdString();
+    outputs::UseGpioChips(nullptr);
 }
 
 } // namespace

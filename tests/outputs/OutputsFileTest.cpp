@@ -84,6 +84,15 @@ INSTANTIATE_TEST_SUITE_P(Reader, GoodFiles,
                 {u"B"_s, u"modbus-rtu"_s, u"/dev/ttyUSB0 19200 8E2, unit 3"_s, u"9-16"_s},
                 {u"C"_s, u"modbus-rtu"_s, u"/dev/ttyUSB0 19200 8E2, unit 4"_s, u"17-24"_s},
                 {u"D"_s, u"modbus-rtu"_s, u"/dev/ttyS1 115200 8O1, unit 247"_s, u"25-26"_s}}},
+        GoodCase {"GpioRangeListAndLabel",
+            "[HAT]\nKind=gpio\nChip=gpiochip0\nLines=0-7\nActiveLow=1\nChannels=1-8\n"
+            "[Pi]\nKind=gpio\nChip=pinctrl-bcm2711\nLines=17,27,22\nChannels=9-11\n"
+            "[Bridge]\nKind=gpio\nChip=/dev/gpiochip3\nLines=0-2, 5,6-7\nChannels=12-17\n"
+            "[Same chip]\nKind=gpio\nChip=gpiochip0\nLines=8\nChannels=18\n",
+            {{u"HAT"_s, u"gpio"_s, u"gpiochip0 линии 0-7"_s, u"1-8"_s},
+                {u"Pi"_s, u"gpio"_s, u"pinctrl-bcm2711 линии 17,27,22"_s, u"9-11"_s},
+                {u"Bridge"_s, u"gpio"_s, u"/dev/gpiochip3 линии 0-2,5-7"_s, u"12-17"_s},
+                {u"Same chip"_s, u"gpio"_s, u"gpiochip0 линии 8"_s, u"18-18"_s}}},
         GoodCase {"SingleChannelAndEmptySectionSkipped",
             "[Notes]\n; nothing here yet\n[Pump]\nkind=modbus-tcp\nhost=pump\nchannels=104\n",
             {{u"Pump"_s, u"modbus-tcp"_s, u"pump:502"_s, u"104-104"_s}}}),
@@ -170,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
             u"Файл «modules.ini», раздел «M», ключ «Channels»: не указаны каналы модуля, например Channels=1-16."_s},
         BadCase {"UnknownKind", "[M]\nKind=modbus-ascii\nHost=h\nChannels=1-8\n",
             u"Файл «modules.ini», раздел «M», ключ «Kind»: неизвестный вид «modbus-ascii»; известны modbus-tcp, "
-            u"usb-hid-relay, modbus-rtu."_s},
+            u"usb-hid-relay, modbus-rtu, gpio."_s},
         BadCase {"NoKind", "[M]\nHost=h\nChannels=1-8\n",
             u"Файл «modules.ini», раздел «M», ключ «Kind»: не указан вид модуля: modbus-tcp, usb-hid-relay, "
-            u"modbus-rtu."_s},
+            u"modbus-rtu, gpio."_s},
         BadCase {"NoHost", "[M]\nKind=modbus-tcp\nChannels=1-8\n",
             u"Файл «modules.ini», раздел «M», ключ «Host»: не указан адрес модуля (имя или IP-адрес)."_s},
         BadCase {"EmptyHost", "[M]\nKind=modbus-tcp\nHost=\nChannels=1-8\n",
@@ -252,6 +261,36 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadFiles,
             "[Bus 2]\nKind=modbus-rtu\nDevice=/dev/ttyUSB0\nUnit=5\nFirstCoil=4\nChannels=9-16\n",
             u"Файл «modules.ini», раздел «Bus 2», ключ «FirstCoil»: плата 5 на шине /dev/ttyUSB0: выходы 4-11 "
             u"пересекаются с выходами 0-7 раздела «Bus 1»."_s},
+        BadCase {"GpioNoChip", "[G]\nKind=gpio\nLines=0-7\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «G», ключ «Chip»: не указана микросхема GPIO, например Chip=gpiochip0."_s},
+        BadCase {"GpioChipPathOutsideDev", "[G]\nKind=gpio\nChip=/sys/gpiochip0\nLines=0-7\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «G», ключ «Chip»: микросхема — имя (gpiochip0), путь в /dev "
+            u"(/dev/gpiochip0) или метка, а указано «/sys/gpiochip0»."_s},
+        BadCase {"GpioNoLines", "[G]\nKind=gpio\nChip=gpiochip0\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «G», ключ «Lines»: не указаны линии, например Lines=0-7 или "
+            u"Lines=17,27,22."_s},
+        BadCase {"GpioLinesNotNumbers", "[G]\nKind=gpio\nChip=gpiochip0\nLines=GPIO17\nChannels=1\n",
+            u"Файл «modules.ini», раздел «G», ключ «Lines»: неверное значение «GPIO17»: нужны номера линий через "
+            u"запятую или дефис, например 0-7 или 17,27,22."_s},
+        BadCase {"GpioLinesReversed", "[G]\nKind=gpio\nChip=gpiochip0\nLines=7-0\nChannels=1-8\n",
+            u"Файл «modules.ini», раздел «G», ключ «Lines»: неверное значение «7-0»: линии 7-0 — не диапазон от "
+            u"меньшей к большей до 65535."_s},
+        BadCase {"GpioLineTwice", "[G]\nKind=gpio\nChip=gpiochip0\nLines=0-3,3\nChannels=1-5\n",
+            u"Файл «modules.ini», раздел «G», ключ «Lines»: неверное значение «0-3,3»: линия 3 названа дважды."_s},
+        BadCase {"GpioMoreLinesThanARequestTakes", "[G]\nKind=gpio\nChip=gpiochip0\nLines=0-64\nChannels=1-65\n",
+            u"Файл «modules.ini», раздел «G», ключ «Lines»: неверное значение «0-64»: в одном разделе не больше 64 "
+            u"линий."_s},
+        BadCase {"GpioLinesAndChannelsDiffer", "[G]\nKind=gpio\nChip=gpiochip0\nLines=0-7\nChannels=1-16\n",
+            u"Файл «modules.ini», раздел «G», ключ «Lines»: линий 8, а каналов 16 (1-16): нужно по линии на "
+            u"канал."_s},
+        BadCase {"GpioActiveLowNotABit", "[G]\nKind=gpio\nChip=gpiochip0\nLines=0\nActiveLow=yes\nChannels=1\n",
+            u"Файл «modules.ini», раздел «G», ключ «ActiveLow»: неверное значение «yes»: нужно целое число от 0 до "
+            u"1."_s},
+        BadCase {"GpioLineInTwoSections",
+            "[A]\nKind=gpio\nChip=gpiochip0\nLines=0-7\nChannels=1-8\n"
+            "[B]\nKind=gpio\nChip=gpiochip0\nLines=9,7\nChannels=9-10\n",
+            u"Файл «modules.ini», раздел «B», ключ «Lines»: линия 7 микросхемы gpiochip0 уже описана в разделе "
+            u"«A»."_s},
         BadCase {"NoModules", "; no modules\n[Empty]\n", u"Файл «modules.ini»: в нём нет ни одного модуля."_s}),
     [](const testing::TestParamInfo<BadCase> &info) { return std::string(info.param.Name); });
 

@@ -15,6 +15,8 @@
 //   TIME get RNUM MASK                  a GET_REPORT was answered
 //   TIME feature|output CMD ARG MASK    a command and the relays after it
 // MASK and CMD are two hex digits, RNUM and ARG decimal.
+#include "UhidFake.h"
+
 #include <linux/uhid.h>
 
 #include <dirent.h>
@@ -32,6 +34,10 @@
 #include <string>
 
 namespace {
+
+using uhidfake::Hex;
+using uhidfake::Now;
+using uhidfake::SendEvent;
 
 // The boards' firmware is V-USB's HID data example: a vendor page and one
 // 8-byte feature report without report ID, 22 bytes (lsusb shows
@@ -53,24 +59,6 @@ static_assert(sizeof(kDescriptor) == 22, "the real boards' descriptor is 22 byte
 constexpr unsigned kVendor = 0x16c0;
 constexpr unsigned kProduct = 0x05df;
 constexpr int kReportSize = 8;
-
-double now()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-bool sendEvent(int fd, const uhid_event &event)
-{
-    // uhid takes one whole event per write or none of it.
-    const ssize_t n = write(fd, &event, sizeof event);
-    if (n != static_cast<ssize_t>(sizeof event)) {
-        std::fprintf(stderr, "lpt-fake-relay: write to /dev/uhid: %s\n", n < 0 ? std::strerror(errno) : "short");
-        return false;
-    }
-    return true;
-}
 
 class Board {
 public:
@@ -94,7 +82,7 @@ public:
         c.version = 0x0100;
         std::memcpy(c.rd_data, kDescriptor, sizeof kDescriptor);
         state_ = 0; // a board powers up with every relay off
-        plugged_ = sendEvent(fd_, event);
+        plugged_ = SendEvent(fd_, event, "lpt-fake-relay");
         node_.clear();
         return plugged_;
     }
@@ -105,7 +93,7 @@ public:
             return;
         uhid_event event {};
         event.type = UHID_DESTROY;
-        sendEvent(fd_, event);
+        SendEvent(fd_, event, "lpt-fake-relay");
         plugged_ = false;
         node_.clear();
         line("unplug");
@@ -165,8 +153,8 @@ public:
             std::memcpy(data + offset, serial_.data(), serial_.size() < 5 ? serial_.size() : 5);
             data[offset + 7] = state_;
             reply.u.get_report_reply.size = static_cast<__u16>(kReportSize + offset);
-            line("get " + std::to_string(request.rnum) + " " + hex(state_));
-            return sendEvent(fd_, reply);
+            line("get " + std::to_string(request.rnum) + " " + Hex(state_));
+            return SendEvent(fd_, reply, "lpt-fake-relay");
         }
         case UHID_SET_REPORT: {
             const auto &request = event.u.set_report;
@@ -174,7 +162,7 @@ public:
             uhid_event reply {};
             reply.type = UHID_SET_REPORT_REPLY;
             reply.u.set_report_reply.id = request.id;
-            return sendEvent(fd_, reply);
+            return SendEvent(fd_, reply, "lpt-fake-relay");
         }
         case UHID_OUTPUT:
             command("output", event.u.output.data, event.u.output.size);
@@ -185,16 +173,9 @@ public:
     }
 
 private:
-    static std::string hex(unsigned value)
-    {
-        char text[8];
-        std::snprintf(text, sizeof text, "%02x", value & 0xff);
-        return text;
-    }
-
     void line(const std::string &text)
     {
-        std::fprintf(log_, "%.6f %s\n", now(), text.c_str());
+        std::fprintf(log_, "%.6f %s\n", Now(), text.c_str());
         std::fflush(log_);
     }
 
@@ -220,7 +201,7 @@ private:
             state_ = static_cast<unsigned char>(all);
         else if (code == 0xfc)
             state_ = 0;
-        line(std::string(type) + " " + hex(code) + " " + std::to_string(relay) + " " + hex(state_));
+        line(std::string(type) + " " + Hex(code) + " " + std::to_string(relay) + " " + Hex(state_));
     }
 
     int fd_;
@@ -236,7 +217,7 @@ int stamp()
 {
     char text[4096];
     while (std::fgets(text, sizeof text, stdin)) {
-        std::printf("%.6f %s", now(), text);
+        std::printf("%.6f %s", Now(), text);
         std::fflush(stdout);
     }
     return 0;

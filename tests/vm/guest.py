@@ -198,7 +198,20 @@ def hid_relay_parts(program: Optional[str], fake: Optional[str], usbrelay: Optio
     return [hidrelays.usbrelay_part(fake, usbrelay)] + ([hidrun.part(program, fake, usbrelay)] if program else [])
 
 
-def parts(program: Optional[str], fake: Optional[str] = None, usbrelay: Optional[str] = None) -> List[Part]:
+def gpio_parts(program: Optional[str], cp2112: Optional[str], fake_relay: Optional[str]) -> List[Part]:
+    """A fake CP2112 USB-to-GPIO bridge, checked against Debian's gpiod
+    tools (gpiochips.py), then its lines driven by the program (gpiorun.py,
+    which stamps the runner's lines with lpt-fake-relay)."""
+    import gpiochips  # here, not above: they build on this module
+    import gpiorun
+    if not cp2112:
+        return []
+    driven = [gpiorun.part(program, fake_relay)] if program and fake_relay else []
+    return [gpiochips.gpiod_part(cp2112)] + driven + [gpiochips.remove()]
+
+
+def parts(program: Optional[str], fake: Optional[str] = None, usbrelay: Optional[str] = None,
+          cp2112: Optional[str] = None) -> List[Part]:
     lp = Part(script=[f"{driver('mark:0x5e')}", "insmod /modules/lp.ko", f"{driver('mark:0x5f')}",
                       "echo \"@@ lp $(ls /proc/sys/dev/parport/parport0/devices | tr '\\n' ' ')\""],
               windows=[Window(0x5e, 0x5f, "loading lp", no_pulse)],
@@ -206,4 +219,4 @@ def parts(program: Optional[str], fake: Optional[str] = None, usbrelay: Optional
     # The kernel found the emulated port where the board's is.
     setup = Part(results=[Result("base", ["888"])])
     return [setup, session(0x40, "alone", shared=False), lp, session(0x60, "with-lp", shared=True),
-            program_part(program)] + hid_relay_parts(program, fake, usbrelay)
+            program_part(program)] + hid_relay_parts(program, fake, usbrelay) + gpio_parts(program, cp2112, fake)

@@ -15,7 +15,7 @@ SIGTERM; a run in which BBBB2 stays unplugged, which ends by itself with
 status 11; --check-outputs and --all-off without BBBB2.
 """
 
-from typing import Callable, Dict, List, Optional, Tuple
+from typing import Callable, Dict, List, Optional, Tuple, Union
 
 import hidrelays
 from guest import Part, Result
@@ -120,6 +120,24 @@ def plan(before: int, after: int) -> List[str]:
     return commands
 
 
+Seconds = List[Tuple[float, str]]
+
+
+def run_of(console: str, label: str, ends_at_second: bool) -> Union[List[str], Tuple[Seconds, Seconds, float, float]]:
+    """A live run as the console shows it: every second's line, the seconds
+    to check (but the last when the run ended at it), and the marks that
+    bracket the run; or the problems that leave nothing to check."""
+    lines = stamped(console, label)
+    marks = dict((text, t) for t, text in stamped(console, "marks"))
+    seconds = [(t, text) for t, text in lines if text.startswith("Секунда")]
+    checked = seconds[:-1] if ends_at_second else seconds
+    if not checked or not lines[-1][1].startswith("Стоп"):
+        return [f"{label}: lines {[text for _, text in lines]}"]
+    if f"{label}-begin" not in marks or f"{label}-end" not in marks:
+        return [f"{label}: its marks are not in the console"]
+    return seconds, checked, marks[f"{label}-begin"], marks[f"{label}-end"]
+
+
 def check_run(label: str, ends_at_second: bool, replugged: Optional[str] = None, lost: Optional[str] = None
               ) -> Callable[[str], List[str]]:
     """Every second the run printed (but the last when the run ended at
@@ -131,20 +149,15 @@ def check_run(label: str, ends_at_second: bool, replugged: Optional[str] = None,
     as any, from the state it came back with. A board `lost` is looked at
     until it is unplugged."""
     def check(console: str) -> List[str]:
-        lines = stamped(console, label)
-        marks = dict((text, t) for t, text in stamped(console, "marks"))
-        seconds = [(t, text) for t, text in lines if text.startswith("Секунда")]
-        checked = seconds[:-1] if ends_at_second else seconds
-        if not checked or not lines[-1][1].startswith("Стоп"):
-            return [f"{label}: lines {[text for _, text in lines]}"]
-        if f"{label}-begin" not in marks or f"{label}-end" not in marks:
-            return [f"{label}: its marks are not in the console"]
+        run = run_of(console, label, ends_at_second)
+        if isinstance(run, list):
+            return run
+        seconds, checked, start, end_of_run = run
         problems = []
         ticks = [t for t, _ in seconds]
         for s in range(1, len(ticks)):
             if abs(ticks[s] - ticks[s - 1] - 1) > 0.3:
                 problems.append(f"{label}: second {s}'s line {ticks[s] - ticks[s - 1]:.2f} s after the one before")
-        start, end_of_run = marks[f"{label}-begin"], marks[f"{label}-end"]
         for serial, first in BOARDS:
             events = board_log(console, serial)
             relaxed = relaxed_span(events, start) if serial == replugged else None
@@ -251,12 +264,12 @@ def command(label: str, arguments: str, user: Optional[str] = None) -> List[str]
             f"echo \"@@ {label}-err $(tr '\\n' '|' </tmp/{label}.err)\""]
 
 
-def live_run(label: str, project: str) -> List[str]:
+def live_run(label: str, project: str, outputs: str = OUTPUTS) -> List[str]:
     """The run in the background ($program), its lines stamped into /tmp/LABEL.out;
     the marks LABEL-begin and LABEL-end (run_ended) bracket it."""
     return mark(f"{label}-begin") + [f"rm -f /tmp/{label}.fifo /tmp/{label}.out", f"mkfifo /tmp/{label}.fifo",
             f"{STAMP} </tmp/{label}.fifo >/tmp/{label}.out &", "stamper=$!",
-            f"{ENVIRONMENT} {PROGRAM} --run {project} --live --outputs {OUTPUTS} >/tmp/{label}.fifo 2>/tmp/{label}.err &",
+            f"{ENVIRONMENT} {PROGRAM} --run {project} --live --outputs {outputs} >/tmp/{label}.fifo 2>/tmp/{label}.err &",
             "program=$!"]
 
 

@@ -30,6 +30,11 @@ HID_MODULES = {
     "uhid": "hid/uhid.ko",
     "hid-generic": "hid/hid-generic.ko",
 }
+# The GPIO part: the driver of the CP2112 bridge, whose lines the kernel
+# makes a gpiochip (its character device is built into Debian's kernel).
+GPIO_MODULES = {
+    "hid-cp2112": "hid/hid-cp2112.ko",
+}
 
 
 @dataclass
@@ -54,7 +59,7 @@ def kernel_in(root: str) -> Optional[Kernel]:
         version = os.path.basename(image)[len("vmlinuz-"):]
         drivers = os.path.join(root, "lib", "modules", version, "kernel", "drivers")
         modules = {}
-        wanted = {**MODULES, **HID_MODULES}
+        wanted = {**MODULES, **HID_MODULES, **GPIO_MODULES}
         for name, path in wanted.items():
             found = [f for f in glob.glob(os.path.join(drivers, path) + "*") if re.search(r"\.ko(\.(xz|zst|gz))?$", f)]
             if found:

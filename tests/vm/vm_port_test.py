@@ -8,11 +8,13 @@ libraries it links; QEMU traces every access to the port. The guest's steps
 are in guest.py and runner.py; here the trace is cut at the guest's markers
 and each step's writes are checked. With the HID modules, fake relay boards
 on /dev/uhid (lpt-fake-relay) and Debian's usbrelay go in too (hidrelays.py),
-and the program drives such boards (hidrun.py); their logs come back on the
-console.
+and the program drives such boards (hidrun.py); with the CP2112 driver, a
+fake USB-to-GPIO bridge (lpt-fake-cp2112) gives the guest a real gpiochip,
+checked with Debian's gpiod tools (gpiochips.py) and driven by the program
+(gpiorun.py); their logs come back on the console.
 
 Exit status: 0 passed, 1 failed, 77 skipped (only outside CI, when qemu,
-busybox, cpio, usbrelay or the kernel is missing: scripts/install-deps.sh
+busybox, cpio, usbrelay, gpiod or the kernel is missing: scripts/install-deps.sh
 installs them).
 """
 
@@ -27,7 +29,7 @@ from typing import List, Optional
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import guest  # noqa: E402
-from initramfs import Initramfs, find_kernel, HID_MODULES, MODULES  # noqa: E402
+from initramfs import Initramfs, find_kernel, GPIO_MODULES, HID_MODULES, MODULES  # noqa: E402
 from porttrace import parse_trace, windows, pulse_lengths, probe_latches  # noqa: E402
 
 SKIPPED = 77
@@ -77,6 +79,7 @@ def main() -> int:
     parser.add_argument("--library", required=True)
     parser.add_argument("--program")
     parser.add_argument("--fake-relay")
+    parser.add_argument("--fake-cp2112")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     started = time.monotonic()
@@ -92,13 +95,16 @@ def main() -> int:
     usbrelay = shutil.which("usbrelay")
     if args.fake_relay and not usbrelay:
         return missing("usbrelay (Debian package usbrelay)")
+    for name in ("gpiodetect", "gpioinfo", "gpioget", "gpioset"):
+        if args.fake_cp2112 and not os.access(f"/usr/bin/{name}", os.X_OK):
+            return missing(f"/usr/bin/{name} (Debian package gpiod)")
     kernel = find_kernel()
     if not kernel:
-        return missing("a Debian kernel with the parport and HID modules (scripts/fetch-vm-kernel.sh)")
+        return missing("a Debian kernel with the parport, HID and CP2112 modules (scripts/fetch-vm-kernel.sh)")
     print(f"kernel {kernel.version}: {kernel.image}")
 
     os.makedirs(args.work, exist_ok=True)
-    parts = guest.parts(args.program, args.fake_relay, usbrelay)
+    parts = guest.parts(args.program, args.fake_relay, usbrelay, args.fake_cp2112)
     root = Initramfs(os.path.join(args.work, "root"))
     root.add_executable(busybox, "/bin/busybox")
     root.add_executable(args.driver, guest.DRIVER)
@@ -108,7 +114,7 @@ def main() -> int:
             root.add_executable(here, inside)
         for inside, text in part.files:
             root.add_text(inside, text, mode=0o644)
-    for name in list(MODULES) + list(HID_MODULES):
+    for name in list(MODULES) + list(HID_MODULES) + list(GPIO_MODULES):
         root.add_module(kernel, name)
     root.add_text("/init", guest.script(parts), mode=0o755)
     initrd = root.pack(os.path.join(args.work, "initrd.gz"))

@@ -1,6 +1,7 @@
 #include "outputs/open/OpenOutputs.h"
 
 #include "outputs/CompositeOutputs.h"
+#include "outputs/gpio/GpioOutputs.h"
 #include "outputs/modbus/ModbusOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
@@ -16,6 +17,8 @@ TModbusTimings g_modbusTimings;
 THidRelayTimings g_hidTimings;
 std::mutex g_hidDevicesMutex;
 std::shared_ptr<usbhid::THidDevices> g_hidDevices; // made on first use
+TGpioTimings g_gpioTimings;
+std::shared_ptr<gpio::TGpioChips> g_gpioChips; // under g_hidDevicesMutex; made on first use
 
 std::shared_ptr<usbhid::THidDevices> hidDevices()
 {
@@ -43,6 +46,30 @@ void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices)
     g_hidDevices = std::move(devices);
 }
 
+void UseGpioTimings(const TGpioTimings &timings)
+{
+    g_gpioTimings = timings;
+}
+
+void UseGpioChips(std::shared_ptr<gpio::TGpioChips> chips)
+{
+    const std::lock_guard lock(g_hidDevicesMutex);
+    g_gpioChips = std::move(chips);
+}
+
+std::shared_ptr<gpio::TGpioChips> GpioChips()
+{
+    const std::lock_guard lock(g_hidDevicesMutex);
+    if (!g_gpioChips)
+        g_gpioChips = gpio::MakeCharacterDeviceChips();
+    return g_gpioChips;
+}
+
+std::unique_ptr<TGpioOutputs> OpenGpioSections(const std::vector<TOutputModule> &modules)
+{
+    return std::make_unique<TGpioOutputs>(ModulesOfKind<TGpioSettings>(modules), GpioChips(), g_gpioTimings);
+}
+
 std::unique_ptr<THidRelayOutputs> OpenHidRelayBoards(const std::vector<TOutputModule> &modules, const QString &fileName)
 {
     return std::make_unique<THidRelayOutputs>(
@@ -64,6 +91,8 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
         kinds.push_back(std::make_unique<TModbusOutputs>(std::move(buses), g_modbusTimings));
     if (!ModulesOfKind<TUsbHidRelaySettings>(file.Modules).empty())
         kinds.push_back(OpenHidRelayBoards(file.Modules, fileName));
+    if (!ModulesOfKind<TGpioSettings>(file.Modules).empty())
+        kinds.push_back(OpenGpioSections(file.Modules));
     if (kinds.size() == 1)
         opened.Outputs = std::move(kinds.front());
     else

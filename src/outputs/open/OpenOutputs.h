@@ -4,6 +4,8 @@
 // the kinds together when it names more than one.
 #include "outputs/Descriptions.h"
 #include "outputs/OutputsFile.h"
+#include "outputs/gpio/GpioDevices.h"
+#include "outputs/gpio/GpioTimings.h"
 #include "outputs/modbus/ModbusTimings.h"
 #include "outputs/usbhid/HidDevices.h"
 #include "outputs/usbhid/HidRelayTimings.h"
@@ -11,6 +13,7 @@
 
 #include <memory>
 
+class TGpioOutputs;
 class THidRelayOutputs;
 
 namespace outputs {
@@ -30,12 +33,19 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName);
 std::unique_ptr<THidRelayOutputs> OpenHidRelayBoards(
     const std::vector<TOutputModule> &modules, const QString &fileName);
 
+// The gpio sections among `modules`, as OpenOutputsFile makes them.
+std::unique_ptr<TGpioOutputs> OpenGpioSections(const std::vector<TOutputModule> &modules);
+// The chips gpio sections are found on (the seam's own, or the kernel's).
+std::shared_ptr<gpio::TGpioChips> GpioChips();
+
 // Seams for tests: the timings of the modules and boards opened from now on
 // (a fault then shows within a fraction of a second), and the layer the
-// boards are found through. TModbusTimings{}, THidRelayTimings{} and null
-// restore the program's own.
+// boards and chips are found through. TModbusTimings{}, THidRelayTimings{},
+// TGpioTimings{} and null restore the program's own.
 void UseModbusTimings(const TModbusTimings &timings);
 void UseHidRelayTimings(const THidRelayTimings &timings);
 void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices);
+void UseGpioTimings(const TGpioTimings &timings);
+void UseGpioChips(std::shared_ptr<gpio::TGpioChips> chips);
 
 } // namespace outputs

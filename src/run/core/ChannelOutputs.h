@@ -44,6 +44,8 @@ struct TKindNames {
 // One kind of outputs and its devices.
 struct TOutputsKind : TKindNames {
     std::vector<TOutputDevice> Devices;
+    // What One, Few and Many count when not the devices (GPIO: the lines); -1: the devices.
+    int Counted = -1;
     // The latch board: one port, which says its state itself ("имитация
     // платы (…)", "/dev/parport0, вместе с другим драйвером"); empty when the
     // library says nothing of itself.

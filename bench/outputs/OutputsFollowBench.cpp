@@ -1,15 +1,17 @@
-// The program's own USB relay outputs driven tick by tick, for
-// hid_bench.py in the virtual machine: each Follow turns every relay over
-// (odd channels on, then the even ones) and its CLOCK_MONOTONIC time is
-// printed; the fake boards log when each command reaches them.
+// The program's own outputs of an outputs file (one kind driven from
+// threads: USB relay boards, GPIO lines) driven tick by tick, for the
+// benchmarks in the virtual machine (hid_bench.py, gpio_bench.py): each
+// Follow turns every output over (odd channels on, then the even ones) and
+// its CLOCK_MONOTONIC time is printed; the fakes log when each write
+// reaches them.
 //
-//   bench_usbhid_follow OUTPUTS.ini [follows=120] [period_ms=500]
+//   bench_outputs_follow OUTPUTS.ini [follows=120] [period_ms=500]
 //
 // Prints "follow SECONDS" a tick and "end SECONDS" before the ending's All
-// off, then "written N of M" (ticks whose commands all reached the boards
+// off, then "written N of M" (ticks whose writes all reached the devices
 // within the period). Nothing is asserted.
-#include "outputs/OutputsFile.h"
-#include "outputs/usbhid/HidRelayOutputs.h"
+#include "outputs/DeviceOutputs.h"
+#include "outputs/open/OpenOutputs.h"
 
 #include <QCoreApplication>
 
@@ -35,20 +37,22 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_usbhid_follow OUTPUTS.ini [follows] [period_ms]\n");
+        std::fprintf(stderr, "usage: bench_outputs_follow OUTPUTS.ini [follows] [period_ms]\n");
         return 2;
     }
     const int follows = argc > 2 ? std::max(2, std::atoi(argv[2])) : 120;
     const auto period = std::chrono::milliseconds(argc > 3 ? std::max(50, std::atoi(argv[3])) : 500);
     const QString fileName = QString::fromLocal8Bit(argv[1]);
-    const outputs::TOutputsFile read = outputs::ReadOutputsFile(fileName);
-    if (!read.Message.isEmpty()) {
-        std::fprintf(stderr, "bench_usbhid_follow: %s\n", qPrintable(read.Message));
+    const outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(fileName);
+    auto *devices = dynamic_cast<TDeviceOutputs *>(opened.Outputs.get());
+    if (!devices) {
+        std::fprintf(stderr, "bench_outputs_follow: %s\n",
+            opened.Message.isEmpty() ? "the file names more than one kind" : qPrintable(opened.Message));
         return 1;
     }
-    THidRelayOutputs boards(read.Modules, fileName, usbhid::MakeHidApiDevices());
+    TDeviceOutputs &boards = *devices;
     if (const QString fault = boards.Reach(); !fault.isEmpty()) {
-        std::fprintf(stderr, "bench_usbhid_follow: %s\n", qPrintable(fault));
+        std::fprintf(stderr, "bench_outputs_follow: %s\n", qPrintable(fault));
         return 1;
     }
     TOutputImage odd;
