@@ -10,7 +10,7 @@
 //   an ending {"end": true, "reason": R, "signal": "SIGTERM" (a signal only),
 //             "message": "..." (when the session said one), "switched_off": [...]}
 //             with R one of "pass_ended", "stop", "remote_stop", "all_off",
-//             "signal", "outputs_failed", "failure".
+//             "signal", "outputs_failed", "emergency_stop", "failure".
 // A record keeps its members in that order: a line stays readable, and an
 // object made of it is the same whatever order a reader wants.
 #include "channels/core/ChannelStates.h"
