@@ -1,6 +1,8 @@
 #include "outputs/open/OpenOutputs.h"
 
 #include "outputs/CompositeOutputs.h"
+#include "outputs/InputsThread.h"
+#include "outputs/modbus/ModbusInput.h"
 #include "outputs/modbus/ModbusOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 TModbusTimings g_modbusTimings;
 THidRelayTimings g_hidTimings;
+TInputTimings g_inputTimings;
 std::mutex g_hidDevicesMutex;
 std::shared_ptr<usbhid::THidDevices> g_hidDevices; // made on first use
 
@@ -35,6 +38,22 @@ void UseModbusTimings(const TModbusTimings &timings)
 void UseHidRelayTimings(const THidRelayTimings &timings)
 {
     g_hidTimings = timings;
+}
+
+void UseInputTimings(const TInputTimings &timings)
+{
+    g_inputTimings = timings;
+}
+
+// Each kind of input names its reader here.
+std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
+{
+    if (inputs.empty())
+        return nullptr;
+    return std::make_unique<TInputsThread>(
+        inputs, [timings = g_inputTimings](const TInputSection &input, QObject *parent) -> TInputReader * {
+            return new TModbusInputReader(std::get<TModbusTcpInputSettings>(input.Settings), timings, parent);
+        });
 }
 
 void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices)
@@ -62,6 +81,7 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
         kinds.push_back(std::make_unique<TModbusOutputs>(std::move(modbus), g_modbusTimings));
     if (!ModulesOfKind<TUsbHidRelaySettings>(file.Modules).empty())
         kinds.push_back(OpenHidRelayBoards(file.Modules, fileName));
+    opened.Inputs = OpenInputs(file.Inputs);
     if (kinds.size() == 1)
         opened.Outputs = std::move(kinds.front());
     else
