@@ -21,12 +21,13 @@ struct CommandOption {
     bool TakesFile;
 };
 
-const std::array<CommandOption, 7> Commands {{
+const std::array<CommandOption, 8> Commands {{
     {u"check"_s, TCommandKind::Check, true},
     {u"build"_s, TCommandKind::Build, true},
     {u"run"_s, TCommandKind::Run, true},
     {u"all-off"_s, TCommandKind::AllOff, false},
     {u"check-outputs"_s, TCommandKind::CheckOutputs, true},
+    {u"reset-emergency-stop"_s, TCommandKind::ResetEmergencyStop, false},
     {u"help"_s, TCommandKind::Help, false},
     {u"version"_s, TCommandKind::Version, false},
 }};
@@ -46,8 +47,9 @@ const QString Outputs = u"outputs"_s;
 const QString Serve = u"serve"_s;
 const QString ServeHost = u"serve-host"_s;
 const QString Retry = u"retry"_s;
+const QString WaitStart = u"wait-start"_s;
 constexpr int LongestRetry = 86400; // a day
-const std::array<Modifier, 8> Modifiers {{
+const std::array<Modifier, 9> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -56,6 +58,7 @@ const std::array<Modifier, 8> Modifiers {{
     {Serve, {TCommandKind::Run}, true},
     {ServeHost, {TCommandKind::Run}, true},
     {Retry, {TCommandKind::AllOff}, true},
+    {WaitStart, {TCommandKind::Run}, false},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -221,7 +224,11 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         command.File = *file;
     }
 
+    // The reset names the address of the runner it is for, not one of its own.
+    const bool resetAddress = command.Kind == TCommandKind::ResetEmergencyStop;
     for (const Modifier &modifier : Modifiers) {
+        if (resetAddress && modifier.Name == Serve)
+            continue;
         if (parser.isSet(modifier.Name) && !modifier.Owners.contains(command.Kind)) {
             error = misplaced(modifier);
             return std::nullopt;
@@ -244,6 +251,7 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
     command.Lines.Quiet = parser.isSet(Quiet);
+    command.WaitStart = parser.isSet(WaitStart);
     if (parser.isSet(Retry)) {
         const std::optional<QString> retry = singleValue(parser, Retry, error);
         if (!retry)
@@ -261,6 +269,11 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         if (!serve)
             return std::nullopt;
         command.Serve = *serve;
+    }
+    // The reset reaches the runner through its page's API.
+    if (command.Kind == TCommandKind::ResetEmergencyStop && command.Serve.isEmpty()) {
+        error = u"для «--reset-emergency-stop» нужен адрес страницы прогона: --serve [АДРЕС:]ПОРТ"_s;
+        return std::nullopt;
     }
     if (parser.isSet(ServeHost) && command.Serve.isEmpty()) {
         error = u"«--serve-host» бывает только с «--serve»"_s;
@@ -409,9 +422,10 @@ QString UsageText(const QString &error)
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-          u"                     [--serve [АДРЕС:]ПОРТ]\n"
+          u"                     [--serve [АДРЕС:]ПОРТ] [--wait-start]\n"
           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
           u"  lpt-channels --check-outputs ФАЙЛ\n"
+          u"  lpt-channels --reset-emergency-stop --serve [АДРЕС:]ПОРТ\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
 
@@ -422,9 +436,10 @@ QString HelpText()
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-           u"                     [--serve [АДРЕС:]ПОРТ]\n"
+           u"                     [--serve [АДРЕС:]ПОРТ] [--wait-start]\n"
            u"  lpt-channels --all-off [--outputs ФАЙЛ] [--retry СЕКУНДЫ]\n"
            u"  lpt-channels --check-outputs ФАЙЛ\n"
+           u"  lpt-channels --reset-emergency-stop --serve [АДРЕС:]ПОРТ\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
@@ -442,7 +457,11 @@ QString HelpText()
            u"  --check-outputs ФАЙЛ\n"
            u"                  прочитать файл выходов и связаться с каждым модулем и платой\n"
            u"                  в нём, ничего не записывая: по строке на каждый (вид, адрес,\n"
-           u"                  каналы, доступен или почему нет)\n"
+           u"                  каналы, доступен или почему нет) и каждый вход (где, что\n"
+           u"                  делает, «не нажата», «нажата» или «недоступна»)\n"
+           u"  --reset-emergency-stop\n"
+           u"                  сбросить аварийный стоп прогона, запущенного с --serve на\n"
+           u"                  том же АДРЕС:ПОРТ (через его API, с ключом управления)\n"
            u"  --help          показать эту справку\n"
            u"  --version       показать версию\n"
            u"ФАЙЛ «-» — проект читается со стандартного ввода.\n"
@@ -472,6 +491,8 @@ QString HelpText()
            u"                  127.0.0.1); доступ только с ключом из\n"
            u"                  ~/.config/lpt-channels/remote-*.token; запрос с чужим именем\n"
            u"                  в заголовке Host отклоняется (421)\n"
+           u"  --wait-start    для --run: ждать, все выходы выключены, пуска от входа\n"
+           u"                  Action=start или со страницы; после прогона ждать снова\n"
            u"  --serve-host ИМЯ\n"
            u"                  с --serve: ещё имя, на которое отвечает страница (например,\n"
            u"                  обратного прокси); можно повторить или дать список через запятую\n"
@@ -512,6 +533,9 @@ QString HelpText()
            u"  12     --serve: ключи доступа отклонены (файл или папка доступны другим,\n"
            u"         в файле не ровно один ключ) или адрес для страницы не открывается\n"
            u"  13     окно не открывается: нет дисплея\n"
+           u"  14     аварийный стоп: вход Action=emergency-stop нажат или недоступен (он\n"
+           u"         назван); с --wait-start прогон ждёт сброса; для --reset-emergency-stop:\n"
+           u"         вход ещё нажат\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

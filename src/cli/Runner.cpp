@@ -12,13 +12,16 @@
 #include "cli/TimetableText.h"
 #include "outputs/Descriptions.h"
 #include "platform/SignalWatcher.h"
+#include "run/core/InputCommands.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunRecords.h"
 #include "run/core/RunSession.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -211,6 +214,32 @@ int allOff(const TCommand &command, QTextStream &err)
     return status::Ok;
 }
 
+// How long a run waits for each input's first reading: past a module's
+// connection bound, so that one that cannot be reached has said so.
+constexpr std::chrono::milliseconds FirstReadingsBound {3000};
+
+// The inputs of --outputs, their presses given to the session; null without any.
+std::unique_ptr<TInputCommands> inputsOf(
+    const TCommand &command, std::unique_ptr<TRunInputs> &inputs, TRunSession &session, QTextStream &err)
+{
+    if (command.OutputsFile.isEmpty() || !DeviceParts().OpenInputs)
+        return nullptr;
+    inputs = DeviceParts().OpenInputs(command.OutputsFile);
+    if (!inputs)
+        return nullptr;
+    auto commands = std::make_unique<TInputCommands>(session, *inputs);
+    QObject::connect(commands.get(), &TInputCommands::Said, commands.get(), [&err](const QString &text) {
+        try {
+            err << text << Qt::endl;
+        } catch (const std::exception &) { }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!commands->AllRead() && waited.elapsed() < FirstReadingsBound.count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return commands;
+}
+
 // The file and its timetable first: a project that cannot run never
 // touches the board. Then the port as start-up binds it, with All off.
 int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
@@ -264,11 +293,18 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
             status = ended;
             if (!message.isEmpty())
                 err << message << Qt::endl;
-            loop.exit();
+            // Waiting for a start, a run's end is only the next wait.
+            if (!command.WaitStart || bound.Signal())
+                loop.exit();
+            else
+                notify::Status(u"Ожидание пуска"_s);
         });
     // The board goes off first: standard error may be a reader that stalls.
     bound.OnFirstSignal = [&](int signalNumber) {
+        const bool waiting = !session.Running();
         session.StopBySignal(signalNumber);
+        if (waiting)
+            loop.exit();
         try {
             err << u"Прогон остановлен сигналом "_s << run::SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
@@ -277,18 +313,47 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     const std::unique_ptr<TRunPage> served = std::move(page);
     if (served && !served->Serve(session, err))
         return status::NoServe;
+    // Every input read once: an emergency stop already pressed (or out of
+    // reach) holds before anything starts.
+    std::unique_ptr<TRunInputs> inputs;
+    const std::unique_ptr<TInputCommands> inputCommands = inputsOf(command, inputs, session, err);
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
-    // The manager learns of the run once the board is off and the run is
-    // about to begin; a hung run stops telling it that it lives.
-    notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    if (session.Emergency().Held && !command.WaitStart) {
+        err << session.Emergency().Text << Qt::endl;
+        return status::EmergencyStop;
+    }
     QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
     const std::vector<TChannelRecord> &channels = project->first.Channels;
-    session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
-    if (session.Running())
+    if (command.WaitStart) {
+        // The show plays at each start; between runs the manager hears that
+        // the runner lives, for nothing plays.
+        session.SetChannelCount(static_cast<int>(channels.size()));
+        const TChannelStates lamps = LampsOfChannels(channels);
+        for (int n = 1; n <= MaxChannelNumber; ++n)
+            session.SetLamp(n, static_cast<TChannelState>(lamps[static_cast<std::size_t>(n)]));
+        session.SetTimetable(std::move(project->second.Rows), true);
+        QTimer alive;
+        QObject::connect(&alive, &QTimer::timeout, &loop, [&session] {
+            if (!session.Running())
+                notify::Watchdog();
+        });
+        alive.start(1000);
+        notify::Ready(u"Ожидание пуска"_s);
         loop.exec();
+        // Only a signal ends the wait, whatever ended the run before it.
+        if (const auto signalNumber = bound.Signal())
+            status = signalStatus(*signalNumber);
+    } else {
+        // The manager learns of the run once the board is off and the run is
+        // about to begin; a hung run stops telling it that it lives.
+        notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+        session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));
+        if (session.Running())
+            loop.exec();
+    }
     // A signal that came while the end's All off was being written ends the
     // run as much as one that came before it.
     QCoreApplication::processEvents();
@@ -352,6 +417,8 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
             return allOff(command, err);
         case TCommandKind::CheckOutputs:
             return printed(DeviceParts().CheckOutputs(command.File, out, err), out, err);
+        case TCommandKind::ResetEmergencyStop:
+            return DeviceParts().ResetEmergencyStop(command, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <optional>
+#include <utility>
 
 TInputsThread::TInputsThread(std::vector<outputs::TInputSection> sections, TMakeReader makeReader, QObject *parent)
     : TRunInputs(parent), m_sections(std::move(sections)), m_makeReader(std::move(makeReader))
@@ -28,6 +29,14 @@ TInputsThread::~TInputsThread()
     m_thread.join();
 }
 
+void TInputsThread::Begin()
+{
+    if (std::exchange(m_begun, true))
+        return;
+    for (TInputReader *reader : m_readers)
+        QMetaObject::invokeMethod(reader, &TInputReader::Begin, Qt::QueuedConnection);
+}
+
 // A std::thread rather than a QThread, as for the modules' outputs: the
 // thread checker sees its start and end.
 void TInputsThread::RunThread(std::promise<void> &ready) noexcept
@@ -49,7 +58,7 @@ void TInputsThread::RunThread(std::promise<void> &ready) noexcept
                     levels[i] = level;
                     emit Read({i, level, readable ? QString() : reason});
                 });
-            QMetaObject::invokeMethod(reader, &TInputReader::Begin, Qt::QueuedConnection);
+            m_readers.push_back(reader);
         }
     } catch (...) {
         ready.set_exception(std::current_exception());

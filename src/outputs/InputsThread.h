@@ -26,6 +26,7 @@ public:
     TInputsThread &operator=(const TInputsThread &) = delete;
 
     const std::vector<TInputInfo> &Inputs() const override { return m_inputs; }
+    void Begin() override;
 
 private:
     void RunThread(std::promise<void> &ready) noexcept;
@@ -35,4 +36,6 @@ private:
     TMakeReader m_makeReader;
     std::thread m_thread;
     QEventLoop *m_loop = nullptr;
+    std::vector<TInputReader *> m_readers; // made and used on m_thread; Begin only posts to them
+    bool m_begun = false;
 };

@@ -26,6 +26,8 @@ public:
         {u"Грибок"_s, TInputAction::EmergencyStop, u"here"_s},
     };
     const std::vector<TInputInfo> &Inputs() const override { return inputs; }
+    void Begin() override { ++begun; }
+    int begun = 0;
     void Set(std::size_t index, TInputLevel level)
     {
         emit Read({index, level, level == TInputLevel::Unreadable ? u"нет ответа"_s : QString()});

@@ -50,6 +50,7 @@ TInputCommands::TInputCommands(TRunSession &session, TRunInputs &inputs, QObject
 {
     // Queued from the inputs' thread to this one, the session's.
     connect(&m_inputs, &TRunInputs::Read, this, &TInputCommands::Take);
+    m_inputs.Begin();
 }
 
 bool TInputCommands::AllRead() const

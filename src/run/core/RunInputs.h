@@ -36,6 +36,9 @@ public:
     ~TRunInputs() override = default;
 
     virtual const std::vector<TInputInfo> &Inputs() const = 0;
+    // Reading begins: called once whoever follows Read is connected, so
+    // that no first reading goes unheard. A second call does nothing.
+    virtual void Begin() = 0;
 
 signals:
     // From the reading thread: the first reading of each input, then each
