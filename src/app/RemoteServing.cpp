@@ -76,7 +76,8 @@ QString TMainForm::PageAddress() const
 
 QString TMainForm::CaptionText()
 {
-    const QString caption = Session.Outputs().Description().Caption;
+    const QString caption
+        = (Session.Emergency().Held ? u"Аварийный стоп — "_s : QString()) + Session.Outputs().Description().Caption;
     const QString page = PageAddress();
     if (page.isEmpty())
         return m_pageNotServed ? caption + u" — страница управления не открыта"_s : caption;

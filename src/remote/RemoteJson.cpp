@@ -91,7 +91,9 @@ QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::u
     event.insert(u"seq"_s, static_cast<qint64>(seq));
     event.insert(u"state"_s, StateName(status.State));
     event.insert(u"available"_s, available(run));
-    event.insert(u"emergency_stop"_s, emergencyJson(status.Emergency));
+    // Only while it holds: an event without it is a show the stop does not hold.
+    if (status.Emergency.Held)
+        event.insert(u"emergency_stop"_s, emergencyJson(status.Emergency));
     return event;
 }
 
