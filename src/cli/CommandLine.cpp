@@ -422,10 +422,9 @@ QString UsageText(const QString &error)
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-          u"                     [--serve [АДРЕС:]ПОРТ] [--wait-start]\n"
+          u"                     [--serve [АДРЕС:]ПОРТ]\n"
           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
           u"  lpt-channels --check-outputs ФАЙЛ\n"
-          u"  lpt-channels --reset-emergency-stop --serve [АДРЕС:]ПОРТ\n"
           u"Подробнее: lpt-channels --help\n"_s;
 }
 
