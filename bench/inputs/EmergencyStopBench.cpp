@@ -17,8 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -89,7 +89,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_emergency_stop: a pymodbus server did not start\n");
         return 1;
     }
-    const QString file = QDir::temp().filePath(u"bench-emergency-stop-%1.ini"_s.arg(QCoreApplication::applicationPid()));
+    const QString file
+        = QDir::temp().filePath(u"bench-emergency-stop-%1.ini"_s.arg(QCoreApplication::applicationPid()));
     {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))
@@ -123,7 +124,8 @@ int main(int argc, char **argv)
     std::vector<std::int64_t> toConfirmed;
     int failures = 0;
     for (int i = 0; i < stops; ++i) {
-        if (!session.Perform(TRunCommand::Start).Allowed() || !waitFor([&] { return relays.Coils(0, 2) == u"11"_s; }, 3000)) {
+        if (!session.Perform(TRunCommand::Start).Allowed()
+            || !waitFor([&] { return relays.Coils(0, 2) == u"11"_s; }, 3000)) {
             ++failures;
             break;
         }
@@ -137,12 +139,14 @@ int main(int argc, char **argv)
             continue;
         }
         toFirstWrite.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(timed.offBegun - changed).count());
-        toConfirmed.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(timed.offConfirmed - changed).count());
+        toConfirmed.push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(timed.offConfirmed - changed).count());
         buttons.SetCoil(5, true);
         waitFor([&] { return !session.Emergency().InputActive; }, 3000);
         session.Perform(TRunCommand::ResetEmergencyStop);
     }
-    std::printf("Emergency-stop input (Modbus TCP coil, read every 100 ms) to the live run's All off, loopback, pymodbus\n");
+    std::printf(
+        "Emergency-stop input (Modbus TCP coil, read every 100 ms) to the live run's All off, loopback, pymodbus\n");
     std::printf("%-34s %6s %12s %12s %12s\n", "to", "stops", "median ms", "p99 ms", "max ms");
     for (const auto &[name, samples] : {std::pair {"the first All off write", &toFirstWrite},
              std::pair {"the relay module's confirmation", &toConfirmed}}) {
