@@ -59,6 +59,7 @@ TMainForm::TMainForm(const QStringList &parameters, QWidget *parent, const QStri
         Application::Terminate();
         return;
     }
+    CreateSafetyCommands();
     setWindowTitle(CaptionText());
     // A port that was asked for or found but could not be had is said once;
     // the work goes on with the simulated board, and the caption says so.

@@ -10,6 +10,7 @@
 #include "platform/PrivateProfileCodec.h"
 #include "project/core/ProjectFormat.h"
 #include "project/core/UndoJournal.h"
+#include "run/core/InputCommands.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
 
@@ -19,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct PROCESS_INFORMATION; // platform/Process.h
@@ -86,6 +89,9 @@ public:
     QAction *ItemHelp = nullptr, *ItemAbout = nullptr;
     // "Копировать адрес страницы управления": only while the page is served.
     QAction *ItemCopyPageAddress = nullptr;
+    // "Включить на…": the selected channel on for some seconds (app/SafetyCommands.cpp).
+    QAction *ItemPulse = nullptr;
+    QAction *ItemResetEmergencyStop = nullptr; // "Сбросить аварийный стоп"
 
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr; // "Редактирование"
@@ -136,6 +142,11 @@ public:
     TRunSession Session {
         ModuleOutputs.Outputs ? *ModuleOutputs.Outputs : static_cast<TChannelOutputs &>(PortSession.Outputs())};
     bool LiveRun() const { return Session.Live(); }
+    // The inputs of the outputs file, their presses given to the session as clicks are.
+    std::unique_ptr<TInputCommands> InputCommands;
+    // How long "Включить на…" keeps channel `channel` on: asked in a dialog,
+    // nothing when cancelled. Tests put an answer of their own here.
+    static inline std::function<std::optional<int>(QWidget *parent, int channel)> AskPulseSeconds;
 
     // --- help -------------------------------------------------------------
     QString AppDir;
@@ -158,7 +169,9 @@ public:
     // the window goes on without it.
     bool StartServing(const QString &address, const QStringList &hosts = {});
     QString PageAddress() const; // empty while nothing is served
-    // The caption: the outputs', and the page's address while it is served
+    // The commands of the emergency stop and the pulse, and the inputs read (app/SafetyCommands.cpp).
+    void CreateSafetyCommands();
+    // The caption: the emergency stop while it holds, the outputs', and the page's address while it is served
     // (or that it is not, when its address could not be opened).
     QString CaptionText();
 
@@ -198,6 +211,8 @@ public slots:
     void ItemHelpClick();
     void ItemAboutClick();
     void ItemCopyPageAddressClick();
+    void ItemPulseClick();
+    void ItemResetEmergencyStopClick();
 
 public:
     // The channel table (project/ChannelTable.cpp)

@@ -77,7 +77,8 @@ QString TMainForm::PageAddress() const
 
 QString TMainForm::CaptionText()
 {
-    const QString caption = windowtext::OutputsCaption(Session.Outputs().Description());
+    const QString caption = (Session.Emergency().Held ? u"Аварийный стоп — "_s : QString())
+        + windowtext::OutputsCaption(Session.Outputs().Description());
     const QString page = PageAddress();
     if (page.isEmpty())
         return m_pageNotServed ? caption + u" — страница управления не открыта"_s : caption;

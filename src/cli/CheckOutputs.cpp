@@ -7,11 +7,14 @@
 #include "outputs/open/OpenOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
 #include <future>
 #include <iterator>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +109,46 @@ QString namesIn(const outputs::TChannelRange &range, const TChannelNames &names)
             named.append(QString::number(channel) + names.Quoted(channel));
     return named.isEmpty() ? QString() : QString(u" ("_s + named.join(u", "_s) + u')');
 }
+// How long the inputs' first readings are waited for: past a module's connection bound.
+constexpr int InputsBoundMs = 3000;
+
+// Each input's first reading, read while the modules are reached.
+class InputReadings {
+public:
+    explicit InputReadings(const std::vector<outputs::TInputSection> &inputs)
+        : m_inputs(outputs::OpenInputs(inputs)), m_readings(inputs.size())
+    {
+        if (m_inputs)
+            QObject::connect(m_inputs.get(), &TRunInputs::Read, &m_receiver, [this](const TInputReading &reading) {
+                if (reading.Index < m_readings.size() && !m_readings[reading.Index])
+                    m_readings[reading.Index] = reading;
+            });
+        if (m_inputs)
+            m_inputs->Begin();
+    }
+
+    // The readings once all came, or the bound passed (unreadable then).
+    std::vector<TInputReading> Wait()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        auto allRead = [this] {
+            return std::all_of(m_readings.begin(), m_readings.end(), [](const auto &r) { return r.has_value(); });
+        };
+        while (!allRead() && waited.elapsed() < InputsBoundMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        std::vector<TInputReading> readings;
+        for (std::size_t i = 0; i < m_readings.size(); ++i)
+            readings.push_back(m_readings[i].value_or(
+                TInputReading {i, TInputLevel::Unreadable, u"нет ответа за %1 мс"_s.arg(InputsBoundMs)}));
+        return readings;
+    }
+
+private:
+    QObject m_receiver;
+    std::unique_ptr<TRunInputs> m_inputs;
+    std::vector<std::optional<TInputReading>> m_readings;
+};
 
 } // namespace
 
@@ -122,6 +165,7 @@ int CheckOutputs(const QString &fileName, const TChannelNames &names, QTextStrea
         err << file.Message << Qt::endl;
         return status::Damaged;
     }
+    InputReadings inputs(file.Inputs);
     const std::vector<Checked> checked = reachEach(fileName, file.Modules);
     bool missing = false;
     QStringList faults;
@@ -140,6 +184,18 @@ int CheckOutputs(const QString &fileName, const TChannelNames &names, QTextStrea
             missing = true;
         else
             faults.append(device.Fault);
+    }
+    // Each input: where, what a press does, and its state now.
+    const std::vector<TInputReading> readings = inputs.Wait();
+    for (std::size_t i = 0; i < file.Inputs.size(); ++i) {
+        const outputs::TInputSection &input = file.Inputs[i];
+        out << input.Section << u": "_s << input.KindName() << u' ' << input.Where() << u", "_s
+            << run::InputActionWord(input.Action) << u": "_s << run::InputLevelText(readings[i].Level);
+        if (readings[i].Level == TInputLevel::Unreadable) {
+            out << u": "_s << readings[i].Reason;
+            missing = true;
+        }
+        out << Qt::endl;
     }
     for (const QString &fault : faults)
         err << fault << Qt::endl;

@@ -21,12 +21,13 @@ struct CommandOption {
     bool TakesFile;
 };
 
-const std::array<CommandOption, 7> Commands {{
+const std::array<CommandOption, 8> Commands {{
     {u"check"_s, TCommandKind::Check, true},
     {u"build"_s, TCommandKind::Build, true},
     {u"run"_s, TCommandKind::Run, true},
     {u"all-off"_s, TCommandKind::AllOff, false},
     {u"check-outputs"_s, TCommandKind::CheckOutputs, true},
+    {u"reset-emergency-stop"_s, TCommandKind::ResetEmergencyStop, false},
     {u"help"_s, TCommandKind::Help, false},
     {u"version"_s, TCommandKind::Version, false},
 }};
@@ -47,8 +48,9 @@ const QString Serve = u"serve"_s;
 const QString ServeHost = u"serve-host"_s;
 const QString Retry = u"retry"_s;
 const QString Project = u"project"_s;
+const QString WaitStart = u"wait-start"_s;
 constexpr int LongestRetry = 86400; // a day
-const std::array<Modifier, 9> Modifiers {{
+const std::array<Modifier, 10> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -58,6 +60,7 @@ const std::array<Modifier, 9> Modifiers {{
     {ServeHost, {TCommandKind::Run}, true},
     {Retry, {TCommandKind::AllOff}, true},
     {Project, {TCommandKind::CheckOutputs}, true},
+    {WaitStart, {TCommandKind::Run}, false},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -223,7 +226,11 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         command.File = *file;
     }
 
+    // The reset names the address of the runner it is for, not one of its own.
+    const bool resetAddress = command.Kind == TCommandKind::ResetEmergencyStop;
     for (const Modifier &modifier : Modifiers) {
+        if (resetAddress && modifier.Name == Serve)
+            continue;
         if (parser.isSet(modifier.Name) && !modifier.Owners.contains(command.Kind)) {
             error = misplaced(modifier);
             return std::nullopt;
@@ -246,6 +253,7 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     command.Cycle = parser.isSet(Cycle);
     command.Live = parser.isSet(Live);
     command.Lines.Quiet = parser.isSet(Quiet);
+    command.WaitStart = parser.isSet(WaitStart);
     if (parser.isSet(Retry)) {
         const std::optional<QString> retry = singleValue(parser, Retry, error);
         if (!retry)
@@ -269,6 +277,11 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         if (!serve)
             return std::nullopt;
         command.Serve = *serve;
+    }
+    // The reset reaches the runner through its page's API.
+    if (command.Kind == TCommandKind::ResetEmergencyStop && command.Serve.isEmpty()) {
+        error = u"для «--reset-emergency-stop» нужен адрес страницы прогона: --serve [АДРЕС:]ПОРТ"_s;
+        return std::nullopt;
     }
     if (parser.isSet(ServeHost) && command.Serve.isEmpty()) {
         error = u"«--serve-host» бывает только с «--serve»"_s;
@@ -430,9 +443,10 @@ QString HelpText()
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-           u"                     [--serve [АДРЕС:]ПОРТ]\n"
+           u"                     [--serve [АДРЕС:]ПОРТ] [--wait-start]\n"
            u"  lpt-channels --all-off [--outputs ФАЙЛ] [--retry СЕКУНДЫ]\n"
            u"  lpt-channels --check-outputs ФАЙЛ [--project ФАЙЛ]\n"
+           u"  lpt-channels --reset-emergency-stop --serve [АДРЕС:]ПОРТ\n"
            u"\n"
            u"Управление каналами релейной платы на параллельном порту. Без команды\n"
            u"открывается окно программы (с проектом ФАЙЛ, если он указан; с --live\n"
@@ -451,7 +465,11 @@ QString HelpText()
            u"  --check-outputs ФАЙЛ\n"
            u"                  прочитать файл выходов и связаться с каждым модулем и платой\n"
            u"                  в нём, ничего не записывая: по строке на каждый (вид, адрес,\n"
-           u"                  каналы, доступен или почему нет)\n"
+           u"                  каналы, доступен или почему нет) и каждый вход (где, что\n"
+           u"                  делает, «не нажата», «нажата» или «недоступна»)\n"
+           u"  --reset-emergency-stop\n"
+           u"                  сбросить аварийный стоп прогона, запущенного с --serve на\n"
+           u"                  том же АДРЕС:ПОРТ (через его API, с ключом управления)\n"
            u"  --help          показать эту справку\n"
            u"  --version       показать версию\n"
            u"ФАЙЛ «-» — проект читается со стандартного ввода.\n"
@@ -485,6 +503,8 @@ QString HelpText()
            u"                  127.0.0.1); доступ только с ключом из\n"
            u"                  ~/.config/lpt-channels/remote-*.token; запрос с чужим именем\n"
            u"                  в заголовке Host отклоняется (421)\n"
+           u"  --wait-start    для --run: ждать, все выходы выключены, пуска от входа\n"
+           u"                  Action=start или со страницы; после прогона ждать снова\n"
            u"  --serve-host ИМЯ\n"
            u"                  с --serve: ещё имя, на которое отвечает страница (например,\n"
            u"                  обратного прокси); можно повторить или дать список через запятую\n"
@@ -526,6 +546,9 @@ QString HelpText()
            u"  12     --serve: ключи доступа отклонены (файл или папка доступны другим,\n"
            u"         в файле не ровно один ключ) или адрес для страницы не открывается\n"
            u"  13     окно не открывается: нет дисплея\n"
+           u"  14     аварийный стоп: вход Action=emergency-stop нажат или недоступен (он\n"
+           u"         назван); с --wait-start прогон ждёт сброса; для --reset-emergency-stop:\n"
+           u"         вход ещё нажат\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

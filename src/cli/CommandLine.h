@@ -1,6 +1,6 @@
 #pragma once
 // The runner's command line: one command (--check, --build, --run, --all-off,
-// --check-outputs, --help, --version) with the modifiers that belong to it. Anything else on
+// --check-outputs, --reset-emergency-stop, --help, --version) with the modifiers that belong to it. Anything else on
 // the program's command line (a project file, nothing, the window's own
 // options) belongs to the window.
 #include "cli/RunLines.h"
@@ -13,7 +13,7 @@
 
 namespace cli {
 
-enum class TCommandKind { Help, Version, Check, Build, Run, AllOff, CheckOutputs };
+enum class TCommandKind { Help, Version, Check, Build, Run, AllOff, CheckOutputs, ResetEmergencyStop };
 enum class TTableFormat { Text, Csv, Json };
 
 struct TCommand {
@@ -28,6 +28,7 @@ struct TCommand {
     QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
     std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
     QString Project; // CheckOutputs: the project whose channels' names go beside the modules' channels
+    bool WaitStart = false; // Run: waits, every output off, for a start input or the page's Start, again after each run
 };
 
 struct TParsedCommandLine {

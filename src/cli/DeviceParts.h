@@ -15,6 +15,7 @@
 
 class QTextStream;
 class TChannelOutputs;
+class TRunInputs;
 class TRunSession;
 
 namespace cli {
@@ -40,6 +41,10 @@ struct TDeviceParts {
         = nullptr;
     // cli/CheckOutputs.h
     int (*CheckOutputs)(const QString &file, const TChannelNames &names, QTextStream &out, QTextStream &err) = nullptr;
+    // The inputs of an outputs file that OpenOutputs took, being read; null when it has none.
+    std::unique_ptr<TRunInputs> (*OpenInputs)(const QString &file) = nullptr;
+    // --reset-emergency-stop: the reset through the API of the runner that serves `command.Serve`.
+    int (*ResetEmergencyStop)(const TCommand &command, QTextStream &err) = nullptr;
     // The page of a run of `command`, or null when its keys cannot be
     // trusted (said on `err`): nothing is served, nothing played.
     std::unique_ptr<TRunPage> (*Page)(const TCommand &command, QTextStream &err) = nullptr;

@@ -45,6 +45,11 @@ void Ready(const QString &status)
     send("READY=1\nSTATUS=" + status.toUtf8());
 }
 
+void Status(const QString &status)
+{
+    send("STATUS=" + status.toUtf8());
+}
+
 void Watchdog()
 {
     send("WATCHDOG=1");

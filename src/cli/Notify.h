@@ -11,6 +11,8 @@
 namespace cli::notify {
 
 void Ready(const QString &status);
+// What the runner does now, for `systemctl status` (waiting for a start).
+void Status(const QString &status);
 void Watchdog();
 void Stopping();
 

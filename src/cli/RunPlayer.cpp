@@ -21,6 +21,8 @@ int statusOf(const TRunEnd &end)
         return status::SignalBase + end.SignalNumber;
     case TRunEndReason::OutputsFailed:
         return status::NoBoard;
+    case TRunEndReason::EmergencyStop:
+        return status::EmergencyStop;
     case TRunEndReason::Failed:
         return status::Failure;
     }
@@ -78,7 +80,11 @@ void TRunPlayer::Ended(const TRunEnd &end) noexcept
     }
     try {
         if (m_ended)
-            m_ended(status, end.Reason == TRunEndReason::OutputsFailed || end.Unconfirmed ? end.Message : QString());
+            m_ended(status,
+                end.Reason == TRunEndReason::OutputsFailed || end.Reason == TRunEndReason::EmergencyStop
+                        || end.Unconfirmed
+                    ? end.Message
+                    : QString());
     } catch (const std::exception &) { }
 }
 

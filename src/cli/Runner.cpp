@@ -12,13 +12,16 @@
 #include "cli/TimetableText.h"
 #include "outputs/Descriptions.h"
 #include "platform/SignalWatcher.h"
+#include "run/core/InputCommands.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunRecords.h"
 #include "run/core/RunSession.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -225,6 +228,32 @@ int allOff(const TCommand &command, QTextStream &err)
     return status::Ok;
 }
 
+// How long a run waits for each input's first reading: past a module's
+// connection bound, so that one that cannot be reached has said so.
+constexpr std::chrono::milliseconds FirstReadingsBound {3000};
+
+// The inputs of --outputs, their presses given to the session; null without any.
+std::unique_ptr<TInputCommands> inputsOf(
+    const TCommand &command, std::unique_ptr<TRunInputs> &inputs, TRunSession &session, QTextStream &err)
+{
+    if (command.OutputsFile.isEmpty() || !DeviceParts().OpenInputs)
+        return nullptr;
+    inputs = DeviceParts().OpenInputs(command.OutputsFile);
+    if (!inputs)
+        return nullptr;
+    auto commands = std::make_unique<TInputCommands>(session, *inputs);
+    QObject::connect(commands.get(), &TInputCommands::Said, commands.get(), [&err](const QString &text) {
+        try {
+            err << text << Qt::endl;
+        } catch (const std::exception &) { }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!commands->AllRead() && waited.elapsed() < FirstReadingsBound.count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return commands;
+}
+
 // The file and its timetable first: a project that cannot run never
 // touches the board. Then the port as start-up binds it, with All off.
 int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
@@ -273,11 +302,18 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
             status = ended;
             if (!message.isEmpty())
                 err << message << Qt::endl;
-            loop.exit();
+            // Waiting for a start, a run's end is only the next wait.
+            if (!command.WaitStart || bound.Signal())
+                loop.exit();
+            else
+                notify::Status(u"Ожидание пуска"_s);
         });
     // The board goes off first: standard error may be a reader that stalls.
     bound.OnFirstSignal = [&](int signalNumber) {
+        const bool waiting = !session.Running();
         session.StopBySignal(signalNumber);
+        if (waiting)
+            loop.exit();
         try {
             err << u"Прогон остановлен сигналом "_s << run::SignalName(signalNumber) << u'.' << Qt::endl;
         } catch (const std::exception &) { }
@@ -286,33 +322,57 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     const std::unique_ptr<TRunPage> served = std::move(page);
     if (served && !served->Serve(session, err))
         return status::NoServe;
+    // Every input read once: an emergency stop already pressed (or out of
+    // reach) holds before anything starts.
+    std::unique_ptr<TRunInputs> inputs;
+    const std::unique_ptr<TInputCommands> inputCommands = inputsOf(command, inputs, session, err);
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
         return signalStatus(*signalNumber);
-    // The manager learns of the run once the board is off and the run
-    // begins, before its first write and its first second; a hung run stops
-    // telling it that it lives.
-    bool readyTold = false;
-    const auto ready = [&] {
-        if (!std::exchange(readyTold, true))
-            notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
-    };
-    QObject::connect(&session, &TRunSession::LiveRunStarting, &loop, ready);
-    QObject::connect(&session, &TRunSession::StateChanged, &loop, [&](const TRunSnapshot &snapshot) {
-        if (snapshot.State == TRunState::Running)
-            ready();
-    });
-    QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
-    // Every module and board answers before a live run begins, as in the
-    // window; else the run does not start, and says which did not.
-    player.Begin();
-    if (const TWhyNot why = session.Perform(TRunCommand::Start); !why.Allowed()) {
-        err << why.Text << Qt::endl;
-        return status::NoBoard;
+    if (session.Emergency().Held && !command.WaitStart) {
+        err << session.Emergency().Text << Qt::endl;
+        return status::EmergencyStop;
     }
-    if (session.Running())
+    QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
+    player.Begin();
+    if (command.WaitStart) {
+        // The show plays at each start; between runs the manager hears that
+        // the runner lives, for nothing plays.
+        QTimer alive;
+        QObject::connect(&alive, &QTimer::timeout, &loop, [&session] {
+            if (!session.Running())
+                notify::Watchdog();
+        });
+        alive.start(1000);
+        notify::Ready(u"Ожидание пуска"_s);
         loop.exec();
+        // Only a signal ends the wait, whatever ended the run before it.
+        if (const auto signalNumber = bound.Signal())
+            status = signalStatus(*signalNumber);
+    } else {
+        // The manager learns of the run once the board is off and the run
+        // begins, before its first write and its first second; a hung run
+        // stops telling it that it lives.
+        bool readyTold = false;
+        const auto ready = [&] {
+            if (!std::exchange(readyTold, true))
+                notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+        };
+        QObject::connect(&session, &TRunSession::LiveRunStarting, &loop, ready);
+        QObject::connect(&session, &TRunSession::StateChanged, &loop, [&](const TRunSnapshot &snapshot) {
+            if (snapshot.State == TRunState::Running)
+                ready();
+        });
+        // Every module and board answers before a live run begins, as in the
+        // window; else the run does not start, and says which did not.
+        if (const TWhyNot why = session.Perform(TRunCommand::Start); !why.Allowed()) {
+            err << why.Text << Qt::endl;
+            return status::NoBoard;
+        }
+        if (session.Running())
+            loop.exec();
+    }
     // A signal that came while the end's All off was being written ends the
     // run as much as one that came before it.
     QCoreApplication::processEvents();
@@ -376,6 +436,8 @@ int Run(const QStringList &arguments, QTextStream &out, QTextStream &err, TQueue
             return allOff(command, err);
         case TCommandKind::CheckOutputs:
             return printed(checkOutputs(command, out, err), out, err);
+        case TCommandKind::ResetEmergencyStop:
+            return DeviceParts().ResetEmergencyStop(command, err);
         }
     } catch (const std::exception &error) {
         err << u"lpt-channels: "_s << QString::fromLocal8Bit(error.what()) << Qt::endl;

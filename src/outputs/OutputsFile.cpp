@@ -1,7 +1,9 @@
 #include "outputs/OutputsFile.h"
 
 #include "channels/core/Channels.h"
+#include "outputs/InputSections.h"
 #include "outputs/ModuleHost.h"
+#include "outputs/SectionReader.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/PrivateProfileFile.h"
@@ -18,74 +20,10 @@ namespace outputs {
 
 namespace {
 
-const QString KindKey = u"Kind"_s;
 const QString ChannelsKey = u"Channels"_s;
 constexpr int LastCoilAddress = 65535;
 // A chip's line numbers are the kernel's offsets; no chip has more.
 constexpr int LastLineNumber = 65535;
-
-QString quoted(const QString &text)
-{
-    return u"«"_s + text + u"»"_s;
-}
-
-// One section being read: its values, and the first fault found in it,
-// told with the file, the section and the key.
-class SectionReader {
-public:
-    SectionReader(const QString &fileName, const lpt::profile::PrivateProfile &document, const QString &section)
-        : m_fileName(fileName), m_document(document), m_section(section)
-    { }
-
-    const QString &Section() const { return m_section; }
-    bool Failed() const { return !m_message.isEmpty(); }
-    const QString &Message() const { return m_message; }
-
-    std::optional<QString> Value(const QString &key) const { return m_document.value(m_section, key); }
-
-    void Fail(const QString &key, const QString &reason)
-    {
-        if (Failed())
-            return;
-        m_message = u"Файл "_s + quoted(m_fileName) + u", раздел "_s + quoted(m_section);
-        if (!key.isEmpty())
-            m_message += u", ключ "_s + quoted(key);
-        m_message += u": "_s + reason + u'.';
-    }
-
-    // The key's text; a missing or empty one is the fault `missing`.
-    QString Required(const QString &key, const QString &missing)
-    {
-        const std::optional<QString> value = Value(key);
-        if (!value || value->isEmpty()) {
-            Fail(key, missing);
-            return {};
-        }
-        return *value;
-    }
-
-    // A decimal number within [low, high]; `def` when the key is missing.
-    int Integer(const QString &key, int def, int low, int high)
-    {
-        const std::optional<QString> value = Value(key);
-        if (!value)
-            return def;
-        static const QRegularExpression digits(u"^[0-9]{1,9}$"_s);
-        const int number = digits.match(*value).hasMatch() ? value->toInt() : -1;
-        if (number < low || number > high) {
-            Fail(key,
-                u"неверное значение "_s + quoted(*value) + u": нужно целое число от %1 до %2"_s.arg(low).arg(high));
-            return def;
-        }
-        return number;
-    }
-
-private:
-    const QString &m_fileName;
-    const lpt::profile::PrivateProfile &m_document;
-    QString m_section;
-    QString m_message;
-};
 
 // The first coil (or register) of a Modbus bank, the whole bank within the addresses.
 int readFirstCoil(SectionReader &reader, const TChannelRange &channels)
@@ -102,13 +40,7 @@ int readFirstCoil(SectionReader &reader, const TChannelRange &channels)
 TModuleSettings readModbusTcp(SectionReader &reader, const TChannelRange &channels)
 {
     TModbusTcpSettings settings;
-    const QString host = reader.Required(u"Host"_s, u"не указан адрес модуля (имя или IP-адрес)"_s);
-    const THostParse parsed = ParseModuleHost(host);
-    if (!host.isEmpty() && !parsed.Fault.isEmpty())
-        reader.Fail(u"Host"_s, parsed.Fault);
-    settings.Host = parsed.Host;
-    settings.Port = reader.Integer(u"Port"_s, TModbusTcpSettings::DefaultPort, 1, 65535);
-    settings.Unit = reader.Integer(u"Unit"_s, TModbusTcpSettings::DefaultUnit, 0, 255);
+    readModbusAddress(reader, settings);
     settings.FirstCoil = readFirstCoil(reader, channels);
     return settings;
 }
@@ -301,7 +233,7 @@ TChannelRange readChannels(SectionReader &reader)
 }
 
 // One module's section; nullopt with the reader's message on a fault.
-std::optional<TOutputModule> readModule(SectionReader &reader, const lpt::profile::PrivateProfile &document)
+std::optional<TOutputModule> readModule(SectionReader &reader)
 {
     const QString kindName = reader.Required(KindKey, u"не указан вид модуля: "_s + kindNames());
     if (reader.Failed())
@@ -312,25 +244,8 @@ std::optional<TOutputModule> readModule(SectionReader &reader, const lpt::profil
         reader.Fail(KindKey, u"неизвестный вид "_s + quoted(kindName) + u"; известны "_s + kindNames());
         return std::nullopt;
     }
-    // A key the kind does not read is most likely a misspelt one that would
-    // silently leave its default in force; a key given twice would have its
-    // second value silently ignored.
-    QStringList seen;
-    for (const QString &key : document.keyNames(reader.Section())) {
-        const bool known = key.compare(KindKey, Qt::CaseInsensitive) == 0
-            || key.compare(ChannelsKey, Qt::CaseInsensitive) == 0 || kind->Keys.contains(key, Qt::CaseInsensitive);
-        if (!known) {
-            reader.Fail(key,
-                u"неизвестный ключ для вида "_s + kind->Name + u"; бывают Kind, Channels, "_s
-                    + kind->Keys.join(u", "_s));
-            return std::nullopt;
-        }
-        if (seen.contains(key, Qt::CaseInsensitive)) {
-            reader.Fail(key, u"ключ с таким именем уже есть в разделе"_s);
-            return std::nullopt;
-        }
-        seen.append(key);
-    }
+    if (!reader.OnlyKeys(kind->Name, QStringList {KindKey, ChannelsKey} + kind->Keys))
+        return std::nullopt;
     TOutputModule module;
     module.Section = reader.Section();
     module.Channels = readChannels(reader);
@@ -377,7 +292,15 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
             return malformed(reader.Message());
         }
         seen.append(section);
-        std::optional<TOutputModule> module = readModule(reader, document);
+        // An input's section is read by the inputs' reader.
+        if (const std::optional<QString> kindName = reader.Value(KindKey); kindName && IsInputKind(*kindName)) {
+            std::optional<TInputSection> input = ReadInputSection(reader, *kindName);
+            if (!input)
+                return malformed(reader.Message());
+            file.Inputs.push_back(std::move(*input));
+            continue;
+        }
+        std::optional<TOutputModule> module = readModule(reader);
         if (!module)
             return malformed(reader.Message());
         for (const TOutputModule &earlier : file.Modules) {

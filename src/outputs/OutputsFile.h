@@ -16,6 +16,8 @@
 // up to B. Channels no module maps are driven nowhere. A file with a fault
 // is refused whole, with a message naming the file, the section and the key:
 // half a set of outputs never drives a run.
+#include "run/core/RunInputs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +93,31 @@ struct TGpioSettings {
 
 using TModuleSettings = std::variant<TModbusTcpSettings, TUsbHidRelaySettings, TModbusRtuSettings, TGpioSettings>;
 
+// Kind=modbus-tcp-input: one discrete input of a module on the network (read
+// with function 2), or one of its coils with Register=coil (function 1).
+struct TModbusTcpInputSettings {
+    QString Host;
+    int Port = TModbusTcpSettings::DefaultPort;
+    int Unit = TModbusTcpSettings::DefaultUnit;
+    int Input = 0;
+    bool Coil = false;
+};
+
+// A new kind of input is one more settings type here, its entry in the
+// outputs file's table of input kinds, and its reader (outputs/InputReader.h).
+using TInputSettings = std::variant<TModbusTcpInputSettings>;
+
+// An input section: what a press does, and whether low is active.
+struct TInputSection {
+    QString Section;
+    TInputAction Action = TInputAction::Start;
+    bool ActiveLow = false;
+    TInputSettings Settings;
+
+    QString KindName() const; // as in the file: "modbus-tcp-input"
+    QString Where() const; // "192.168.1.50:502, вход 3", "…, катушка 3"
+};
+
 struct TOutputModule {
     QString Section; // the section's name as the file spells it
     TChannelRange Channels;
@@ -107,6 +134,7 @@ struct TOutputsFile {
     TOutputsReadOutcome Outcome = TOutputsReadOutcome::Unreadable;
     QString Message; // why not loaded; empty when loaded
     std::vector<TOutputModule> Modules; // in file order; empty unless loaded
+    std::vector<TInputSection> Inputs; // in file order; empty unless loaded
 };
 
 TOutputsFile ReadOutputsFile(const QString &fileName);

@@ -351,6 +351,7 @@ private:
         THttpRequest ours;
         ours.Method = methodName(request.method());
         ours.Path = request.url().path(QUrl::FullyEncoded).toUtf8();
+        ours.Query = request.url().query(QUrl::FullyEncoded).toUtf8();
         for (const auto &[name, value] : request.headers()) {
             ours.Headers.insert(name.toLower(), value);
             ours.HeaderBytes += name.size() + value.size();

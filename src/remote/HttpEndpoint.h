@@ -24,6 +24,7 @@ namespace remote {
 struct THttpRequest {
     QByteArray Method; // "GET", "POST", "HEAD"; empty for any other
     QByteArray Path; // as sent: percent-encoding kept, no query
+    QByteArray Query; // after the '?', as sent
     QHash<QByteArray, QByteArray> Headers; // names in lower case
     qsizetype HeaderBytes = 0; // names and values, all together
     QByteArray Body;

@@ -14,11 +14,25 @@ namespace {
 QJsonObject available(const TRemoteRun &run)
 {
     return {
-        {u"start"_s, run.Refusal(TRemoteCommand::Start, 0).isEmpty()},
-        {u"pause"_s, run.Refusal(TRemoteCommand::Pause, 0).isEmpty()},
-        {u"stop"_s, run.Refusal(TRemoteCommand::Stop, 0).isEmpty()},
-        {u"all_off"_s, run.Refusal(TRemoteCommand::AllOff, 0).isEmpty()},
-        {u"switch"_s, run.Refusal(TRemoteCommand::ChannelOn, 0).isEmpty()},
+        {u"start"_s, run.Refusal(TRemoteCommand::Start, 0, 0).isEmpty()},
+        {u"pause"_s, run.Refusal(TRemoteCommand::Pause, 0, 0).isEmpty()},
+        {u"stop"_s, run.Refusal(TRemoteCommand::Stop, 0, 0).isEmpty()},
+        {u"all_off"_s, run.Refusal(TRemoteCommand::AllOff, 0, 0).isEmpty()},
+        {u"switch"_s, run.Refusal(TRemoteCommand::ChannelOn, 0, 0).isEmpty()},
+        {u"pulse"_s, run.Refusal(TRemoteCommand::ChannelPulse, 0, TRunSession::PulseSecondsMin).isEmpty()},
+        {u"reset_emergency_stop"_s, run.Refusal(TRemoteCommand::ResetEmergencyStop, 0, 0).isEmpty()},
+    };
+}
+
+// The emergency stop as the page shows it: held or not, the input that
+// holds it, whether it is still pressed (or unreadable), and what to say.
+QJsonObject emergencyJson(const TEmergencyStop &emergency)
+{
+    return {
+        {u"held"_s, emergency.Held},
+        {u"input"_s, emergency.Input},
+        {u"input_active"_s, emergency.InputActive},
+        {u"message"_s, emergency.Text},
     };
 }
 
@@ -51,6 +65,7 @@ QJsonObject StatusJson(const TRemoteRun &run)
         {u"outputs"_s, status.Outputs},
         {u"channels"_s, status.ChannelCount},
         {u"available"_s, available(run)},
+        {u"emergency_stop"_s, emergencyJson(status.Emergency)},
     };
     // Only a project with names or groups has them: one without answers as before.
     const TJsonRecord names = run::NamesRecord(status.Names);
@@ -83,6 +98,9 @@ QJsonObject EventJson(const TRemoteRun &run, const TRemoteChange &change, std::u
     event.insert(u"cycle"_s, status.Cycle);
     event.insert(u"live"_s, status.Live);
     event.insert(u"available"_s, available(run));
+    // Only while it holds: an event without it is a show the stop does not hold.
+    if (status.Emergency.Held)
+        event.insert(u"emergency_stop"_s, emergencyJson(status.Emergency));
     return event;
 }
 

@@ -16,7 +16,7 @@
 
 enum class TRemoteState { Stopped, Running, Paused };
 
-enum class TRemoteCommand { Start, Pause, Stop, AllOff, ChannelOn, ChannelOff };
+enum class TRemoteCommand { Start, Pause, Stop, AllOff, ChannelOn, ChannelOff, ChannelPulse, ResetEmergencyStop };
 
 struct TRemoteStatus {
     TRemoteState State = TRemoteState::Stopped;
@@ -29,6 +29,7 @@ struct TRemoteStatus {
     QString Project; // the project's file name, empty without one
     QString Outputs; // what drives the board, one line
     TChannelNames Names; // the project's names and groups; none without them
+    TEmergencyStop Emergency; // the session's emergency stop
 };
 
 // What one second of a run (or a change outside one) did.
@@ -49,11 +50,11 @@ public:
     virtual TRemoteStatus Status() const = 0;
     virtual std::vector<TResultRow> Timetable() const = 0;
     // Empty when the command may be given now, else the reason the window
-    // would disable its button, in the program's words.
-    virtual QString Refusal(TRemoteCommand command, int channel) const = 0;
+    // would disable its button, in the program's words. `seconds`: a pulse's.
+    virtual QString Refusal(TRemoteCommand command, int channel, int seconds) const = 0;
     // Gives the command as its button does; empty when done, else the
     // reason it was not (Refusal's, or what went wrong).
-    virtual QString Perform(TRemoteCommand command, int channel) = 0;
+    virtual QString Perform(TRemoteCommand command, int channel, int seconds) = 0;
     // On or Off for every channel of a group, as one channel's is refused
     // and given; NoGroup when the project has no such group.
     virtual TWhyNot GroupRefusal(const QString &group, bool on) const = 0;

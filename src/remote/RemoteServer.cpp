@@ -86,24 +86,46 @@ QByteArray tokenOfBody(const THttpRequest &request, bool &valid)
     return {};
 }
 
-std::optional<std::pair<TRemoteCommand, int>> commandOfPath(const QByteArray &path)
+struct TOrder {
+    TRemoteCommand Command = TRemoteCommand::Stop;
+    int Channel = 0;
+    int Seconds = 0; // a pulse's; 0 when not given or not a number
+};
+
+// A pulse's seconds: "?seconds=S", or {"seconds": S} in a JSON body.
+int secondsOf(const THttpRequest &request)
 {
+    const QUrlQuery query(QString::fromUtf8(request.Query));
+    if (query.hasQueryItem(u"seconds"_s))
+        return query.queryItemValue(u"seconds"_s).toInt();
+    const QJsonDocument document = QJsonDocument::fromJson(request.Body);
+    const QJsonValue seconds = document.isObject() ? document.object().value(u"seconds"_s) : QJsonValue();
+    return seconds.isDouble() && seconds.toDouble() == static_cast<double>(seconds.toInt()) ? seconds.toInt() : 0;
+}
+
+std::optional<TOrder> commandOfPath(const THttpRequest &request)
+{
+    const QByteArray &path = request.Path;
     if (path == "/api/v1/run/start")
-        return std::pair {TRemoteCommand::Start, 0};
+        return TOrder {TRemoteCommand::Start, 0, 0};
     if (path == "/api/v1/run/pause")
-        return std::pair {TRemoteCommand::Pause, 0};
+        return TOrder {TRemoteCommand::Pause, 0, 0};
     if (path == "/api/v1/run/stop")
-        return std::pair {TRemoteCommand::Stop, 0};
+        return TOrder {TRemoteCommand::Stop, 0, 0};
     if (path == "/api/v1/outputs/all-off")
-        return std::pair {TRemoteCommand::AllOff, 0};
-    static const QRegularExpression channelPath(u"^/api/v1/channels/([1-9][0-9]{0,2})/(on|off)$"_s);
+        return TOrder {TRemoteCommand::AllOff, 0, 0};
+    if (path == "/api/v1/emergency-stop/reset")
+        return TOrder {TRemoteCommand::ResetEmergencyStop, 0, 0};
+    static const QRegularExpression channelPath(u"^/api/v1/channels/([1-9][0-9]{0,2})/(on|off|pulse)$"_s);
     const QRegularExpressionMatch match = channelPath.match(QString::fromLatin1(path));
     if (!match.hasMatch())
         return std::nullopt;
     const int channel = match.captured(1).toInt();
     if (!IsChannelNumber(channel))
         return std::nullopt;
-    return std::pair {match.captured(2) == u"on"_s ? TRemoteCommand::ChannelOn : TRemoteCommand::ChannelOff, channel};
+    if (match.captured(2) == u"pulse"_s)
+        return TOrder {TRemoteCommand::ChannelPulse, channel, secondsOf(request)};
+    return TOrder {match.captured(2) == u"on"_s ? TRemoteCommand::ChannelOn : TRemoteCommand::ChannelOff, channel, 0};
 }
 
 // "/api/v1/groups/NAME/on": the group's name (percent-encoded UTF-8) and On.
@@ -341,17 +363,17 @@ THttpAnswer TRemoteServer::Command(const THttpRequest &request, TRole role)
 {
     if (const auto group = groupCommandOfPath(request.Path))
         return GroupCommand(group->first, group->second, role);
-    const auto command = commandOfPath(request.Path);
+    const auto command = commandOfPath(request);
     if (!command)
         return notFound();
     if (role != TRole::Control)
         return error(403, u"Ключ просмотра не даёт управлять."_s);
-    if (const QString refusal = m_run.Refusal(command->first, command->second); !refusal.isEmpty())
+    if (const QString refusal = m_run.Refusal(command->Command, command->Channel, command->Seconds); !refusal.isEmpty())
         return error(409, refusal);
     // Given from the event loop, as a click is; the answer is the status after it.
     THttpAnswer answer;
     answer.Later = [this, command = *command] {
-        const QString failure = m_run.Perform(command.first, command.second);
+        const QString failure = m_run.Perform(command.Command, command.Channel, command.Seconds);
         THttpResponse response
             = (failure.isEmpty() ? json(200, Compact(StatusJson(m_run))) : error(409, failure)).Response;
         secure(response);

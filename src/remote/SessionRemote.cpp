@@ -22,7 +22,8 @@ TRemoteState remoteState(TRunState state)
 
 bool switchesOff(TRemoteCommand command)
 {
-    return command == TRemoteCommand::Stop || command == TRemoteCommand::AllOff;
+    return command == TRemoteCommand::Stop || command == TRemoteCommand::AllOff
+        || command == TRemoteCommand::ResetEmergencyStop;
 }
 
 } // namespace
@@ -75,6 +76,7 @@ TRemoteStatus TSessionRemote::Status() const
     status.Project = m_frontEnd.Project ? m_frontEnd.Project() : QString();
     status.Outputs = m_session.Outputs().Description().Summary;
     status.Names = m_session.Names();
+    status.Emergency = m_session.Emergency();
     return status;
 }
 
@@ -99,28 +101,36 @@ TRunCommand TSessionRemote::SessionCommand(TRemoteCommand command) const
         return TRunCommand::On;
     case TRemoteCommand::ChannelOff:
         return TRunCommand::Off;
+    case TRemoteCommand::ChannelPulse:
+        return TRunCommand::Pulse;
+    case TRemoteCommand::ResetEmergencyStop:
+        return TRunCommand::ResetEmergencyStop;
     }
     return TRunCommand::Stop;
 }
 
-QString TSessionRemote::Refusal(TRemoteCommand command, int channel) const
+QString TSessionRemote::Refusal(TRemoteCommand command, int channel, int seconds) const
 {
     if (!switchesOff(command) && m_frontEnd.Veto)
         if (QString veto = m_frontEnd.Veto(command); !veto.isEmpty())
             return veto;
     if (command == TRemoteCommand::Start && m_frontEnd.StartsOnlyAtLaunch && !m_session.Running())
         return u"Прогон начинается только при запуске программы."_s;
+    if (command == TRemoteCommand::ChannelPulse)
+        return m_session.WhyNotPulse(channel, seconds).Text;
     return m_session.WhyNot(SessionCommand(command), channel).Text;
 }
 
-QString TSessionRemote::Perform(TRemoteCommand command, int channel)
+QString TSessionRemote::Perform(TRemoteCommand command, int channel, int seconds)
 {
-    if (QString refusal = Refusal(command, channel); !refusal.isEmpty())
+    if (QString refusal = Refusal(command, channel, seconds); !refusal.isEmpty())
         return refusal;
     const TRunSession::TRemoteCommandScope remotely(m_session);
     // Outputs that cannot begin to follow (no thread) refuse the Start; the
     // server's slot is never left by an exception.
     try {
+        if (command == TRemoteCommand::ChannelPulse)
+            return m_session.PerformPulse(channel, seconds).Text;
         return m_session.Perform(SessionCommand(command), channel).Text;
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());

@@ -14,7 +14,8 @@
 struct TRemoteFrontEnd {
     std::function<QString()> Project; // the project's file name; empty without one
     std::function<QString(TRemoteCommand)> Veto; // empty when it adds none
-    // The runner: a run begins only with the program, never from the page.
+    // The runner: a run begins only with the program, never from the page
+    // (unless it waits for a start, --wait-start).
     bool StartsOnlyAtLaunch = false;
 };
 
@@ -24,8 +25,8 @@ public:
 
     TRemoteStatus Status() const override;
     std::vector<TResultRow> Timetable() const override;
-    QString Refusal(TRemoteCommand command, int channel) const override;
-    QString Perform(TRemoteCommand command, int channel) override;
+    QString Refusal(TRemoteCommand command, int channel, int seconds) const override;
+    QString Perform(TRemoteCommand command, int channel, int seconds) override;
     TWhyNot GroupRefusal(const QString &group, bool on) const override;
     TWhyNot PerformGroup(const QString &group, bool on) override;
 

@@ -124,6 +124,7 @@ struct ParseCase {
     QString outputs = {};
     QString serve = {};
     QStringList serveHosts = {};
+    bool waitStart = false;
 };
 
 void PrintTo(const ParseCase &c, std::ostream *os)
@@ -151,6 +152,7 @@ TEST_P(Parse, GivesTheCommandWithItsModifiers)
     EXPECT_EQ(parsed.Command->OutputsFile, c.outputs);
     EXPECT_EQ(parsed.Command->Serve, c.serve);
     EXPECT_EQ(parsed.Command->ServeHosts, c.serveHosts);
+    EXPECT_EQ(parsed.Command->WaitStart, c.waitStart);
     EXPECT_TRUE(parsed.Error.isEmpty());
 }
 
@@ -191,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Parse,
         ParseCase {"AllOffOnModules", {u"--outputs=m.ini"_s, u"--all-off"_s}, TCommandKind::AllOff, QString(),
             TTableFormat::Text, false, false, {}, u"m.ini"_s},
         ParseCase {"CheckOutputs", {u"--check-outputs"_s, u"m.ini"_s}, TCommandKind::CheckOutputs, u"m.ini"_s},
+        ParseCase {"RunWaitingForAStart",
+            {u"--run"_s, u"a.lpt"_s, u"--outputs"_s, u"m.ini"_s, u"--wait-start"_s, u"--serve"_s, u"8080"_s},
+            TCommandKind::Run, u"a.lpt"_s, TTableFormat::Text, false, false, {}, u"m.ini"_s, u"8080"_s, {}, true},
+        ParseCase {"ResetTheEmergencyStop", {u"--reset-emergency-stop"_s, u"--serve=127.0.0.1:8080"_s},
+            TCommandKind::ResetEmergencyStop, QString(), TTableFormat::Text, false, false, {}, {}, u"127.0.0.1:8080"_s},
         ParseCase {"Help", {u"--help"_s}, TCommandKind::Help, QString()},
         ParseCase {"HelpWinsOverACommand", {u"--build"_s, u"a.lpt"_s, u"--help"_s}, TCommandKind::Help, QString()},
         ParseCase {"Version", {u"--version"_s}, TCommandKind::Version, QString()}),
@@ -272,6 +279,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
         UsageCase {"ShortH", {u"-h"_s}, u"неизвестный параметр «-h»"_s},
         UsageCase {"CapitalCommand", {u"--Check"_s, u"x.lpt"_s}, u"неизвестный параметр «--Check»"_s},
         UsageCase {"CycleAlone", {u"--cycle"_s}, u"«--cycle» бывает только с «--run»"_s},
+        UsageCase {
+            "WaitStartWithoutRun", {u"--all-off"_s, u"--wait-start"_s}, u"«--wait-start» бывает только с «--run»"_s},
+        UsageCase {"ResetWithoutAnAddress", {u"--reset-emergency-stop"_s},
+            u"для «--reset-emergency-stop» нужен адрес страницы прогона: --serve [АДРЕС:]ПОРТ"_s},
         UsageCase {"FormatAlone", {u"--format"_s, u"csv"_s}, u"«--format» бывает только с «--build» или «--run»"_s},
         UsageCase {"LiveAndCycleWithFile", {u"--live"_s, u"--cycle"_s, u"show.lpt"_s},
             u"«--cycle» бывает только с «--run»"_s}),

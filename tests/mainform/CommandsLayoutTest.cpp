@@ -120,7 +120,8 @@ TEST_F(CommandsLayoutTest, MenusHoldTheirItemsCaptionsShortcutsAndSeparatorsInOr
         (QStringList {u"ItemBuild|Построить|Ctrl+B"_s, u"ItemTimeline|Временная диаграмма|Ctrl+D"_s, u"-"_s,
             u"ItemRun|&Пуск|Ctrl+R"_s, u"ItemPause|П&ауза|Ctrl+W"_s, u"ItemStop|&Стоп|Ctrl+I"_s, u"-"_s,
             u"ItemCycle|Зациклить|"_s, u"ItemLive|Прогон на плате|"_s, u"-"_s, u"ItemOn|Включить канал|"_s,
-            u"ItemOff|Выключить канал|"_s, u"-"_s, u"N6|Выключить все каналы|F12"_s}));
+            u"ItemOff|Выключить канал|"_s, u"ItemPulse|Включить на…|"_s, u"-"_s, u"N6|Выключить все каналы|F12"_s,
+            u"ItemResetEmergencyStop|Сбросить аварийный стоп|"_s}));
     EXPECT_EQ(items(form().MenuHelp), (QStringList {u"ItemHelp|Справка|F1"_s, u"ItemAbout|О программе|"_s}));
     EXPECT_TRUE(form().ItemCycle->isCheckable());
     EXPECT_TRUE(form().ItemLive->isCheckable());

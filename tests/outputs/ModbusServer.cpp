@@ -229,6 +229,16 @@ std::pair<int, int> TModbusServer::Writes()
     return {parts[0].toInt(), parts[1].toInt()};
 }
 
+bool TModbusServer::SetInput(int address, bool on)
+{
+    return Ask(u"set input %1 %2"_s.arg(address).arg(on ? 1 : 0)) == u"ok"_s;
+}
+
+bool TModbusServer::SetCoil(int address, bool on)
+{
+    return Ask(u"set coil %1 %2"_s.arg(address).arg(on ? 1 : 0)) == u"ok"_s;
+}
+
 void TModbusServer::Kill()
 {
     m_process.reset();

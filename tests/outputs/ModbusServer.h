@@ -45,6 +45,10 @@ public:
     QString Coils(int first, int count);
     // Write Multiple Coils requests served so far, and other writes; -1 when unknown.
     std::pair<int, int> Writes();
+    // A discrete input (or a coil) set in the server's own store, as a
+    // button pressed on the module; false when the server did not confirm.
+    bool SetInput(int address, bool on);
+    bool SetCoil(int address, bool on);
     // Killed at once (SIGKILL): the connection drops as when a module loses power.
     void Kill();
     // Started again on the same port, coils all off as after a restart

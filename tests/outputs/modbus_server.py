@@ -14,6 +14,8 @@ when standard input closes, so a test that dies takes its servers with it:
 
     coils   -> "coils 0110..."   every coil, from address 0
     writes  -> "writes F15 OTHER"  Write Multiple Coils requests served, other writes
+    set input N 0|1 -> "set input N 0|1 ok"   the discrete input at address N, in the server's own store
+    set coil N 0|1  -> "set coil N 0|1 ok"    the coil at address N
 
 --delay-ms answers every request that much later; --silent accepts
 connections and never answers at all (a module that hangs);
@@ -68,10 +70,15 @@ def handler_class(delay, close_after):
     return Handler
 
 
-def serve_commands(block):
+def serve_commands(block, inputs):
     for line in sys.stdin:
         command = line.strip()
-        if command == "coils":
+        parts = command.split()
+        if len(parts) == 4 and parts[0] == "set" and parts[1] in ("input", "coil"):
+            target = inputs if parts[1] == "input" else block
+            target.setValues(int(parts[2]), [parts[3] == "1"])
+            print(command + " ok", flush=True)
+        elif command == "coils":
             bits = "".join("1" if v else "0" for v in block.values)
             print("coils " + bits, flush=True)
         elif command == "writes":
@@ -94,10 +101,11 @@ async def silent(host, port):
 
 async def modbus(host, port, coils, delay, commands, close_after, on):
     block = ModbusSequentialDataBlock(0, [on] * coils)
-    store = ModbusSlaveContext(co=block, zero_mode=True)
+    inputs = ModbusSequentialDataBlock(0, [False] * coils)
+    store = ModbusSlaveContext(co=block, di=inputs, zero_mode=True)
     context = ModbusServerContext(slaves=store, single=True)
     if commands:
-        threading.Thread(target=serve_commands, args=(block,), daemon=True).start()
+        threading.Thread(target=serve_commands, args=(block, inputs), daemon=True).start()
     server = ModbusTcpServer(
         context,
         address=(host, port),

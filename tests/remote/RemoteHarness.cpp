@@ -95,6 +95,15 @@ int main(int argc, char **argv)
                 QCoreApplication::processEvents();
                 std::printf("ticked %d\n", server.EventClients());
                 std::fflush(stdout);
+            } else if (line.rfind("emergency ", 0) == 0) {
+                // "emergency NAME pressed|released|lost": an emergency-stop input as its reader tells it.
+                const QStringList parts = QString::fromStdString(line).split(u' ');
+                const QString level = parts.value(2);
+                session.SetEmergencyInput(
+                    parts.value(1), level != QStringLiteral("released"), level == QStringLiteral("lost"));
+                QCoreApplication::processEvents();
+                std::printf("emergency %s\n", session.Emergency().Held ? "held" : "free");
+                std::fflush(stdout);
             } else if (line == "quit") {
                 QCoreApplication::quit();
             }

@@ -84,14 +84,22 @@ class Server:
 
     def tick(self, seconds=1):
         """The harness plays `seconds` seconds at once; answers the number of event clients."""
-        self.process.stdin.write(f"tick {seconds}\n".encode())
+        return int(self._ask(f"tick {seconds}", "ticked").split()[1])
+
+    def _ask(self, command, answer):
+        """The harness's answer to `command`, the run's lines before it kept."""
+        self.process.stdin.write(f"{command}\n".encode())
         self.process.stdin.flush()
         line = self._line(30)
         while line.startswith("jsonl "):
             self.jsonl.append(json.loads(line[len("jsonl "):]))
             line = self._line(30)
-        assert line.startswith("ticked"), line
-        return int(line.split()[1])
+        assert line.startswith(answer), line
+        return line
+
+    def emergency(self, name, level):
+        """An emergency-stop input pressed, released or lost; answers whether the stop holds."""
+        return self._ask(f"emergency {name} {level}", "emergency ").split()[1] == "held"
 
     @property
     def host(self):

@@ -55,8 +55,8 @@ class ConnectionTest(unittest.TestCase):
         self.assertEqual(b.script(TEXT, "state"), "Неизвестно")
         self.assertEqual(b.script(TEXT, "second"), "—")
         commands = b.script(COMMANDS)
-        self.assertEqual(len(commands), 6)
-        self.assertEqual(commands, [True] * 6, "no command is offered")
+        self.assertEqual(len(commands), 8)  # with the pulse and the emergency stop's reset
+        self.assertEqual(commands, [True] * 8, "no command is offered")
         self.assertTrue(b.script("return document.getElementById('panel').classList.contains('stale')"))
         b.script("window.scrollTo(0, 0)")
         self.assertLess(b.script(BANNER)[2], b.script(

@@ -124,14 +124,16 @@ void TMainForm::RunEnded(const TRunEnd &end)
     // The end of the pass, All off in a live run and outputs that failed
     // leave Stop down, as Stop does; so does a Stop from the page.
     if (end.Reason == TRunEndReason::PassEnded || end.Reason == TRunEndReason::AllOff
-        || end.Reason == TRunEndReason::OutputsFailed) {
+        || end.Reason == TRunEndReason::OutputsFailed || end.Reason == TRunEndReason::EmergencyStop) {
         ButRun->setChecked(false);
         ButStop->setChecked(true);
     }
     if (end.Reason == TRunEndReason::Stopped || end.Reason == TRunEndReason::RemoteStopped)
         ButStop->setChecked(true);
+    // The emergency stop shows itself in panel 1 and the caption; a message
+    // box would only stand in the way of the reset.
     if (end.Reason == TRunEndReason::Failed)
         Application::ShowException(end.Message);
-    else if (!end.Message.isEmpty())
+    else if (!end.Message.isEmpty() && (end.Reason != TRunEndReason::EmergencyStop || end.Unconfirmed))
         MessageBox::ShowPlain(end.Message);
 }

@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DeviceParts.h"
 #include "cli/ExitStatus.h"
+#include "cli/devices/ResetEmergencyStop.h"
 #include "outputs/open/OpenOutputs.h"
 #include "remote/RemoteServer.h"
 #include "remote/RemoteTokens.h"
@@ -30,6 +31,10 @@ QString readServe(const QString &serve, const QStringList &hostValues, QStringLi
     return error;
 }
 
+// The inputs the file of the latest openOutputs named, until the run takes them:
+// the file is read once for both.
+std::unique_ptr<TRunInputs> g_openedInputs;
+
 std::optional<std::unique_ptr<TChannelOutputs>> openOutputs(const QString &file, QTextStream &err, int &status)
 {
     outputs::TOpenedOutputs opened = outputs::OpenOutputsFile(file);
@@ -38,10 +43,17 @@ std::optional<std::unique_ptr<TChannelOutputs>> openOutputs(const QString &file,
         status = status::OutputsFileFault(opened.Outcome == outputs::TOutputsReadOutcome::Unreadable);
         return std::nullopt;
     }
+    g_openedInputs = std::move(opened.Inputs);
     return std::move(opened.Outputs);
 }
 
-// A remote Stop ends the run as Stop does; the page has no Start of its own.
+std::unique_ptr<TRunInputs> openInputs(const QString &)
+{
+    return std::move(g_openedInputs);
+}
+
+// A remote Stop ends the run as Stop does; the page has no Start of its own
+// unless the runner waits for one (--wait-start).
 class TServedPage final : public TRunPage {
 public:
     TServedPage(const TCommand &command, remote::TTokens tokens) : m_command(command), m_tokens(std::move(tokens)) { }
@@ -50,7 +62,7 @@ public:
     {
         TRemoteFrontEnd frontEnd;
         frontEnd.Project = [name = QFileInfo(m_command.File).fileName()] { return name; };
-        frontEnd.StartsOnlyAtLaunch = true;
+        frontEnd.StartsOnlyAtLaunch = !m_command.WaitStart;
         m_remoteRun = std::make_unique<TSessionRemote>(session, std::move(frontEnd));
         m_server = std::make_unique<remote::TRemoteServer>(*m_remoteRun, std::move(m_tokens));
         remote::TServeAddress address = *remote::ParseServeAddress(m_command.Serve);
@@ -87,7 +99,7 @@ std::unique_ptr<TRunPage> page(const TCommand &command, QTextStream &err)
 
 void UseDevices()
 {
-    SetDeviceParts({&readServe, &openOutputs, &CheckOutputs, &page});
+    SetDeviceParts({&readServe, &openOutputs, &CheckOutputs, &openInputs, &ResetEmergencyStop, &page});
 }
 
 } // namespace cli

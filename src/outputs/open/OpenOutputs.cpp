@@ -2,6 +2,8 @@
 
 #include "outputs/CompositeOutputs.h"
 #include "outputs/gpio/GpioOutputs.h"
+#include "outputs/InputsThread.h"
+#include "outputs/modbus/ModbusInput.h"
 #include "outputs/modbus/ModbusOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 TModbusTimings g_modbusTimings;
 THidRelayTimings g_hidTimings;
+TInputTimings g_inputTimings;
 std::mutex g_hidDevicesMutex;
 std::shared_ptr<usbhid::THidDevices> g_hidDevices; // made on first use
 TGpioTimings g_gpioTimings;
@@ -38,6 +41,22 @@ void UseModbusTimings(const TModbusTimings &timings)
 void UseHidRelayTimings(const THidRelayTimings &timings)
 {
     g_hidTimings = timings;
+}
+
+void UseInputTimings(const TInputTimings &timings)
+{
+    g_inputTimings = timings;
+}
+
+// Each kind of input names its reader here.
+std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
+{
+    if (inputs.empty())
+        return nullptr;
+    return std::make_unique<TInputsThread>(
+        inputs, [timings = g_inputTimings](const TInputSection &input, QObject *parent) -> TInputReader * {
+            return new TModbusInputReader(std::get<TModbusTcpInputSettings>(input.Settings), timings, parent);
+        });
 }
 
 void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices)
@@ -93,6 +112,7 @@ TOpenedOutputs OpenOutputsFile(const QString &fileName)
         kinds.push_back(OpenHidRelayBoards(file.Modules, fileName));
     if (!ModulesOfKind<TGpioSettings>(file.Modules).empty())
         kinds.push_back(OpenGpioSections(file.Modules));
+    opened.Inputs = OpenInputs(file.Inputs);
     if (kinds.size() == 1)
         opened.Outputs = std::move(kinds.front());
     else

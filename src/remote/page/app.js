@@ -223,6 +223,7 @@ function drawStatus(status) {
   if (status.live !== undefined) $("live").textContent = status.live ? "на плате" : "";
   if (status.outputs !== undefined) $("outputs").textContent = status.outputs;
   drawGroups(status);
+  drawEmergency(status);
   drawCommands();
   drawLamps(status);
   drawTimeline();
@@ -257,6 +258,14 @@ function drawGroups(status) {
   }
 }
 
+// The emergency stop, at the top while it holds, with the input that holds it.
+function drawEmergency(status) {
+  const emergency = status.emergency_stop || {};
+  $("emergency").hidden = !emergency.held;
+  $("emergency").textContent = emergency.held ? emergency.message : "";
+  $("reset-emergency").hidden = !emergency.held;
+}
+
 // The buttons the program allows now; none while the page has lost it, since
 // what it shows may be out of date.
 function drawCommands() {
@@ -267,6 +276,7 @@ function drawCommands() {
   $("pause").disabled = !control || !available.pause;
   $("stop").disabled = !control || !available.stop;
   $("all-off").disabled = !control || !available.all_off;
+  $("reset-emergency").disabled = !control || !available.reset_emergency_stop;
   const chosen = page.chosen;
   const inactive = new Set(status.inactive || []);
   const switchable = control && available.switch && chosen > 0 && chosen <= (status.channels || 0)
@@ -275,9 +285,9 @@ function drawCommands() {
     $("chosen").textContent = "Канал " + chosen + quoted(nameOf(status, chosen)) + (inactive.has(chosen) ? " неактивен" : "");
   }
   for (const button of document.querySelectorAll(".group-command")) button.disabled = !(control && available.switch);
-  for (const [id, how] of [["channel-on", "on"], ["channel-off", "off"]]) {
+  for (const [id, how] of [["channel-on", "on"], ["channel-off", "off"], ["channel-pulse", "pulse"]]) {
     const button = $(id);
-    button.disabled = !switchable;
+    button.disabled = !switchable || (how === "pulse" && !available.pulse);
     button.dataset.command = chosen > 0 ? `/api/v1/channels/${chosen}/${how}` : "";
   }
 }
@@ -371,7 +381,10 @@ async function command(event) {
   const button = event.currentTarget;
   $("message").textContent = "";
   button.disabled = true;
-  const answer = await api("POST", button.dataset.command).catch(() => null);
+  // A pulse takes its seconds from the field beside it.
+  const path = button.id === "channel-pulse"
+    ? `${button.dataset.command}?seconds=${encodeURIComponent($("pulse-seconds").value)}` : button.dataset.command;
+  const answer = await api("POST", path).catch(() => null);
   if (!answer) {
     $("message").textContent = "Нет связи с программой.";
   } else if (answer.status === 200) {

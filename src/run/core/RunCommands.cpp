@@ -12,6 +12,13 @@ TWhyNot refused(TRunRefusal code, QString text)
     return {code, std::move(text)};
 }
 
+TWhyNot pulseSecondsRefused()
+{
+    return refused(TRunRefusal::PulseSeconds,
+        u"Включить можно на время от %1 до %2 с."_s.arg(TRunSession::PulseSecondsMin)
+            .arg(TRunSession::PulseSecondsMax));
+}
+
 // Every device answers before a live run: empty, or what to say.
 QString reachForLiveRun(TChannelOutputs &outputs)
 {
@@ -35,9 +42,34 @@ TWhyNot TRunSession::WhyNotSwitch(int channel) const
     return {};
 }
 
+TWhyNot TRunSession::WhyNotPulse(int channel, int seconds) const
+{
+    if (m_emergency.Held)
+        return refused(TRunRefusal::EmergencyStop, m_emergency.Text);
+    if (seconds < PulseSecondsMin || seconds > PulseSecondsMax)
+        return pulseSecondsRefused();
+    return WhyNotSwitch(channel);
+}
+
+TWhyNot TRunSession::PerformPulse(int channel, int seconds)
+{
+    if (TWhyNot why = WhyNotPulse(channel, seconds); !why.Allowed())
+        return why;
+    if (channel == 0)
+        return refused(TRunRefusal::NoChannel, u"Нет канала %1."_s.arg(channel));
+    Pulse(channel, seconds);
+    return {};
+}
+
 TWhyNot TRunSession::WhyNot(TRunCommand command, int channel) const
 {
     auto notRunning = [] { return refused(TRunRefusal::NotRunning, u"Прогон не идёт."_s); };
+    // Nothing switches an output on, nor gets ready to, past an emergency stop.
+    const bool switchesOn = command == TRunCommand::Start || command == TRunCommand::Resume
+        || command == TRunCommand::On || command == TRunCommand::Off || command == TRunCommand::Pulse
+        || command == TRunCommand::Live;
+    if (m_emergency.Held && switchesOn)
+        return refused(TRunRefusal::EmergencyStop, m_emergency.Text);
     switch (command) {
     case TRunCommand::Start:
         if (m_state == TRunState::Running)
@@ -57,7 +89,8 @@ TWhyNot TRunSession::WhyNot(TRunCommand command, int channel) const
     case TRunCommand::Resume:
         return m_state == TRunState::Paused ? TWhyNot {} : refused(TRunRefusal::NotPaused, u"Прогон не на паузе."_s);
     case TRunCommand::Stop:
-        return m_state == TRunState::Stopped ? notRunning() : TWhyNot {};
+        // Outside a run Stop ends the pulses going.
+        return m_state == TRunState::Stopped && m_pulses.empty() ? notRunning() : TWhyNot {};
     case TRunCommand::AllOff:
     case TRunCommand::Cycle:
         return {};
@@ -68,6 +101,15 @@ TWhyNot TRunSession::WhyNot(TRunCommand command, int channel) const
         return m_state == TRunState::Stopped
             ? TWhyNot {}
             : refused(TRunRefusal::LiveDuringRun, u"Прогон на плате задаётся до старта."_s);
+    case TRunCommand::Pulse:
+        return WhyNotPulse(channel, PulseSecondsMin);
+    case TRunCommand::ResetEmergencyStop:
+        if (!m_emergency.Held)
+            return refused(TRunRefusal::NoEmergencyStop, u"Аварийный стоп не включён."_s);
+        if (!m_activeInputs.empty())
+            return refused(TRunRefusal::EmergencyInputActive,
+                m_emergency.Text + u" Сброс — после того, как вход отпущен и читается."_s);
+        return {};
     }
     return {};
 }
@@ -112,6 +154,12 @@ TWhyNot TRunSession::Perform(TRunCommand command, int channel)
     case TRunCommand::Live:
         SetLive(channel != 0);
         break;
+    case TRunCommand::Pulse:
+        // The seconds come with PerformPulse.
+        return pulseSecondsRefused();
+    case TRunCommand::ResetEmergencyStop:
+        ResetEmergencyStop();
+        break;
     }
     return {};
 }
@@ -119,7 +167,7 @@ TWhyNot TRunSession::Perform(TRunCommand command, int channel)
 TRunSnapshot TRunSession::Snapshot() const
 {
     TRunSnapshot snapshot {
-        m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows, m_built, {}, m_names};
+        m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows, m_built, m_emergency, {}, m_names};
     for (std::size_t n = 0; n < RunCommandCount; ++n)
         snapshot.Available[n] = WhyNot(static_cast<TRunCommand>(n));
     return snapshot;

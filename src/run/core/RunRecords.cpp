@@ -184,6 +184,8 @@ QString EndReasonWord(TRunEndReason reason)
         return u"signal"_s;
     case TRunEndReason::OutputsFailed:
         return u"outputs_failed"_s;
+    case TRunEndReason::EmergencyStop:
+        return u"emergency_stop"_s;
     case TRunEndReason::Failed:
         break;
     }

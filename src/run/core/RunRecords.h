@@ -10,7 +10,7 @@
 //   an ending {"end": true, "reason": R, "signal": "SIGTERM" (a signal only),
 //             "message": "..." (when the session said one), "switched_off": [...]}
 //             with R one of "pass_ended", "stop", "remote_stop", "all_off",
-//             "signal", "outputs_failed", "failure";
+//             "signal", "outputs_failed", "emergency_stop", "failure";
 //   names     {"names": {"5": "Насос 2", ...}, "groups": [{"name": "Насосы",
 //             "channels": [1, 2]}, ...]}: the project's names (channels
 //             without one left out) and groups, given once, never on every line;

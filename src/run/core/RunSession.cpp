@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 
 TRunSession::TRunSession(TChannelOutputs &outputs, QObject *parent)
-    : QObject(parent), m_outputs(outputs), m_clock([this] { OnClock(); })
+    : QObject(parent), m_outputs(outputs), m_clock([this] { OnClock(); }), m_pulseClock([this] { OnPulseTick(); })
 {
     connect(&m_outputs, &TChannelOutputs::Failed, this, &TRunSession::OnOutputsFailed);
 }
@@ -89,8 +89,11 @@ void TRunSession::Start(std::vector<TResultRow> rows, const TChannelStates &lamp
 
 void TRunSession::Start()
 {
-    if (m_state != TRunState::Stopped)
+    if (m_state != TRunState::Stopped || m_emergency.Held)
         return;
+    // A pulse is a test outside the show: the run begins without it.
+    if (CancelPulses(true))
+        emit LampsChanged(m_lamps);
     TChannelStates started = m_lamps;
     std::int32_t second = 0;
     const TRunStep first = run::BeginRun(m_rows, started, second);
@@ -130,8 +133,14 @@ void TRunSession::Resume()
 
 void TRunSession::Stop()
 {
-    if (m_state == TRunState::Stopped)
+    if (m_state == TRunState::Stopped) {
+        // Outside a run Stop ends the pulses going.
+        if (CancelPulses(true)) {
+            AnnounceState();
+            emit LampsChanged(m_lamps);
+        }
         return;
+    }
     // Pause ended the clock's period already.
     if (m_state == TRunState::Running)
         m_clock.KillAndEndPeriod();
@@ -155,19 +164,26 @@ void TRunSession::AllOff()
         End(TRunEndReason::AllOff);
         return;
     }
+    const bool pulsed = CancelPulses(false);
     m_outputs.AllOff();
     // Not counted: the finished counter stays as it is.
     for (int n = 1; n <= m_channelCount; ++n)
         if (m_lamps[static_cast<std::size_t>(n)] == csOn)
             m_lamps[static_cast<std::size_t>(n)] = csOff;
+    if (pulsed)
+        AnnounceState();
     emit LampsChanged(m_lamps);
 }
 
 void TRunSession::SwitchChannel(int channel, bool on)
 {
-    if (m_state != TRunState::Stopped)
+    if (m_state != TRunState::Stopped || (on && m_emergency.Held))
         return;
+    // On or Off given by hand takes the place of the channel's pulse.
+    const bool pulsed = CancelPulse(channel);
     m_outputs.SwitchChannel(channel, on);
+    if (pulsed && m_pulses.empty())
+        AnnounceState();
     if (IsChannelNumber(channel)) {
         m_lamps[static_cast<std::size_t>(channel)] = on ? csOn : csOff;
         emit LampsChanged(m_lamps);
@@ -307,6 +323,8 @@ TRunInterruption TRunSession::Interrupt() noexcept
     const TRunInterruption interruption {m_clock.Live(), m_live};
     try {
         m_clock.KillIfLive();
+        // A pulse is not taken up again: the close leaves its output off.
+        CancelPulses(true);
         if (m_live) {
             m_outputs.EndFollowing();
             m_outputs.SwitchOffAndWait(SwitchOffBound);

@@ -31,6 +31,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 enum class TRunState { Stopped, Running, Paused };
@@ -43,20 +44,23 @@ enum class TRunEndReason {
     Signal, // a signal that ends the program
     OutputsFailed, // the outputs reported a failure; Message says which
     Failed, // a second could not be played (memory); Message says why
+    EmergencyStop, // an emergency-stop input pressed or unreadable; Message names it
 };
 
 struct TRunEnd {
     TRunEndReason Reason = TRunEndReason::Stopped;
     int SignalNumber = 0; // Signal only
-    QString Message; // OutputsFailed and Failed; any ending whose switch-off was not confirmed
+    QString Message; // OutputsFailed, Failed, EmergencyStop; any ending whose switch-off was not confirmed
     std::vector<int> SwitchedOff; // the channels whose lamps the ending put out, in channel order
     bool Unconfirmed = false; // not every device confirmed the switch-off
 };
 
 // The commands a front end gives. Start after Pause is Resume: a front end
-// with one button for both asks StartCommand() which it is now.
-enum class TRunCommand { Start, Pause, Resume, Stop, AllOff, On, Off, Cycle, Live };
-inline constexpr std::size_t RunCommandCount = 9;
+// with one button for both asks StartCommand() which it is now. Pulse is
+// On for a number of seconds, then Off by itself (Perform's `channel`, with
+// the seconds given to PerformPulse).
+enum class TRunCommand { Start, Pause, Resume, Stop, AllOff, On, Off, Cycle, Live, Pulse, ResetEmergencyStop };
+inline constexpr std::size_t RunCommandCount = 11;
 
 // Why a command may not be given now; None when it may.
 enum class TRunRefusal {
@@ -74,12 +78,26 @@ enum class TRunRefusal {
     NotReached, // a live Start: a device did not answer
     NoBoard, // a live Start on outputs that switch no relays, where that was not asked for
     NoGroup, // a group's On or Off: the project has no group of that name
+    EmergencyStop, // the emergency stop holds: Start, Resume, On, Off, Pulse, Live
+    NoEmergencyStop, // a reset with nothing to reset
+    EmergencyInputActive, // a reset while an emergency-stop input is still pressed or unreadable
+    PulseSeconds, // a pulse shorter than a second or longer than an hour
 };
 
 struct TWhyNot {
     TRunRefusal Code = TRunRefusal::None;
     QString Text; // in the program's words, empty when allowed
     bool Allowed() const { return Code == TRunRefusal::None; }
+};
+
+// The emergency stop: held from the moment an emergency-stop input is
+// pressed or cannot be read until a reset, which only an input that reads
+// released again allows.
+struct TEmergencyStop {
+    bool Held = false;
+    QString Input; // the input that holds it, or that last did
+    bool InputActive = false; // some emergency-stop input is still pressed or unreadable
+    QString Text; // «Аварийный стоп: …», empty when not held
 };
 
 // Everything a front end that was not there from the start needs to show the run.
@@ -93,6 +111,7 @@ struct TRunSnapshot {
     TChannelStates Lamps {};
     std::vector<TResultRow> Rows;
     bool Built = false; // a timetable was built, empty or not: Start plays it
+    TEmergencyStop Emergency;
     // What may be given now: WhyNot of every command (On and Off: of any channel).
     std::array<TWhyNot, RunCommandCount> Available {};
     const TWhyNot &WhyNot(TRunCommand command) const { return Available[static_cast<std::size_t>(command)]; }
@@ -112,6 +131,10 @@ public:
     static inline unsigned RunPeriodMilliseconds = 1000;
     // How long an ending waits for the outputs to confirm All off.
     static constexpr std::chrono::milliseconds SwitchOffBound {3000};
+    // A pulse lasts 1 s to an hour; its clock ticks ten times a second.
+    static constexpr int PulseSecondsMin = 1;
+    static constexpr int PulseSecondsMax = 3600;
+    static constexpr unsigned PulseTickMilliseconds = 100;
 
     // For its span the commands given come from afar (the web page), so
     // that an ending they cause says so: a Stop ends as RemoteStopped.
@@ -161,6 +184,9 @@ public:
     TWhyNot PerformGroup(const QString &group, bool on);
     // Whether a group's On or Off may be given now, before its channels are asked.
     TWhyNot WhyNotGroup(const QString &group, bool on) const;
+    // Pulse of `channel` for `seconds`: allowed as On is, with the seconds in range.
+    TWhyNot WhyNotPulse(int channel, int seconds) const;
+    TWhyNot PerformPulse(int channel, int seconds);
     // The command of a front end's one Start button now: Resume while paused.
     TRunCommand StartCommand() const { return Paused() ? TRunCommand::Resume : TRunCommand::Start; }
     // A live Start also refuses outputs that switch no relays (the simulated
@@ -196,6 +222,19 @@ public:
     // Each sends StateChanged when it changes the setting.
     void SetCycle(bool cycle);
     void SetLive(bool live);
+
+    // --- the emergency stop and the pulses (RunSafety.cpp)
+    // An emergency-stop input, from whatever reads it: active when pressed
+    // or unreadable. The first that goes active ends a run (EmergencyStop),
+    // cancels every pulse and switches every output off; the stop holds
+    // until ResetEmergencyStop, which the input's release alone does not give.
+    void SetEmergencyInput(const QString &input, bool active, bool unreadable = false);
+    void ResetEmergencyStop();
+    const TEmergencyStop &Emergency() const { return m_emergency; }
+    // On for `seconds`, then Off by itself; outside a run only.
+    void Pulse(int channel, int seconds);
+    // The channels whose pulse is going, and the seconds left (rounded up).
+    std::vector<std::pair<int, int>> Pulses() const;
 
     // One expiry of the clock: plays the next second.
     void PlaySecond();
@@ -249,6 +288,11 @@ private:
     TOutputImage Image() const { return OutputImageOfLamps(m_lamps, m_channelCount); }
     void AnnounceState();
     TWhyNot WhyNotSwitch(int channel) const;
+    void OnPulseTick() noexcept;
+    // Every pulse ends: its output and lamp off (Off), or left on (On). False when none went.
+    bool CancelPulses(bool switchOff);
+    bool CancelPulse(int channel);
+    void UpdateEmergencyText();
 
     TChannelOutputs &m_outputs;
     TRunClock m_clock;
@@ -266,4 +310,10 @@ private:
     bool m_built = false;
     TChannelNames m_names;
     bool m_remoteCommand = false; // inside a TRemoteCommandScope
+    TEmergencyStop m_emergency;
+    // The emergency-stop inputs now active, each with whether it is unreadable.
+    std::vector<std::pair<QString, bool>> m_activeInputs;
+    // Channel and ticks left of each pulse going; the pulse clock runs while any does.
+    std::vector<std::pair<int, int>> m_pulses;
+    TRunClock m_pulseClock;
 };

@@ -1,0 +1,94 @@
+// The outputs file's input sections: what each key gives, and each fault
+// refused with the file, the section and the key named, as for outputs.
+#include "outputs/OutputsFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using outputs::TModbusTcpInputSettings;
+using outputs::TOutputsReadOutcome;
+
+namespace {
+
+const QString FileName = u"modules.ini"_s;
+const QByteArray Module = "[Relays]\nKind=modbus-tcp\nHost=h\nChannels=1-8\n";
+
+TEST(InputSections, AreTakenAsWrittenBesideTheModules)
+{
+    const auto file = outputs::ReadOutputsBytes(FileName,
+        Module
+            + "[Stop button]\nKind=modbus-tcp-input\nHost=192.168.1.50\nPort=5020\nUnit=3\nInput=3\nAction=stop\n"
+              "ActiveLow=0\n"
+              "[Mushroom]\nkind=Modbus-TCP-Input\nhost=h\ninput=0\nregister=COIL\naction=Emergency-Stop\nactivelow="
+              "1\n");
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    ASSERT_EQ(file.Modules.size(), 1u);
+    ASSERT_EQ(file.Inputs.size(), 2u);
+    const auto &stop = file.Inputs[0];
+    EXPECT_EQ(stop.Section, u"Stop button"_s);
+    EXPECT_EQ(stop.Action, TInputAction::Stop);
+    EXPECT_FALSE(stop.ActiveLow);
+    EXPECT_EQ(stop.KindName(), u"modbus-tcp-input"_s);
+    EXPECT_EQ(stop.Where(), u"192.168.1.50:5020, вход 3"_s);
+    const auto &settings = std::get<TModbusTcpInputSettings>(stop.Settings);
+    EXPECT_EQ(settings.Unit, 3);
+    EXPECT_FALSE(settings.Coil);
+    const auto &mushroom = file.Inputs[1];
+    EXPECT_EQ(mushroom.Action, TInputAction::EmergencyStop);
+    EXPECT_TRUE(mushroom.ActiveLow);
+    EXPECT_EQ(mushroom.Where(), u"h:502, катушка 0"_s);
+    EXPECT_EQ(std::get<TModbusTcpInputSettings>(mushroom.Settings).Unit, 1);
+}
+
+struct BadInput {
+    const char *Name;
+    QByteArray Section;
+    QString Message;
+};
+
+class BadInputs : public testing::TestWithParam<BadInput> { };
+
+TEST_P(BadInputs, AreRefusedWithTheFileSectionAndKey)
+{
+    const auto file = outputs::ReadOutputsBytes(FileName, Module + GetParam().Section);
+    EXPECT_EQ(file.Outcome, TOutputsReadOutcome::Malformed);
+    EXPECT_EQ(file.Message, GetParam().Message);
+    EXPECT_TRUE(file.Inputs.empty());
+}
+
+const QString Prefix = u"Файл «modules.ini», раздел «B», ключ "_s;
+
+INSTANTIATE_TEST_SUITE_P(Reader, BadInputs,
+    testing::Values(
+        BadInput {"NoAction", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\n",
+            Prefix + u"«Action»: не указано, что делает вход: start, pause, stop, all-off, emergency-stop."_s},
+        BadInput {"UnknownAction", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nAction=go\n",
+            Prefix + u"«Action»: неверное значение «go»; бывают start, pause, stop, all-off, emergency-stop."_s},
+        BadInput {"NoInput", "[B]\nKind=modbus-tcp-input\nHost=h\nAction=start\n",
+            Prefix + u"«Input»: не указан номер входа модуля, например Input=0."_s},
+        BadInput {"InputPastTheLast", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=65536\nAction=start\n",
+            Prefix + u"«Input»: неверное значение «65536»: нужно целое число от 0 до 65535."_s},
+        BadInput {"ActiveLowNotABit", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nAction=start\nActiveLow=yes\n",
+            Prefix + u"«ActiveLow»: неверное значение «yes»: нужно целое число от 0 до 1."_s},
+        BadInput {"UnknownRegister", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nAction=start\nRegister=holding\n",
+            Prefix + u"«Register»: неверное значение «holding»: бывают input и coil."_s},
+        BadInput {"NoHost", "[B]\nKind=modbus-tcp-input\nInput=1\nAction=start\n",
+            Prefix + u"«Host»: не указан адрес модуля (имя или IP-адрес)."_s},
+        BadInput {"ChannelsOnAnInput", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nAction=start\nChannels=1-2\n",
+            Prefix
+                + u"«Channels»: неизвестный ключ для вида modbus-tcp-input; бывают Kind, Action, ActiveLow, Host, "
+                  u"Port, "
+                  u"Unit, Input, Register."_s},
+        BadInput {"KeyTwice", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nInput=2\nAction=start\n",
+            Prefix + u"«Input»: ключ с таким именем уже есть в разделе."_s}),
+    [](const testing::TestParamInfo<BadInput> &info) { return std::string(info.param.Name); });
+
+TEST(InputSections, InputsAloneAreNoOutputsFile)
+{
+    const auto file
+        = outputs::ReadOutputsBytes(FileName, "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nAction=start\n");
+    EXPECT_EQ(file.Outcome, TOutputsReadOutcome::Malformed);
+    EXPECT_EQ(file.Message, u"Файл «modules.ini»: в нём нет ни одного модуля."_s);
+}
+
+} // namespace
