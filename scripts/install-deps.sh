@@ -15,7 +15,8 @@ case "$what" in
 esac
 
 # Building and running: the compiler, Qt (Serial Bus for the relay modules), hidapi for the USB relay
-# boards, libsystemd for the runner's sd_notify, the help compiler and its viewer, fonts.
+# boards, libsystemd for the runner's sd_notify, libmosquitto for the MQTT front end, the help compiler
+# and its viewer, fonts.
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
@@ -24,6 +25,7 @@ run_packages=(
   libhidapi-dev libhidapi-hidraw0
   libsystemd-dev
   qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
+  libmosquitto-dev libmosquitto1
   fonts-dejavu-core fonts-liberation2
   fp-utils xchm
 )
@@ -47,6 +49,8 @@ test_packages=(
   python3-pymodbus python3-serial python3-serial-asyncio mbpoll
   # an independent client of the USB HID relay boards
   usbrelay
+  # a real MQTT broker of the tests' own, and independent clients of it
+  mosquitto mosquitto-clients
 )
 
 packages=("${run_packages[@]}")
