@@ -46,8 +46,9 @@ const QString Outputs = u"outputs"_s;
 const QString Serve = u"serve"_s;
 const QString ServeHost = u"serve-host"_s;
 const QString Retry = u"retry"_s;
+const QString Mqtt = u"mqtt"_s;
 constexpr int LongestRetry = 86400; // a day
-const std::array<Modifier, 8> Modifiers {{
+const std::array<Modifier, 9> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -56,6 +57,7 @@ const std::array<Modifier, 8> Modifiers {{
     {Serve, {TCommandKind::Run}, true},
     {ServeHost, {TCommandKind::Run}, true},
     {Retry, {TCommandKind::AllOff}, true},
+    {Mqtt, {TCommandKind::Run}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -262,6 +264,12 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
             return std::nullopt;
         command.Serve = *serve;
     }
+    if (parser.isSet(Mqtt)) {
+        const std::optional<QString> file = singleValue(parser, Mqtt, error);
+        if (!file)
+            return std::nullopt;
+        command.MqttFile = *file;
+    }
     if (parser.isSet(ServeHost) && command.Serve.isEmpty()) {
         error = u"«--serve-host» бывает только с «--serve»"_s;
         return std::nullopt;
@@ -275,14 +283,14 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     return command;
 }
 
-// The window's own options: "--live", and "--outputs FILE",
-// "--serve [ADDRESS:]PORT" and "--serve-host NAME" with their value as the next argument or after "=".
+// The window's own options: "--live", and "--outputs FILE", "--serve [ADDRESS:]PORT",
+// "--serve-host NAME" and "--mqtt FILE" with their value as the next argument or after "=".
 qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
 {
     const QString &argument = arguments[i];
     if (argument == u"--live")
         return 1;
-    for (const QString &name : {u"--outputs"_s, u"--serve"_s, u"--serve-host"_s}) {
+    for (const QString &name : {u"--outputs"_s, u"--serve"_s, u"--serve-host"_s, u"--mqtt"_s}) {
         if (argument == name)
             return i + 1 < arguments.size() ? 2 : 1;
         if (argument.startsWith(name + u'='))
@@ -333,7 +341,7 @@ bool IsRunnerCommandLine(int argc, const char *const *argv)
 
 bool NeedsDevices(const QStringList &arguments)
 {
-    const QString names[] = {Outputs, Serve, ServeHost, commandOf(TCommandKind::CheckOutputs).Name};
+    const QString names[] = {Outputs, Serve, ServeHost, Mqtt, commandOf(TCommandKind::CheckOutputs).Name};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         for (const QString &name : names) {
             const QString option = u"--"_s + name;

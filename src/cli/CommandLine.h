@@ -26,6 +26,7 @@ struct TCommand {
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
     QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
+    QString MqttFile; // Run: the MQTT options file; empty for no broker
     std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
 };
 
@@ -45,7 +46,7 @@ bool IsRunnerCommandLine(const QStringList &arguments);
 bool IsRunnerCommandLine(int argc, const char *const *argv);
 
 // True when a runner's command line names what only the devices' program
-// has (cli/DeviceParts.h): --outputs, --serve, --serve-host or
+// has (cli/DeviceParts.h): --outputs, --serve, --serve-host, --mqtt or
 // --check-outputs, in either spelling the parser takes. A value or a stray
 // argument that merely reads so counts too: that program answers it alike.
 bool NeedsDevices(const QStringList &arguments);

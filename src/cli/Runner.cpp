@@ -226,6 +226,13 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
         if (!page)
             return status::NoServe;
     }
+    // An MQTT options file that cannot be used plays nothing either.
+    std::unique_ptr<TRunBroker> broker;
+    if (!command.MqttFile.isEmpty()) {
+        broker = DeviceParts().Broker(command, err, status);
+        if (!broker)
+            return status;
+    }
     auto modules = modulesOf(command, err, status);
     if (!modules)
         return status;
@@ -277,6 +284,9 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     const std::unique_ptr<TRunPage> served = std::move(page);
     if (served && !served->Serve(session, err))
         return status::NoServe;
+    const std::unique_ptr<TRunBroker> followed = std::move(broker);
+    if (followed)
+        followed->Follow(session, err);
     // A signal during the start-up's All off ends the run before it begins.
     QCoreApplication::processEvents();
     if (const auto signalNumber = bound.Signal())
