@@ -19,6 +19,7 @@ namespace {
 constexpr int KeepAliveSeconds = 30;
 constexpr int LoopMilliseconds = 100;
 constexpr std::chrono::milliseconds DrainTime {1000};
+constexpr std::chrono::milliseconds CloseStep {2};
 constexpr std::chrono::seconds FirstPause {1};
 constexpr std::chrono::seconds LongestPause {30};
 constexpr int StateQos = 1; // retained states reach the broker once connected
@@ -187,6 +188,7 @@ void TMqttSender::OnDisconnect(mosquitto *, void *self, int)
 void TMqttSender::OnPublish(mosquitto *, void *self, int)
 {
     auto *sender = static_cast<TMqttSender *>(self);
+    sender->m_unwritten.fetch_sub(1);
     QMetaObject::invokeMethod(
         sender,
         [sender] {
@@ -223,6 +225,7 @@ void TMqttSender::Connection(bool up)
     m_connected = up;
     // Whatever waited was for the connection that is gone: the new one is told everything.
     m_inFlight = 0;
+    m_unwritten = 0;
     m_retained.clear();
     m_events.clear();
     if (up) {
@@ -257,9 +260,13 @@ void TMqttSender::Take(std::vector<TMqttMessage> messages)
 bool TMqttSender::Publish(const TMqttMessage &message)
 {
     const QByteArray topic = message.Topic.toUtf8();
-    return mosquitto_publish(m_mosquitto, nullptr, topic.constData(), static_cast<int>(message.Payload.size()),
-               message.Payload.constData(), message.Retained ? StateQos : EventQos, message.Retained)
-        == MOSQ_ERR_SUCCESS;
+    m_unwritten.fetch_add(1);
+    if (mosquitto_publish(m_mosquitto, nullptr, topic.constData(), static_cast<int>(message.Payload.size()),
+            message.Payload.constData(), message.Retained ? StateQos : EventQos, message.Retained)
+        == MOSQ_ERR_SUCCESS)
+        return true;
+    m_unwritten.fetch_sub(1);
+    return false;
 }
 
 void TMqttSender::Flush(bool all)
@@ -280,11 +287,19 @@ void TMqttSender::Flush(bool all)
 
 void TMqttSender::Close(std::chrono::milliseconds bound)
 {
+
     if (!m_mosquitto)
         return;
+    const auto end = std::chrono::steady_clock::now() + bound;
     if (m_connected) {
+        // The last states and events are out before "offline": a disconnect
+        // close behind an event would lose it.
         Flush(true);
+        while (m_unwritten.load() > 0 && std::chrono::steady_clock::now() < end - bound / 2)
+            std::this_thread::sleep_for(CloseStep);
         Publish({TTopics(m_options.Prefix).Availability(), Offline, true});
+        while (m_unwritten.load() > 0 && std::chrono::steady_clock::now() < end - bound / 4)
+            std::this_thread::sleep_for(CloseStep);
     }
     {
         const std::lock_guard lock(m_mutex);
@@ -294,7 +309,7 @@ void TMqttSender::Close(std::chrono::milliseconds bound)
     // The disconnect goes after everything queued, and wakes the network thread.
     mosquitto_disconnect(m_mosquitto);
     std::unique_lock lock(m_mutex);
-    if (m_wake.wait_for(lock, bound, [this] { return m_networkDone; })) {
+    if (m_wake.wait_until(lock, end, [this] { return m_networkDone; })) {
         lock.unlock();
         m_network.join();
     }

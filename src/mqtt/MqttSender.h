@@ -74,6 +74,7 @@ private:
     std::atomic<bool> m_reached {false}; // a connection was accepted since the last pause
     std::atomic<bool> m_refused {false}; // the broker refused the last connection
     std::atomic<int> m_heard {0};
+    std::atomic<int> m_unwritten {0}; // handed to the library, not yet written (QoS 0) or acknowledged
 
     // The sender thread's.
     bool m_connected = false;

@@ -15,12 +15,16 @@ TSessionMqtt::TSessionMqtt(TRunSession &session, TRemoteFrontEnd frontEnd, mqtt:
       m_topics(m_options.Prefix)
 {
     QStringList subscriptions;
+    if (m_options.Control)
+        subscriptions << m_topics.Command() << m_topics.ChannelSetFilter();
     m_link = std::make_unique<mqtt::TMqttLink>(m_options, subscriptions);
     connect(m_link.get(), &mqtt::TMqttLink::Connected, this, [this] { TellEverything(); });
     connect(m_link.get(), &mqtt::TMqttLink::Said, this, [say = std::move(say)](const QString &message) {
         if (say)
             say(message);
     });
+    connect(m_link.get(), &mqtt::TMqttLink::Heard, this,
+        [this](const QString &topic, const QByteArray &payload) { Hear(topic, payload); });
     connect(&m_remote, &TRemoteRun::SecondPlayed, this, [this](const TRemoteChange &change) { Tell(change); });
     connect(&m_remote, &TRemoteRun::Changed, this, [this](const TRemoteChange &change) { Tell(change); });
     m_link->Open();
@@ -29,6 +33,56 @@ TSessionMqtt::TSessionMqtt(TRunSession &session, TRemoteFrontEnd frontEnd, mqtt:
 TSessionMqtt::~TSessionMqtt()
 {
     m_link->Close();
+}
+
+void TSessionMqtt::Hear(const QString &topic, const QByteArray &payload)
+{
+    m_link->Taken();
+    if (!m_options.Control)
+        return;
+    if (topic == m_topics.Command())
+        Give(mqtt::ParseCommand(payload));
+    else if (const int channel = m_topics.ChannelOfSet(topic); channel != 0)
+        Give(mqtt::ParseChannelSet(channel, payload));
+}
+
+void TSessionMqtt::Give(const mqtt::TMqttHeard &heard)
+{
+    if (!heard.Command) {
+        Refuse(heard, heard.Error);
+        return;
+    }
+    const mqtt::TMqttCommand &command = *heard.Command;
+    TRemoteCommand given = TRemoteCommand::Stop;
+    switch (command.Kind) {
+    case mqtt::TMqttCommandKind::Start:
+        given = TRemoteCommand::Start;
+        break;
+    case mqtt::TMqttCommandKind::Pause:
+        given = TRemoteCommand::Pause;
+        break;
+    case mqtt::TMqttCommandKind::Stop:
+        given = TRemoteCommand::Stop;
+        break;
+    case mqtt::TMqttCommandKind::AllOff:
+        given = TRemoteCommand::AllOff;
+        break;
+    case mqtt::TMqttCommandKind::On:
+        given = TRemoteCommand::ChannelOn;
+        break;
+    case mqtt::TMqttCommandKind::Off:
+        given = TRemoteCommand::ChannelOff;
+        break;
+    }
+    if (const QString refusal = m_remote.Perform(given, command.Channel); !refusal.isEmpty())
+        Refuse(heard, refusal);
+}
+
+void TSessionMqtt::Refuse(const mqtt::TMqttHeard &heard, const QString &error)
+{
+    TJsonRecord record = mqtt::RefusalRecord(heard, error);
+    record.Add(u"seq"_s, static_cast<qint64>(++m_seq));
+    m_link->Send({{m_topics.Event(), remote::Compact(record.Object()), false}});
 }
 
 std::vector<mqtt::TMqttMessage> TSessionMqtt::State()

@@ -7,6 +7,11 @@
 // channel's state when it changes, and each second and change as the page's
 // events, with their field names. Every connection is told everything
 // afresh from the session's own state, never from what was told before.
+//
+// With Control=1 it hears PREFIX/command and PREFIX/channel/N/set and gives
+// each as the page gives its commands (from afar: a Stop ends as
+// "remote_stop"); a command refused, or one it cannot read, is answered on
+// PREFIX/event with the reason. Without Control nothing is heard.
 #include "mqtt/MqttLink.h"
 #include "mqtt/core/MqttOptions.h"
 #include "mqtt/core/MqttTopics.h"
@@ -28,6 +33,9 @@ public:
     std::vector<QString> Names() const { return {}; }
 
 private:
+    void Hear(const QString &topic, const QByteArray &payload);
+    void Give(const mqtt::TMqttHeard &heard);
+    void Refuse(const mqtt::TMqttHeard &heard, const QString &error);
     void TellEverything();
     void Tell(const TRemoteChange &change);
     std::vector<mqtt::TMqttMessage> State();
