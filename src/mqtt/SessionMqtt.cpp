@@ -1,5 +1,7 @@
 #include "mqtt/SessionMqtt.h"
 
+#include "BuildSettings.h"
+#include "mqtt/core/MqttDiscovery.h"
 #include "remote/RemoteJson.h"
 
 #include <QJsonObject>
@@ -17,6 +19,8 @@ TSessionMqtt::TSessionMqtt(TRunSession &session, TRemoteFrontEnd frontEnd, mqtt:
     QStringList subscriptions;
     if (m_options.Control)
         subscriptions << m_topics.Command() << m_topics.ChannelSetFilter();
+    if (m_options.Discovery)
+        subscriptions << mqtt::DiscoveryStatus;
     m_link = std::make_unique<mqtt::TMqttLink>(m_options, subscriptions);
     connect(m_link.get(), &mqtt::TMqttLink::Connected, this, [this] { TellEverything(); });
     connect(m_link.get(), &mqtt::TMqttLink::Said, this, [say = std::move(say)](const QString &message) {
@@ -25,6 +29,10 @@ TSessionMqtt::TSessionMqtt(TRunSession &session, TRemoteFrontEnd frontEnd, mqtt:
     });
     connect(m_link.get(), &mqtt::TMqttLink::Heard, this,
         [this](const QString &topic, const QByteArray &payload) { Hear(topic, payload); });
+    connect(&m_session, &TRunSession::ProjectChanged, this, [this] {
+        if (m_options.Discovery && m_discoveredCount != m_session.ChannelCount())
+            m_link->Send(Discovery());
+    });
     connect(&m_remote, &TRemoteRun::SecondPlayed, this, [this](const TRemoteChange &change) { Tell(change); });
     connect(&m_remote, &TRemoteRun::Changed, this, [this](const TRemoteChange &change) { Tell(change); });
     m_link->Open();
@@ -38,6 +46,11 @@ TSessionMqtt::~TSessionMqtt()
 void TSessionMqtt::Hear(const QString &topic, const QByteArray &payload)
 {
     m_link->Taken();
+    // Home Assistant is back and may have lost everything: told again.
+    if (m_options.Discovery && mqtt::IsHomeAssistantBirth(topic, payload)) {
+        TellEverything();
+        return;
+    }
     if (!m_options.Control)
         return;
     if (topic == m_topics.Command())
@@ -101,10 +114,22 @@ std::vector<mqtt::TMqttMessage> TSessionMqtt::State()
     return messages;
 }
 
+std::vector<mqtt::TMqttMessage> TSessionMqtt::Discovery()
+{
+    m_discoveredCount = m_session.ChannelCount();
+    const mqtt::TDiscoveryDevice device {mqtt::DiscoveryNodeId(m_options.ClientId),
+        u"Каналы ("_s + m_options.ClientId + u')', QString::fromUtf8(LPT_VERSION)};
+    return mqtt::DiscoveryConfigs(m_topics, device, m_discoveredCount, Names(), m_options.Control);
+}
+
 void TSessionMqtt::TellEverything()
 {
     m_told.Forget();
-    std::vector<mqtt::TMqttMessage> messages {{m_topics.Availability(), mqtt::Online, true}};
+    // The configs before the states they read, as Home Assistant wants them.
+    std::vector<mqtt::TMqttMessage> messages;
+    if (m_options.Discovery)
+        messages = Discovery();
+    messages.push_back({m_topics.Availability(), mqtt::Online, true});
     for (mqtt::TMqttMessage &message : State())
         messages.push_back(std::move(message));
     m_link->Send(std::move(messages));

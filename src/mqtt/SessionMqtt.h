@@ -12,6 +12,10 @@
 // each as the page gives its commands (from afar: a Stop ends as
 // "remote_stop"); a command refused, or one it cannot read, is answered on
 // PREFIX/event with the reason. Without Control nothing is heard.
+//
+// With Discovery=homeassistant the discovery configs (mqtt/core/MqttDiscovery.h)
+// go first at each connection, again with every state when Home Assistant
+// says it is back, and again when the project's channels change.
 #include "mqtt/MqttLink.h"
 #include "mqtt/core/MqttOptions.h"
 #include "mqtt/core/MqttTopics.h"
@@ -37,6 +41,7 @@ private:
     void Give(const mqtt::TMqttHeard &heard);
     void Refuse(const mqtt::TMqttHeard &heard, const QString &error);
     void TellEverything();
+    std::vector<mqtt::TMqttMessage> Discovery();
     void Tell(const TRemoteChange &change);
     std::vector<mqtt::TMqttMessage> State();
 
@@ -46,6 +51,7 @@ private:
     mqtt::TTopics m_topics;
     mqtt::TChannelStatesTold m_told;
     std::uint64_t m_seq = 0;
+    int m_discoveredCount = -1; // the channel count the configs were made for
     // Last: its thread ends before what it reports to.
     std::unique_ptr<mqtt::TMqttLink> m_link;
 };

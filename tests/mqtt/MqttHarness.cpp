@@ -4,7 +4,8 @@
 // prints each thing the front end says after "said ", then takes lines on
 // standard input: "tick N" moves the run's clock on by N seconds and
 // answers "ticked" once every second is played, "start" gives Start as the
-// window's button does, "quit" ends it. Its front end is the window's: a
+// window's button does, "channels N" hands the session a project of N
+// channels (as Open of another project does), "quit" ends it. Its front end is the window's: a
 // Start may come from the broker.
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
@@ -74,6 +75,10 @@ int main(int argc, char **argv)
             print("ticked", QString::number(session.Second()));
         } else if (line == "start") {
             print("started", session.Perform(TRunCommand::Start).Text);
+        } else if (line.rfind("channels ", 0) == 0) {
+            session.SetChannelCount(std::stoi(line.substr(9)));
+            QCoreApplication::processEvents();
+            print("channels", QString::number(session.ChannelCount()));
         } else if (line == "quit") {
             QCoreApplication::quit();
         }
