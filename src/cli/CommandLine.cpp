@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "cli/DeviceParts.h"
+#include "run/core/StartAt.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -47,8 +48,9 @@ const QString Serve = u"serve"_s;
 const QString ServeHost = u"serve-host"_s;
 const QString Retry = u"retry"_s;
 const QString Mqtt = u"mqtt"_s;
+const QString StartAt = u"start-at"_s;
 constexpr int LongestRetry = 86400; // a day
-const std::array<Modifier, 9> Modifiers {{
+const std::array<Modifier, 10> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -58,6 +60,7 @@ const std::array<Modifier, 9> Modifiers {{
     {ServeHost, {TCommandKind::Run}, true},
     {Retry, {TCommandKind::AllOff}, true},
     {Mqtt, {TCommandKind::Run}, true},
+    {StartAt, {TCommandKind::Run}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -128,6 +131,8 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
             error = u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s;
         else if (option == Retry)
             error = u"после «--retry» нужно число секунд"_s;
+        else if (option == StartAt)
+            error = u"после «--start-at» нужно время: ГГГГ-ММ-ДДTЧЧ:ММ:СС или +СЕКУНДЫ"_s;
         else
             error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
         return std::nullopt;
@@ -269,6 +274,14 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         if (!file)
             return std::nullopt;
         command.MqttFile = *file;
+    }
+    if (parser.isSet(StartAt)) {
+        const std::optional<QString> at = singleValue(parser, StartAt, error);
+        if (!at)
+            return std::nullopt;
+        command.StartAt = run::ParseStartAt(*at, run::WallClockMilliseconds(), error);
+        if (!command.StartAt)
+            return std::nullopt;
     }
     if (parser.isSet(ServeHost) && command.Serve.isEmpty()) {
         error = u"«--serve-host» бывает только с «--serve»"_s;

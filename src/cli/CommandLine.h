@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace cli {
@@ -27,6 +28,7 @@ struct TCommand {
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
     QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
     QString MqttFile; // Run: the MQTT options file; empty for no broker
+    std::optional<std::int64_t> StartAt; // Run: the wall clock's moment to start at (ms since the epoch)
     std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
 };
 

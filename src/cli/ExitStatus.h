@@ -24,6 +24,9 @@ constexpr int NoBoard = 11;
 constexpr int NoServe = 12;
 // The window cannot open: no display, or Qt's platform plugin does not start.
 constexpr int NoDisplay = 13;
+// --start-at: the time was past by more than a second when the run was to
+// begin; nothing was played.
+constexpr int StartTooLate = 14;
 
 // An outputs file that cannot be used, by the runner and the window alike:
 // Unreadable for one that cannot be read, Damaged for one with a fault.

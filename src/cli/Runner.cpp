@@ -15,10 +15,12 @@
 #include "run/core/PortSession.h"
 #include "run/core/RunRecords.h"
 #include "run/core/RunSession.h"
+#include "run/core/StartAt.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -211,6 +213,33 @@ int allOff(const TCommand &command, QTextStream &err)
     return status::Ok;
 }
 
+// --start-at: the wall clock's moment, with the outputs off; a signal ends
+// the wait, and a time past by more than a second starts nothing. The
+// manager hears that the program lives each second meanwhile.
+int waitForStart(std::int64_t at, BoundPort &bound, QTextStream &err)
+{
+    if (const QString late = run::TooLateToStart(at, run::WallClockMilliseconds()); !late.isEmpty()) {
+        err << late << Qt::endl;
+        return status::StartTooLate;
+    }
+    err << u"Прогон начнётся в "_s << run::StartTimeText(at) << u'.' << Qt::endl;
+    QEventLoop waiting;
+    run::TStartWait wait(at, [&waiting] { waiting.exit(); });
+    QTimer alive;
+    QObject::connect(&alive, &QTimer::timeout, [] { notify::Watchdog(); });
+    alive.start(1000);
+    const auto signalled = std::exchange(bound.OnFirstSignal, [&](int signalNumber) {
+        err << u"Ожидание старта прервано сигналом "_s << run::SignalName(signalNumber) << u'.' << Qt::endl;
+        waiting.exit();
+    });
+    if (!bound.Signal())
+        waiting.exec();
+    bound.OnFirstSignal = signalled;
+    if (const auto signalNumber = bound.Signal())
+        return signalStatus(*signalNumber);
+    return status::Ok;
+}
+
 // The file and its timetable first: a project that cannot run never
 // touches the board. Then the port as start-up binds it, with All off.
 int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
@@ -294,6 +323,9 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     // The manager learns of the run once the board is off and the run is
     // about to begin; a hung run stops telling it that it lives.
     notify::Ready(command.Live ? u"Прогон на плате"_s : u"Прогон"_s);
+    if (command.StartAt)
+        if (const int waited = waitForStart(*command.StartAt, bound, err); waited != status::Ok)
+            return waited;
     QObject::connect(&session, &TRunSession::SecondPlayed, &loop, [] { notify::Watchdog(); });
     const std::vector<TChannelRecord> &channels = project->first.Channels;
     session.Start(std::move(project->second.Rows), LampsOfChannels(channels), static_cast<int>(channels.size()));

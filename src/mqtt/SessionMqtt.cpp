@@ -66,6 +66,18 @@ void TSessionMqtt::Give(const mqtt::TMqttHeard &heard)
         return;
     }
     const mqtt::TMqttCommand &command = *heard.Command;
+    if (command.At) {
+        StartAt(heard, *command.At * 1000);
+        return;
+    }
+    const bool callsOff
+        = command.Kind == mqtt::TMqttCommandKind::Stop || command.Kind == mqtt::TMqttCommandKind::AllOff;
+    if (callsOff && std::exchange(m_startWaiting, false)) {
+        m_startWait.reset();
+        // What it called off was all there was to stop.
+        if (command.Kind == mqtt::TMqttCommandKind::Stop && !m_session.Running())
+            return;
+    }
     TRemoteCommand given = TRemoteCommand::Stop;
     switch (command.Kind) {
     case mqtt::TMqttCommandKind::Start:
@@ -89,6 +101,25 @@ void TSessionMqtt::Give(const mqtt::TMqttHeard &heard)
     }
     if (const QString refusal = m_remote.Perform(given, command.Channel); !refusal.isEmpty())
         Refuse(heard, refusal);
+}
+
+void TSessionMqtt::StartAt(const mqtt::TMqttHeard &heard, std::int64_t at)
+{
+    if (const QString late = run::TooLateToStart(at, run::WallClockMilliseconds()); !late.isEmpty()) {
+        Refuse(heard, late);
+        return;
+    }
+    if (const QString refusal = m_remote.Refusal(TRemoteCommand::Start, 0); !refusal.isEmpty()) {
+        Refuse(heard, refusal);
+        return;
+    }
+    // A later start "at" takes the place of one still waiting.
+    m_startWaiting = true;
+    m_startWait = std::make_unique<run::TStartWait>(at, [this, heard] {
+        m_startWaiting = false;
+        if (const QString refusal = m_remote.Perform(TRemoteCommand::Start, 0); !refusal.isEmpty())
+            Refuse(heard, refusal);
+    });
 }
 
 void TSessionMqtt::Refuse(const mqtt::TMqttHeard &heard, const QString &error)

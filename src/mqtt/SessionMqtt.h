@@ -11,7 +11,9 @@
 // With Control=1 it hears PREFIX/command and PREFIX/channel/N/set and gives
 // each as the page gives its commands (from afar: a Stop ends as
 // "remote_stop"); a command refused, or one it cannot read, is answered on
-// PREFIX/event with the reason. Without Control nothing is heard.
+// PREFIX/event with the reason. Without Control nothing is heard. A start
+// "at" a second of the wall clock waits for it (run/core/StartAt.h) and is
+// then given as any Start; Stop and All off call a waiting start off.
 //
 // With Discovery=homeassistant the discovery configs (mqtt/core/MqttDiscovery.h)
 // go first at each connection, again with every state when Home Assistant
@@ -20,6 +22,7 @@
 #include "mqtt/core/MqttOptions.h"
 #include "mqtt/core/MqttTopics.h"
 #include "remote/SessionRemote.h"
+#include "run/core/StartAt.h"
 
 #include <QObject>
 
@@ -40,6 +43,7 @@ private:
     void Hear(const QString &topic, const QByteArray &payload);
     void Give(const mqtt::TMqttHeard &heard);
     void Refuse(const mqtt::TMqttHeard &heard, const QString &error);
+    void StartAt(const mqtt::TMqttHeard &heard, std::int64_t at);
     void TellEverything();
     std::vector<mqtt::TMqttMessage> Discovery();
     void Tell(const TRemoteChange &change);
@@ -52,6 +56,8 @@ private:
     mqtt::TChannelStatesTold m_told;
     std::uint64_t m_seq = 0;
     int m_discoveredCount = -1; // the channel count the configs were made for
+    std::unique_ptr<run::TStartWait> m_startWait; // a start "at", waiting or given
+    bool m_startWaiting = false;
     // Last: its thread ends before what it reports to.
     std::unique_ptr<mqtt::TMqttLink> m_link;
 };

@@ -2,11 +2,14 @@
 // started by the Python tests with a project and an MQTT options file, it
 // prints "ready" once following the session (or "error TEXT" and exits 6),
 // prints each thing the front end says after "said ", then takes lines on
-// standard input: "tick N" moves the run's clock on by N seconds and
-// answers "ticked" once every second is played, "start" gives Start as the
+// standard input: "tick N" moves the run's clock on by N seconds ("tick ms
+// N" by N milliseconds) and answers "ticked" once every expiry is handed
+// over, "start" gives Start as the
 // window's button does, "channels N" hands the session a project of N
-// channels (as Open of another project does), "quit" ends it. Its front end is the window's: a
-// Start may come from the broker.
+// channels (as Open of another project does), "quit" ends it. Its wall
+// clock is driven with the run's: HarnessEpoch when it starts, and each
+// tick moves both on. Its front end is the window's: a Start may come from
+// the broker.
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "mqtt/SessionMqtt.h"
@@ -14,6 +17,7 @@
 #include "platform/MmTimer.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
+#include "run/core/StartAt.h"
 #include "support/StdinLines.h"
 
 #include <QCoreApplication>
@@ -23,6 +27,13 @@
 #include <string>
 
 namespace {
+
+constexpr std::int64_t HarnessEpoch = 1800000000000; // 2027-01-15 08:00 UTC
+
+std::int64_t drivenWallClock()
+{
+    return HarnessEpoch + mmtimer::now().count();
+}
 
 void print(const char *what, const QString &text)
 {
@@ -48,6 +59,7 @@ int main(int argc, char **argv)
     }
 
     mmtimer::useManualClock();
+    run::SetWallClock(&drivenWallClock);
     TPortSession port;
     if (port.Open([](const QString &message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); })
         != TPortBindOutcome::Bound)
@@ -67,9 +79,12 @@ int main(int argc, char **argv)
 
     const auto commands = FollowStdinLines([&](const std::string &line) {
         if (line.rfind("tick ", 0) == 0) {
-            // Each expiry is handed to this thread as a queued call, as the real clock's are.
-            for (int n = std::stoi(line.substr(5)); n > 0; --n) {
-                mmtimer::advance(std::chrono::seconds(1));
+            // Each expiry is handed to this thread as a queued call, as the
+            // real clock's are; "tick ms N" moves on by N milliseconds.
+            const bool ms = line.rfind("tick ms ", 0) == 0;
+            const auto step = ms ? std::chrono::milliseconds(1) : std::chrono::milliseconds(1000);
+            for (int n = std::stoi(line.substr(ms ? 8 : 5)); n > 0; --n) {
+                mmtimer::advance(step);
                 QCoreApplication::processEvents();
             }
             print("ticked", QString::number(session.Second()));

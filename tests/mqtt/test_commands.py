@@ -16,6 +16,7 @@ from mqtt_support import (PREFIX, Broker, Harness, Subscriber, build_dir, channe
                           load, project_bytes, write_options)
 
 EVENT = PREFIX + "/event"
+HARNESS_EPOCH = 1800000000  # the harness's wall clock when it starts, in seconds
 COMMAND = PREFIX + "/command"
 
 
@@ -89,6 +90,31 @@ class CommandsTest(unittest.TestCase):
         self.assertEqual(self.refused('{"command": "start"}')["error"], "Прогон уже идёт.")
         self.assertEqual(self.refused("OFF", PREFIX + "/channel/1/set")["error"],
                          "Во время прогона каналы вручную не переключаются.")
+
+    def test_a_start_at_a_second_of_the_wall_clock_waits_for_it(self):
+        self.follow()
+        at = HARNESS_EPOCH + 3
+        self.give('{"command": "start", "at": %d}' % at)
+        self.harness.tick(2)
+        self.harness.command("tick ms 999")
+        state = load(self.broker.retained(PREFIX + "/state", wait=1)[PREFIX + "/state"])
+        self.assertEqual(state["state"], "stopped", "not before its second")
+        self.harness.command("tick ms 1")
+        self.events.until(is_event(lambda e: e["state"] == "running" and e["switched_on"] == [1]))
+
+    def test_a_start_at_a_time_past_is_refused_and_stop_calls_a_waiting_one_off(self):
+        self.follow()
+        self.harness.tick(5)
+        refusal = self.refused('{"command": "start", "at": %d}' % (HARNESS_EPOCH + 3))
+        self.assertEqual(refusal["command"], "start")
+        self.assertIn("уже прошло (2.0 с назад)", refusal["error"])
+        self.give('{"command": "start", "at": %d}' % (HARNESS_EPOCH + 8))
+        self.give('{"command": "stop"}')
+        # The stop that calls a waiting start off is no refusal: the next one is the pause's.
+        self.assertEqual(self.refused('{"command": "pause"}')["command"], "pause")
+        self.harness.tick(5)
+        state = load(self.broker.retained(PREFIX + "/state", wait=1)[PREFIX + "/state"])
+        self.assertEqual(state["state"], "stopped", "the start was called off")
 
     def test_without_control_nothing_is_heard(self):
         self.follow(control=False)
