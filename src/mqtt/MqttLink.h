@@ -63,7 +63,7 @@ signals:
 
 private:
     std::unique_ptr<QThread> m_thread;
-    TMqttSender *m_sender = nullptr; // lives on m_thread
+    TMqttSender *m_sender = nullptr; // lives on m_thread; deleted by Close()
     bool m_closed = false;
 };
 

@@ -62,9 +62,8 @@ TMqttSender::TMqttSender(
 
 TMqttSender::~TMqttSender()
 {
-    // Close() was given its bound: a network thread still in the library
-    // (a DNS that never answers) is left to the end of the program, and the
-    // library's handle with it.
+    // Not reached after a Close() that found the network thread still in the
+    // library; before Open() or Close() there is none.
     if (m_network.joinable())
         m_network.detach();
     else if (m_mosquitto)
@@ -285,11 +284,10 @@ void TMqttSender::Flush(bool all)
     }
 }
 
-void TMqttSender::Close(std::chrono::milliseconds bound)
+bool TMqttSender::Close(std::chrono::milliseconds bound)
 {
-
     if (!m_mosquitto)
-        return;
+        return true;
     const auto end = std::chrono::steady_clock::now() + bound;
     if (m_connected) {
         // The last states and events are out before "offline": a disconnect
@@ -309,10 +307,11 @@ void TMqttSender::Close(std::chrono::milliseconds bound)
     // The disconnect goes after everything queued, and wakes the network thread.
     mosquitto_disconnect(m_mosquitto);
     std::unique_lock lock(m_mutex);
-    if (m_wake.wait_until(lock, end, [this] { return m_networkDone; })) {
-        lock.unlock();
-        m_network.join();
-    }
+    if (!m_wake.wait_until(lock, end, [this] { return m_networkDone; }))
+        return false;
+    lock.unlock();
+    m_network.join();
+    return true;
 }
 
 } // namespace mqtt

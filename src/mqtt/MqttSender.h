@@ -34,7 +34,10 @@ public:
     // On the sender's thread.
     void Open();
     void Take(std::vector<TMqttMessage> messages);
-    void Close(std::chrono::milliseconds bound);
+    // False when the network thread did not end within `bound` (a DNS that
+    // never answers): it still reaches this object, which must then be left
+    // to the end of the program.
+    bool Close(std::chrono::milliseconds bound);
     // From any thread.
     void Taken() { m_heard.fetch_sub(1); }
 

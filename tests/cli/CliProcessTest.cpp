@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
         ProcessCase {"UnknownOption", {u"--build"_s, u"GOOD"_s, u"--colour"_s}, status::Usage, {},
             "lpt-channels: неизвестный параметр «--colour»\n"
             "Использование:\n"
-            "  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
+            "  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
             "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-            "                     [--serve [АДРЕС:]ПОРТ]\n"
+            "                     [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [--start-at ВРЕМЯ]\n"
             "  lpt-channels --all-off [--outputs ФАЙЛ]\n"
             "  lpt-channels --check-outputs ФАЙЛ\n"
             "Подробнее: lpt-channels --help\n"}),
