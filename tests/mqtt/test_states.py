@@ -10,8 +10,8 @@ import signal
 import subprocess
 import unittest
 
-from mqtt_support import (CONTROLLER, PREFIX, Broker, Harness, Subscriber, channel_states, fresh_folder,
-                          load, write_options)
+from mqtt_support import (CONTROLLER, PREFIX, Broker, Harness, Subscriber, channel_states, fresh_folder, load,
+                          write_options)
 
 
 class StatesTest(unittest.TestCase):
@@ -115,6 +115,28 @@ class StatesTest(unittest.TestCase):
         state = load(retained[PREFIX + "/state"])
         self.assertEqual((state["state"], state["second"]), ("running", 1))
         self.assertEqual(channel_states(retained)[1], "ON")
+
+    def test_a_broker_that_stalls_holds_up_no_second_and_gets_the_newest_states(self):
+        # Long enough to play more seconds than the messages let out unacknowledged.
+        harness = Harness(self.folder, write_options(self.folder, self.broker),
+                          channels=((300, 0, 0, True), (200, 0, 0, True), (2, 1, 0, True)))
+        self.addCleanup(harness.end)
+        self.wait_retained(lambda r: len(channel_states(r)) == 3)
+        harness.command("start")
+        # The broker takes nothing more: what it has not acknowledged piles up on our side.
+        os.kill(self.broker.process.pid, signal.SIGSTOP)
+        try:
+            for second in range(1, 151):
+                # The harness answers with the next second to play.
+                self.assertEqual(harness.tick(), second + 1, "each second is played while the broker stalls")
+        finally:
+            os.kill(self.broker.process.pid, signal.SIGCONT)
+        retained = self.wait_retained(
+            lambda r: PREFIX + "/state" in r and load(r[PREFIX + "/state"])["second"] == 150)
+        state = load(retained[PREFIX + "/state"])
+        self.assertEqual(state["state"], "running")
+        on = sorted(n for n, p in channel_states(retained).items() if p == "ON")
+        self.assertEqual(on, state["on"], "the channels' states are the newest too")
 
     def test_a_wrong_password_is_refused_by_the_broker(self):
         harness = self.harness(password="not-the-password")
