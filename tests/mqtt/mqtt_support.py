@@ -53,8 +53,9 @@ class Broker:
     Assistant's prefix and hear its commands; the dashboard may read and
     write everything."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, tls=False):
         self.folder = folder
+        self.tls = tls
         self.port = free_port()
         self.config = os.path.join(folder, "mosquitto.conf")
         passwords = os.path.join(folder, "passwords")
@@ -70,10 +71,29 @@ class Broker:
             f.write(f"user {pwd.getpwuid(os.getuid()).pw_name}\n")
             f.write(f"listener {self.port} 127.0.0.1\nallow_anonymous false\npassword_file {passwords}\n"
                     f"acl_file {acl}\npersistence false\n")
+            if tls:
+                f.write(self.make_certificates())
         os.chmod(passwords, 0o600)
         os.chmod(acl, 0o600)
         self.process = None
         self.start()
+
+    def make_certificates(self):
+        """An authority of the test's own and the broker's certificate for 127.0.0.1, signed by it."""
+        ca, key, cert = (os.path.join(self.folder, name) for name in ("ca.pem", "broker.key", "broker.pem"))
+        self.ca_file = ca
+        ca_key = os.path.join(self.folder, "ca.key")
+        run = lambda *a: subprocess.run(["openssl", *a], check=True, timeout=WAIT, capture_output=True)  # noqa: E731
+        run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca, "-days", "2",
+            "-subj", "/CN=lpt-channels test authority")
+        request = os.path.join(self.folder, "broker.csr")
+        run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1")
+        extensions = os.path.join(self.folder, "broker.ext")
+        with open(extensions, "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\n")
+        run("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", cert, "-days", "2",
+            "-extfile", extensions)
+        return f"cafile {ca}\ncertfile {cert}\nkeyfile {key}\n"
 
     def start(self):
         self.log = open(os.path.join(self.folder, "mosquitto.log"), "ab")
@@ -95,7 +115,8 @@ class Broker:
             self.process = None
 
     def client_args(self, user=DASHBOARD):
-        return ["-h", "127.0.0.1", "-p", str(self.port), "-u", user[0], "-P", user[1]]
+        return (["-h", "127.0.0.1", "-p", str(self.port), "-u", user[0], "-P", user[1]]
+                + (["--cafile", self.ca_file] if self.tls else []))
 
     def retained(self, topic, user=DASHBOARD, wait=2):
         """{topic: payload} of the retained messages under `topic`, as a late subscriber sees them."""
@@ -147,7 +168,8 @@ class Subscriber:
         end_group(self.process)
 
 
-def write_options(folder, broker, control=False, discovery=False, password=CONTROLLER[1], prefix=PREFIX):
+def write_options(folder, broker, control=False, discovery=False, password=CONTROLLER[1], prefix=PREFIX,
+                  ca_file=None):
     password_file = os.path.join(folder, "mqtt.password")
     with open(password_file, "w") as f:
         f.write(password + "\n")
@@ -156,7 +178,8 @@ def write_options(folder, broker, control=False, discovery=False, password=CONTR
     with open(path, "w") as f:
         f.write(f"[MQTT]\nHost=127.0.0.1\nPort={broker.port}\nClientId=lpt-channels-test\nPrefix={prefix}\n"
                 f"Username={CONTROLLER[0]}\nPasswordFile=mqtt.password\nControl={1 if control else 0}\n"
-                + ("Discovery=homeassistant\n" if discovery else ""))
+                + ("Discovery=homeassistant\n" if discovery else "")
+                + (f"TLS=1\nCAFile={ca_file}\n" if ca_file else ""))
     return path
 
 

@@ -2,8 +2,9 @@
 subscriber sees from the start (availability, the state, each channel's
 state, all from the session), the states following the run second by
 second beside the page's events, the last will when the program is killed,
-"offline" when it ends, everything again after the broker restarts, and a
-wrong password refused by the broker."""
+"offline" when it ends, everything again after the broker restarts, a
+broker that stalls holding up no second, TLS with the broker's authority,
+and a wrong password refused by the broker."""
 
 import os
 import signal
@@ -24,6 +25,14 @@ class StatesTest(unittest.TestCase):
         harness = Harness(self.folder, write_options(self.folder, self.broker, **options))
         self.addCleanup(harness.end)
         return harness
+
+    def tls_broker(self, name):
+        """A broker on TLS only, with an authority of its own."""
+        folder = os.path.join(self.folder, name)
+        os.makedirs(folder)
+        broker = Broker(folder, tls=True)
+        self.addCleanup(broker.stop)
+        return broker
 
     def wait_retained(self, found, topic=PREFIX + "/#", tries=50):
         for _ in range(tries):
@@ -137,6 +146,24 @@ class StatesTest(unittest.TestCase):
         self.assertEqual(state["state"], "running")
         on = sorted(n for n, p in channel_states(retained).items() if p == "ON")
         self.assertEqual(on, state["on"], "the channels' states are the newest too")
+
+    def test_over_tls_the_broker_is_reached_with_the_authority_given(self):
+        broker = self.tls_broker("tls")
+        harness = Harness(self.folder, write_options(self.folder, broker, ca_file=broker.ca_file))
+        self.addCleanup(harness.end)
+        for _ in range(30):
+            retained = broker.retained(PREFIX + "/#", wait=1)
+            if len(channel_states(retained)) == 3:
+                break
+        self.assertEqual(retained.get(PREFIX + "/availability"), "online")
+        self.assertEqual(channel_states(retained), {1: "OFF", 2: "OFF", 3: "OFF"})
+        # Another authority's certificate is not the broker's: nothing is told.
+        other = self.tls_broker("other")
+        stranger = Harness(self.folder, write_options(self.folder, broker, ca_file=other.ca_file,
+                                                      prefix=PREFIX + "-stranger"))
+        self.addCleanup(stranger.end)
+        stranger.wait_said("нет связи с брокером")
+        self.assertEqual(broker.retained(PREFIX + "-stranger/#", wait=1), {})
 
     def test_a_wrong_password_is_refused_by_the_broker(self):
         harness = self.harness(password="not-the-password")
