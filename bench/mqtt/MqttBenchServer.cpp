@@ -4,6 +4,7 @@
 // takes "go" (a run starts) and "stop" (it stops; one line "tick SECOND NS"
 // per second played, when its clock expiry was handled, in CLOCK_MONOTONIC
 // nanoseconds, then "end"), and "quit".
+#include "BenchProject.h"
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "mqtt/SessionMqtt.h"
@@ -19,16 +20,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-std::int64_t nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -37,12 +28,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_mqtt_server PROJECT PERIOD_MS MQTT-OPTIONS|-\n");
         return 2;
     }
-    const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
-    const std::vector<TResultRow> rows = cli::BuildTimetableOf(input.Channels).Rows;
-    const int channelCount = static_cast<int>(input.Channels.size());
+    const benchrun::TProject project = benchrun::ReadProject(arguments[1]);
     TPortSession port;
-    if (port.Open([](const QString &message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); })
-        != TPortBindOutcome::Bound)
+    if (!benchrun::OpenPort(port))
         return 9;
     TRunSession::RunPeriodMilliseconds = arguments[2].toUInt();
     TRunSession session(port.Outputs());
@@ -54,7 +42,7 @@ int main(int argc, char **argv)
     // Before the front end's own slot: the time the second was handled.
     QObject::connect(
         &session, &TRunSession::SecondPlayed, [&](const TRunStep &, std::int64_t second, const TChannelStates &) {
-            ticks.push_back({second, nowNs()});
+            ticks.push_back({second, benchrun::NowNs()});
         });
     std::unique_ptr<TSessionMqtt> followed;
     if (arguments[3] != u"-") {
@@ -72,7 +60,7 @@ int main(int argc, char **argv)
     const auto commands = FollowStdinLines([&](const std::string &line) {
         if (line == "go") {
             ticks.clear();
-            session.Start(rows, cli::LampsOfChannels(input.Channels), channelCount);
+            session.Start(project.Rows, cli::LampsOfChannels(project.Input.Channels), project.ChannelCount);
             return;
         }
         session.Stop();
