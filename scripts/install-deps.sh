@@ -15,8 +15,8 @@ case "$what" in
 esac
 
 # Building and running: the compiler, Qt (Serial Bus and Serial Port for the relay modules and the
-# RS-485 boards), hidapi for the USB relay boards, libsystemd for the runner's sd_notify, the help
-# compiler and its viewer, fonts.
+# RS-485 boards), hidapi for the USB relay boards, libsystemd for the runner's sd_notify, libmosquitto
+# for the MQTT front end, the help compiler and its viewer, fonts.
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins libgl-dev
@@ -25,6 +25,7 @@ run_packages=(
   libhidapi-dev libhidapi-hidraw0
   libsystemd-dev
   qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
+  libmosquitto-dev libmosquitto1
   fonts-dejavu-core fonts-liberation2
   fp-utils xchm
 )
@@ -52,6 +53,8 @@ test_packages=(
   usbrelay
   # independent clients of the GPIO lines of the virtual machine test's fake CP2112
   gpiod
+  # a real MQTT broker of the tests' own, and independent clients of it
+  mosquitto mosquitto-clients
 )
 
 packages=("${run_packages[@]}")

@@ -4,6 +4,7 @@
 // "tick SECOND NS SENT" per second played: when its clock expiry was handled
 // and when the server had handed it to every client, in CLOCK_MONOTONIC
 // nanoseconds, for the client to match with what it received.
+#include "BenchProject.h"
 #include "cli/ProjectInput.h"
 #include "cli/RunPlayer.h"
 #include "remote/RemoteServer.h"
@@ -22,16 +23,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-std::int64_t nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -40,12 +31,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_remote_server PROJECT PERIOD_MS\n");
         return 2;
     }
-    const cli::TProjectInput input = cli::ReadProjectFile(arguments[1]);
-    const std::vector<TResultRow> rows = cli::BuildTimetableOf(input.Channels).Rows;
-    const int channelCount = static_cast<int>(input.Channels.size());
+    const benchrun::TProject project = benchrun::ReadProject(arguments[1]);
     TPortSession port;
-    if (port.Open([](const QString &message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); })
-        != TPortBindOutcome::Bound)
+    if (!benchrun::OpenPort(port))
         return 9;
     TRunSession::RunPeriodMilliseconds = arguments[2].toUInt();
     TRunSession session(port.Outputs());
@@ -59,14 +47,14 @@ int main(int argc, char **argv)
     ticks.reserve(100000);
     QObject::connect(
         &session, &TRunSession::SecondPlayed, [&](const TRunStep &, std::int64_t second, const TChannelStates &) {
-            ticks.push_back({second, nowNs(), 0});
+            ticks.push_back({second, benchrun::NowNs(), 0});
         });
     TSessionRemote run(session, frontEnd);
     remote::TRemoteServer server(run, remote::LoadOrCreateTokens(remote::TokenFolder()));
     // After the server's slot: the second is in every client's socket.
     QObject::connect(&session, &TRunSession::SecondPlayed, [&] {
         if (!ticks.empty())
-            ticks.back().Sent = nowNs();
+            ticks.back().Sent = benchrun::NowNs();
     });
     if (const QString error = server.Listen({QHostAddress(QHostAddress::LocalHost), 0, {}}); !error.isEmpty()) {
         std::printf("error %s\n", error.toUtf8().constData());
@@ -83,8 +71,8 @@ int main(int argc, char **argv)
         const std::string line = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "quit";
         if (line.rfind("go", 0) == 0) {
             ticks.clear();
-            start = nowNs();
-            session.Start(rows, cli::LampsOfChannels(input.Channels), channelCount);
+            start = benchrun::NowNs();
+            session.Start(project.Rows, cli::LampsOfChannels(project.Input.Channels), project.ChannelCount);
             return;
         }
         session.Stop();

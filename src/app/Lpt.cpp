@@ -3,6 +3,7 @@
 #include "cli/ExitStatus.h"
 #include "platform/HelpViewer.h"
 
+#include "mqtt/SessionMqtt.h"
 #include "platform/FileNames.h"
 #include "platform/Process.h"
 #include "platform/SignalWatcher.h"

@@ -40,6 +40,8 @@ class TSignalWatcher;
 class TStatusBar;
 class TTimelineWindow;
 class TSessionRemote;
+class TSessionMqtt;
+struct TRemoteFrontEnd;
 namespace remote {
 class TRemoteServer;
 }
@@ -174,6 +176,11 @@ public:
     // The caption: the emergency stop while it holds, the outputs', and the page's address while it is served
     // (or that it is not, when its address could not be opened).
     QString CaptionText();
+    // --- the MQTT broker (app/MqttFollowing.cpp) -----------------------------
+    // Tells the broker of the options file about the run, and with
+    // Control=1 takes its commands; false when the file cannot be used (the
+    // reason has been shown), and the window goes on without it.
+    bool StartMqtt(const QString &optionsFile);
 
 public slots:
     // Project (project/)
@@ -291,6 +298,10 @@ private:
     std::unique_ptr<TSessionRemote> m_remoteRun;
     std::unique_ptr<remote::TRemoteServer> m_remoteServer;
     bool m_pageNotServed = false; // its address could not be opened
+    std::unique_ptr<TSessionMqtt> m_mqtt;
+    // What the window adds to the session for a front end from afar: the
+    // project's name, and an open dialog's veto.
+    TRemoteFrontEnd RemoteFrontEnd();
     TRunState m_shownState = TRunState::Stopped; // what the controls show
     bool m_startShown = false; // panel 3 shows Start's 0 until the second after it
 

@@ -50,6 +50,8 @@ TWindowArguments ParseWindowArguments(const QStringList &arguments)
             window.ServeGiven = true;
             continue;
         }
+        if (takeValue(i, u"--mqtt"_s, window.MqttFile))
+            continue;
         if (QString host; takeValue(i, u"--serve-host"_s, host)) {
             window.ServeHosts << host;
             continue;
@@ -71,6 +73,8 @@ TProgramForms CreateForms(const QStringList &arguments)
         forms.MainForm->ItemLive->trigger();
     if (window.ServeGiven && !forms.MainForm->StartupFailed())
         forms.MainForm->StartServing(window.Serve, window.ServeHosts);
+    if (!window.MqttFile.isEmpty() && !forms.MainForm->StartupFailed())
+        forms.MainForm->StartMqtt(window.MqttFile);
     forms.FormNew = new TFormNew(forms.MainForm.get(), forms.MainForm.get());
     forms.FormChange = new TFormChange(forms.MainForm.get(), forms.MainForm.get());
     forms.MainForm->FormNew = forms.FormNew;

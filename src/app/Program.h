@@ -37,6 +37,7 @@ struct TWindowArguments {
     bool ServeGiven = false;
     QString Serve; // as given; may name no address, which the window says
     QStringList ServeHosts; // each "--serve-host" as given
+    QString MqttFile; // "--mqtt FILE"; empty for no broker
 };
 TWindowArguments ParseWindowArguments(const QStringList &arguments);
 

@@ -19,6 +19,22 @@
 
 using namespace Qt::StringLiterals;
 
+TRemoteFrontEnd TMainForm::RemoteFrontEnd()
+{
+    TRemoteFrontEnd frontEnd;
+    frontEnd.Project
+        = [this] { return SaveDialog1.FileName.isEmpty() ? QString() : QFileInfo(SaveDialog1.FileName).fileName(); };
+    // The window's one veto: a dialog the user has open takes the window's
+    // commands too (the session never asks it about Stop and All off: they
+    // only switch off, and the window behind the dialog shows what they did).
+    frontEnd.Veto = [](TRemoteCommand) -> QString {
+        if (QApplication::activeModalWidget())
+            return u"В окне программы открыт диалог; команды ждут, пока его закроют."_s;
+        return {};
+    };
+    return frontEnd;
+}
+
 bool TMainForm::StartServing(const QString &given, const QStringList &hosts)
 {
     std::optional<remote::TServeAddress> address = remote::ParseServeAddress(given);
@@ -39,18 +55,7 @@ bool TMainForm::StartServing(const QString &given, const QStringList &hosts)
         return false;
     }
 
-    TRemoteFrontEnd frontEnd;
-    frontEnd.Project
-        = [this] { return SaveDialog1.FileName.isEmpty() ? QString() : QFileInfo(SaveDialog1.FileName).fileName(); };
-    // The window's one veto: a dialog the user has open takes the window's
-    // commands too (the session never asks it about Stop and All off: they
-    // only switch off, and the window behind the dialog shows what they did).
-    frontEnd.Veto = [](TRemoteCommand) -> QString {
-        if (QApplication::activeModalWidget())
-            return u"В окне программы открыт диалог; команды ждут, пока его закроют."_s;
-        return {};
-    };
-    auto run = std::make_unique<TSessionRemote>(Session, std::move(frontEnd));
+    auto run = std::make_unique<TSessionRemote>(Session, RemoteFrontEnd());
     auto server = std::make_unique<remote::TRemoteServer>(*run, std::move(tokens));
     if (const QString error = server->Listen(*address); !error.isEmpty()) {
         MessageBox::ShowPlain(error);

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "cli/DeviceParts.h"
+#include "run/core/StartAt.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -49,8 +50,10 @@ const QString ServeHost = u"serve-host"_s;
 const QString Retry = u"retry"_s;
 const QString Project = u"project"_s;
 const QString WaitStart = u"wait-start"_s;
+const QString Mqtt = u"mqtt"_s;
+const QString StartAt = u"start-at"_s;
 constexpr int LongestRetry = 86400; // a day
-const std::array<Modifier, 10> Modifiers {{
+const std::array<Modifier, 12> Modifiers {{
     {Format, {TCommandKind::Build, TCommandKind::Run}, true},
     {Cycle, {TCommandKind::Run}, false},
     {Live, {TCommandKind::Run}, false},
@@ -61,6 +64,8 @@ const std::array<Modifier, 10> Modifiers {{
     {Retry, {TCommandKind::AllOff}, true},
     {Project, {TCommandKind::CheckOutputs}, true},
     {WaitStart, {TCommandKind::Run}, false},
+    {Mqtt, {TCommandKind::Run}, true},
+    {StartAt, {TCommandKind::Run}, true},
 }};
 
 const CommandOption &commandOf(TCommandKind kind)
@@ -131,6 +136,8 @@ std::optional<QString> singleValue(const QCommandLineParser &parser, const QStri
             error = u"после «--serve» нужен порт: [АДРЕС:]ПОРТ"_s;
         else if (option == Retry)
             error = u"после «--retry» нужно число секунд"_s;
+        else if (option == StartAt)
+            error = u"после «--start-at» нужно время: ГГГГ-ММ-ДДTЧЧ:ММ:СС или +СЕКУНДЫ"_s;
         else
             error = u"после "_s + quoted(u"--"_s + option) + u" нужно имя файла"_s;
         return std::nullopt;
@@ -283,6 +290,25 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
         error = u"для «--reset-emergency-stop» нужен адрес страницы прогона: --serve [АДРЕС:]ПОРТ"_s;
         return std::nullopt;
     }
+    if (parser.isSet(Mqtt)) {
+        const std::optional<QString> file = singleValue(parser, Mqtt, error);
+        if (!file)
+            return std::nullopt;
+        command.MqttFile = *file;
+    }
+    if (parser.isSet(StartAt)) {
+        const std::optional<QString> at = singleValue(parser, StartAt, error);
+        if (!at)
+            return std::nullopt;
+        command.StartAt = run::ParseStartAt(*at, run::WallClockMilliseconds(), error);
+        if (!command.StartAt)
+            return std::nullopt;
+    }
+    // One start at a moment, or one at each press: not both.
+    if (command.StartAt && command.WaitStart) {
+        error = u"«--start-at» и «--wait-start» вместе не бывают"_s;
+        return std::nullopt;
+    }
     if (parser.isSet(ServeHost) && command.Serve.isEmpty()) {
         error = u"«--serve-host» бывает только с «--serve»"_s;
         return std::nullopt;
@@ -296,14 +322,14 @@ std::optional<TCommand> interpret(const QCommandLineParser &parser, QString &err
     return command;
 }
 
-// The window's own options: "--live", and "--outputs FILE",
-// "--serve [ADDRESS:]PORT" and "--serve-host NAME" with their value as the next argument or after "=".
+// The window's own options: "--live", and "--outputs FILE", "--serve [ADDRESS:]PORT",
+// "--serve-host NAME" and "--mqtt FILE" with their value as the next argument or after "=".
 qsizetype windowOptionLength(const QStringList &arguments, qsizetype i)
 {
     const QString &argument = arguments[i];
     if (argument == u"--live")
         return 1;
-    for (const QString &name : {u"--outputs"_s, u"--serve"_s, u"--serve-host"_s}) {
+    for (const QString &name : {u"--outputs"_s, u"--serve"_s, u"--serve-host"_s, u"--mqtt"_s}) {
         if (argument == name)
             return i + 1 < arguments.size() ? 2 : 1;
         if (argument.startsWith(name + u'='))
@@ -354,7 +380,7 @@ bool IsRunnerCommandLine(int argc, const char *const *argv)
 
 bool NeedsDevices(const QStringList &arguments)
 {
-    const QString names[] = {Outputs, Serve, ServeHost, commandOf(TCommandKind::CheckOutputs).Name};
+    const QString names[] = {Outputs, Serve, ServeHost, Mqtt, commandOf(TCommandKind::CheckOutputs).Name};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         for (const QString &name : names) {
             const QString option = u"--"_s + name;
@@ -426,11 +452,11 @@ QString UsageText(const QString &error)
     return u"lpt-channels: "_s + error
         + u"\n"
           u"Использование:\n"
-          u"  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
+          u"  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [ФАЙЛ]\n"
           u"  lpt-channels --check ФАЙЛ\n"
           u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
           u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-          u"                     [--serve [АДРЕС:]ПОРТ]\n"
+          u"                     [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [--start-at ВРЕМЯ]\n"
           u"  lpt-channels --all-off [--outputs ФАЙЛ]\n"
           u"  lpt-channels --check-outputs ФАЙЛ\n"
           u"Подробнее: lpt-channels --help\n"_s;
@@ -439,11 +465,11 @@ QString UsageText(const QString &error)
 QString HelpText()
 {
     return u"Использование:\n"
-           u"  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
+           u"  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [ФАЙЛ]\n"
            u"  lpt-channels --check ФАЙЛ\n"
            u"  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
            u"  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-           u"                     [--serve [АДРЕС:]ПОРТ] [--wait-start]\n"
+           u"                     [--serve [АДРЕС:]ПОРТ] [--wait-start] [--mqtt ФАЙЛ] [--start-at ВРЕМЯ]\n"
            u"  lpt-channels --all-off [--outputs ФАЙЛ] [--retry СЕКУНДЫ]\n"
            u"  lpt-channels --check-outputs ФАЙЛ [--project ФАЙЛ]\n"
            u"  lpt-channels --reset-emergency-stop --serve [АДРЕС:]ПОРТ\n"
@@ -508,6 +534,15 @@ QString HelpText()
            u"  --serve-host ИМЯ\n"
            u"                  с --serve: ещё имя, на которое отвечает страница (например,\n"
            u"                  обратного прокси); можно повторить или дать список через запятую\n"
+           u"  --mqtt ФАЙЛ     для окна и для --run: сообщать о прогоне брокеру MQTT из файла\n"
+           u"                  (раздел [MQTT]: Host, Port, TLS, CAFile, ClientId, Prefix,\n"
+           u"                  Username, PasswordFile, Discovery=homeassistant; Control=1 —\n"
+           u"                  принимать от него команды)\n"
+           u"  --start-at ВРЕМЯ\n"
+           u"                  для --run: начать прогон в эту секунду системных часов:\n"
+           u"                  ГГГГ-ММ-ДДTЧЧ:ММ:СС (можно с Z или +03:00) или +СЕКУНДЫ\n"
+           u"                  (с начала целой секунды); время, прошедшее больше чем на\n"
+           u"                  секунду, не ждут: прогон не начинается\n"
            u"\n"
            u"Прогон печатает строку в секунду: «Секунда N» — секунда расписания, за ней\n"
            u"через двоеточие «вкл» и «выкл» со списками каналов и «новый проход», если\n"
@@ -534,7 +569,8 @@ QString HelpText()
            u"  3      файл не читается (нет файла, это каталог, нет доступа)\n"
            u"  4      нет сведений о количестве каналов\n"
            u"  5      отсутствуют каналы\n"
-           u"  6      файл повреждён; для --check-outputs: ошибка в файле выходов\n"
+           u"  6      файл повреждён; для --check-outputs: ошибка в файле выходов;\n"
+           u"         для --mqtt: ошибка в файле MQTT (3 — файл не читается)\n"
            u"  7      все каналы выключены\n"
            u"  8      ни один канал не запускается после 0 канала\n"
            u"  9      не загружается библиотека порта\n"
@@ -549,6 +585,7 @@ QString HelpText()
            u"  14     аварийный стоп: вход Action=emergency-stop нажат или недоступен (он\n"
            u"         назван); с --wait-start прогон ждёт сброса; для --reset-emergency-stop:\n"
            u"         вход ещё нажат\n"
+           u"  15     --start-at: время старта прошло больше чем на секунду\n"
            u"  128+N  остановлено сигналом N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
            u"         143 SIGTERM)\n"
            u"\n"

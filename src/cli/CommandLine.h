@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace cli {
@@ -26,6 +27,8 @@ struct TCommand {
     TRunLineOptions Lines; // Run: --format text|jsonl, --quiet
     QString Serve; // Run: "[ADDRESS:]PORT" of the remote page and API; empty for none
     QStringList ServeHosts; // Run: the names of "--serve-host", beside the server's own
+    QString MqttFile; // Run: the MQTT options file; empty for no broker
+    std::optional<std::int64_t> StartAt; // Run: the wall clock's moment to start at (ms since the epoch)
     std::chrono::seconds Retry {0}; // AllOff: how long devices that did not confirm are tried again
     QString Project; // CheckOutputs: the project whose channels' names go beside the modules' channels
     bool WaitStart = false; // Run: waits, every output off, for a start input or the page's Start, again after each run
@@ -47,7 +50,7 @@ bool IsRunnerCommandLine(const QStringList &arguments);
 bool IsRunnerCommandLine(int argc, const char *const *argv);
 
 // True when a runner's command line names what only the devices' program
-// has (cli/DeviceParts.h): --outputs, --serve, --serve-host or
+// has (cli/DeviceParts.h): --outputs, --serve, --serve-host, --mqtt or
 // --check-outputs, in either spelling the parser takes. A value or a stray
 // argument that merely reads so counts too: that program answers it alike.
 bool NeedsDevices(const QStringList &arguments);

@@ -1,7 +1,8 @@
 #pragma once
 // The runner's parts that reach beyond the board on the port: the modules
-// and boards an outputs file names (Qt SerialBus, hidapi) and the page of
-// --serve (Qt Network, HttpServer, WebSockets). The lpt-channels command
+// and boards an outputs file names (Qt SerialBus, hidapi), the page of
+// --serve (Qt Network, HttpServer, WebSockets) and the broker of --mqtt
+// (libmosquitto). The lpt-channels command
 // links none of them: it hands every command line that names them to the
 // devices' program (cli/PrivateProgram.h), which fills them in first
 // (cli/devices/Devices.h). In the command they stay empty, never reached.
@@ -31,6 +32,15 @@ public:
     virtual bool Serve(TRunSession &session, QTextStream &err) = 0;
 };
 
+// The MQTT broker of one run, its options file read.
+class TRunBroker {
+public:
+    virtual ~TRunBroker() = default;
+    // Tells the broker about `session` from now on; what becomes of the
+    // connection is said on `err` as it comes.
+    virtual void Follow(TRunSession &session, QTextStream &err) = 0;
+};
+
 struct TDeviceParts {
     // The values of --serve and --serve-host: why they name no address and
     // names (empty when they do), the names in `hosts`.
@@ -48,6 +58,9 @@ struct TDeviceParts {
     // The page of a run of `command`, or null when its keys cannot be
     // trusted (said on `err`): nothing is served, nothing played.
     std::unique_ptr<TRunPage> (*Page)(const TCommand &command, QTextStream &err) = nullptr;
+    // The broker of --mqtt, or null when its options file cannot be used
+    // (said on `err`, its status in `status`): nothing is played.
+    std::unique_ptr<TRunBroker> (*Broker)(const TCommand &command, QTextStream &err, int &status) = nullptr;
 };
 
 const TDeviceParts &DeviceParts();

@@ -27,6 +27,9 @@ constexpr int NoDisplay = 13;
 // The emergency stop ended the run, or held when it was to start: an
 // emergency-stop input pressed or unreadable (--run without --wait-start).
 constexpr int EmergencyStop = 14;
+// --start-at: the time was past by more than a second when the run was to
+// begin; nothing was played.
+constexpr int StartTooLate = 15;
 
 // An outputs file that cannot be used, by the runner and the window alike:
 // Unreadable for one that cannot be read, Damaged for one with a fault.

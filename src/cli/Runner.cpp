@@ -16,6 +16,7 @@
 #include "run/core/PortSession.h"
 #include "run/core/RunRecords.h"
 #include "run/core/RunSession.h"
+#include "run/core/StartAt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -254,6 +255,33 @@ std::unique_ptr<TInputCommands> inputsOf(
     return commands;
 }
 
+// --start-at: the wall clock's moment, with the outputs off; a signal ends
+// the wait, and a time past by more than a second starts nothing. The
+// manager hears that the program lives each second meanwhile.
+int waitForStart(std::int64_t at, BoundPort &bound, QTextStream &err)
+{
+    if (const QString late = run::TooLateToStart(at, run::WallClockMilliseconds()); !late.isEmpty()) {
+        err << late << Qt::endl;
+        return status::StartTooLate;
+    }
+    err << u"Прогон начнётся в "_s << run::StartTimeText(at) << u'.' << Qt::endl;
+    QEventLoop waiting;
+    run::TStartWait wait(at, [&waiting] { waiting.exit(); });
+    QTimer alive;
+    QObject::connect(&alive, &QTimer::timeout, [] { notify::Watchdog(); });
+    alive.start(1000);
+    const auto signalled = std::exchange(bound.OnFirstSignal, [&](int signalNumber) {
+        err << u"Ожидание старта прервано сигналом "_s << run::SignalName(signalNumber) << u'.' << Qt::endl;
+        waiting.exit();
+    });
+    if (!bound.Signal())
+        waiting.exec();
+    bound.OnFirstSignal = signalled;
+    if (const auto signalNumber = bound.Signal())
+        return signalStatus(*signalNumber);
+    return status::Ok;
+}
+
 // The file and its timetable first: a project that cannot run never
 // touches the board. Then the port as start-up binds it, with All off.
 int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutput *runLines)
@@ -268,6 +296,13 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
         page = DeviceParts().Page(command, err);
         if (!page)
             return status::NoServe;
+    }
+    // An MQTT options file that cannot be used plays nothing either.
+    std::unique_ptr<TRunBroker> broker;
+    if (!command.MqttFile.isEmpty()) {
+        broker = DeviceParts().Broker(command, err, status);
+        if (!broker)
+            return status;
     }
     auto modules = modulesOf(command, err, status);
     if (!modules)
@@ -322,6 +357,9 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     const std::unique_ptr<TRunPage> served = std::move(page);
     if (served && !served->Serve(session, err))
         return status::NoServe;
+    const std::unique_ptr<TRunBroker> followed = std::move(broker);
+    if (followed)
+        followed->Follow(session, err);
     // Every input read once: an emergency stop already pressed (or out of
     // reach) holds before anything starts.
     std::unique_ptr<TRunInputs> inputs;
@@ -364,11 +402,18 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
             if (snapshot.State == TRunState::Running)
                 ready();
         });
+        // A start at a given moment: the manager hears that the runner is
+        // ready once it begins to wait.
+        if (command.StartAt) {
+            ready();
+            if (const int waited = waitForStart(*command.StartAt, bound, err); waited != status::Ok)
+                return waited;
+        }
         // Every module and board answers before a live run begins, as in the
         // window; else the run does not start, and says which did not.
         if (const TWhyNot why = session.Perform(TRunCommand::Start); !why.Allowed()) {
             err << why.Text << Qt::endl;
-            return status::NoBoard;
+            return why.Code == TRunRefusal::EmergencyStop ? status::EmergencyStop : status::NoBoard;
         }
         if (session.Running())
             loop.exec();

@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, Program,
         ProcessCase {"UnknownOption", {u"--build"_s, u"GOOD"_s, u"--colour"_s}, status::Usage, {},
             "lpt-channels: неизвестный параметр «--colour»\n"
             "Использование:\n"
-            "  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [ФАЙЛ]\n"
+            "  lpt-channels [--live] [--outputs ФАЙЛ] [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [ФАЙЛ]\n"
             "  lpt-channels --check ФАЙЛ\n"
             "  lpt-channels --build ФАЙЛ [--format text|csv|json]\n"
             "  lpt-channels --run ФАЙЛ [--cycle] [--live] [--quiet] [--format text|jsonl] [--outputs ФАЙЛ]\n"
-            "                     [--serve [АДРЕС:]ПОРТ]\n"
+            "                     [--serve [АДРЕС:]ПОРТ] [--mqtt ФАЙЛ] [--start-at ВРЕМЯ]\n"
             "  lpt-channels --all-off [--outputs ФАЙЛ]\n"
             "  lpt-channels --check-outputs ФАЙЛ\n"
             "Подробнее: lpt-channels --help\n"}),
@@ -248,6 +248,29 @@ TEST(ProgramPrivatePrograms, TheCommandAloneSaysWhichProgramIsMissing)
         }
     }
     EXPECT_FALSE(QFile::exists(trace));
+}
+
+TEST(ProgramStartAt, ATimePastByMoreThanASecondIsRefusedWithTheBoardOff)
+{
+    const clitest::ProjectFolder folder;
+    const QString project = folder.Write(u"show.lpt"_s, clitest::ProjectBytes({{5, 0, 0, true}}));
+    const QString trace = folder.Path(u"port.trace"_s);
+    QProcessEnvironment extra;
+    extra.insert(u"INPOUT32_TRACE"_s, trace);
+    const ProcessOutcome outcome = runProgram(
+        {u"--run"_s, project, u"--start-at"_s, u"2020-01-01T00:00:00Z"_s, u"--format"_s, u"jsonl"_s}, extra);
+    EXPECT_EQ(outcome.status, status::StartTooLate);
+    EXPECT_EQ(outcome.out, QByteArray()) << "nothing played";
+    EXPECT_TRUE(QString::fromUtf8(outcome.err).contains(u"уже прошло"_s)) << outcome.err.toStdString();
+    EXPECT_EQ(clitest::LatchWrites(traceWrites(trace)), clitest::AllOff()) << "the start-up's All off alone";
+}
+
+TEST(ProgramStartAt, ATimeItCannotReadIsAUsageError)
+{
+    const ProcessOutcome outcome = runProgram({u"--run"_s, u"show.lpt"_s, u"--start-at"_s, u"tonight"_s});
+    EXPECT_EQ(outcome.status, status::Usage);
+    EXPECT_TRUE(QString::fromUtf8(outcome.err).contains(u"неверное время для «--start-at»: «tonight»"_s))
+        << outcome.err.toStdString();
 }
 
 TEST(ProgramHelp, IsTheRunnersHelp)

@@ -3,7 +3,7 @@
 // Widgets, OpenGL, Svg, the X libraries), however the program was built; a
 // run on the port's board nothing of the modules, the boards and the page
 // either (Qt Network, SerialBus, HttpServer, WebSockets, what Network brings,
-// hidapi).
+// hidapi, libmosquitto).
 #include "CliTestSupport.h"
 
 #include <QFile>
@@ -62,7 +62,8 @@ TEST(ProgramLibraries, ARunMapsNothingOfTheWindowNorOfTheDevices)
         EXPECT_TRUE(objects.filter(window).isEmpty())
             << window.toStdString() << " in " << objects.join(u' ').toStdString();
     for (const QString &devices : {u"libQt6Network"_s, u"libQt6SerialBus"_s, u"libQt6SerialPort"_s,
-             u"libQt6HttpServer"_s, u"libQt6WebSockets"_s, u"libhidapi"_s, u"libgssapi"_s, u"libkrb5"_s, u"libproxy"_s})
+             u"libQt6HttpServer"_s, u"libQt6WebSockets"_s, u"libhidapi"_s, u"libgssapi"_s, u"libkrb5"_s, u"libproxy"_s,
+             u"libmosquitto"_s})
         EXPECT_TRUE(objects.filter(devices).isEmpty())
             << devices.toStdString() << " in " << objects.join(u' ').toStdString();
 }

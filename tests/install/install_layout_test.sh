@@ -114,10 +114,10 @@ units=$prefix/lib/systemd/user
 unit_lines() { sed -n "s/^$2=//p" "$units/$1"; }
 check "live unit lib/systemd/user/lpt-channels-live.service plays the project live" \
   test "$(unit_lines lpt-channels-live.service ExecStart)" = \
-  "$program --run \${LPT_PROJECT} --live --cycle --quiet \$LPT_OUTPUT_OPTIONS"
+  "$program --run \${LPT_PROJECT} --live --cycle --quiet \$LPT_OUTPUT_OPTIONS \$LPT_MQTT_OPTIONS"
 check "scheduled unit lib/systemd/user/lpt-channels-run@.service plays its instance's project" \
   test "$(unit_lines lpt-channels-run@.service ExecStart)" = \
-  "$program --run %E/lpt-channels/%i.lpt --live --quiet \$LPT_OUTPUT_OPTIONS"
+  "$program --run %E/lpt-channels/%i.lpt --live --quiet \$LPT_OUTPUT_OPTIONS \$LPT_MQTT_OPTIONS"
 for unit in lpt-channels-live.service lpt-channels-run@.service; do
   check "$unit switches the run's outputs off after it" \
     test "$(unit_lines $unit ExecStopPost)" = "$program --all-off --retry 30 \$LPT_OUTPUT_OPTIONS"

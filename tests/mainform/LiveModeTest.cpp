@@ -66,6 +66,17 @@ TEST(ParseWindowArguments, TakesLiveOutAndLeavesTheParametersInTheirOrder)
     EXPECT_EQ(names.Parameters, (QStringList {u"-a.lpt"_s, u"--live"_s}));
 }
 
+TEST(ParseWindowArguments, TakesTheMqttFileOutInEitherSpelling)
+{
+    const TWindowArguments spaced = ParseWindowArguments({u"--mqtt"_s, u"mqtt.ini"_s, u"a.lpt"_s});
+    EXPECT_EQ(spaced.MqttFile, u"mqtt.ini"_s);
+    EXPECT_EQ(spaced.Parameters, (QStringList {u"a.lpt"_s}));
+    const TWindowArguments joined = ParseWindowArguments({u"a.lpt"_s, u"--mqtt=/etc/m.ini"_s});
+    EXPECT_EQ(joined.MqttFile, u"/etc/m.ini"_s);
+    EXPECT_EQ(joined.Parameters, (QStringList {u"a.lpt"_s}));
+    EXPECT_TRUE(ParseWindowArguments({u"a.lpt"_s}).MqttFile.isEmpty());
+}
+
 class LiveModeTest : public commandstest::CommandsFixture { };
 
 TEST_F(LiveModeTest, TheToolButtonAndTheMenuItemAgree)

@@ -74,7 +74,7 @@ check "cpack made $(basename "$deb")" test -s "$deb"
 # translations, which the window opens (qtbase_ru.qm: Qt's own dialogs in
 # Russian).
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0 qt6-translations-l10n; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsystemd0 libhidapi-hidraw0 libmosquitto1 qt6-translations-l10n; do
   check "Depends names $library" grep -qxF "$library" <<<"$depends"
 done
 check "the package is called lpt-channels" test "$(dpkg-deb -f "$deb" Package)" = lpt-channels

@@ -14,16 +14,14 @@
 #include "remote/SessionRemote.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
+#include "support/StdinLines.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
 #include <cstdio>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -76,37 +74,24 @@ int main(int argc, char **argv)
     std::printf("port %u\n", server.Port());
     std::fflush(stdout);
 
-    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (got <= 0) {
+    const auto commands = FollowStdinLines([&](const std::string &line) {
+        if (line.rfind("tick ", 0) == 0) {
+            // Each expiry is handed to this thread as a queued call, as the real clock's are.
+            mmtimer::advance(std::chrono::seconds(std::stoi(line.substr(5))));
+            QCoreApplication::processEvents();
+            std::printf("ticked %d\n", server.EventClients());
+            std::fflush(stdout);
+        } else if (line == "quit") {
             QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("tick ", 0) == 0) {
-                // Each expiry is handed to this thread as a queued call, as the real clock's are.
-                mmtimer::advance(std::chrono::seconds(std::stoi(line.substr(5))));
-                QCoreApplication::processEvents();
-                std::printf("ticked %d\n", server.EventClients());
-                std::fflush(stdout);
-            } else if (line.rfind("emergency ", 0) == 0) {
-                // "emergency NAME pressed|released|lost": an emergency-stop input as its reader tells it.
-                const QStringList parts = QString::fromStdString(line).split(u' ');
-                const QString level = parts.value(2);
-                session.SetEmergencyInput(
-                    parts.value(1), level != QStringLiteral("released"), level == QStringLiteral("lost"));
-                QCoreApplication::processEvents();
-                std::printf("emergency %s\n", session.Emergency().Held ? "held" : "free");
-                std::fflush(stdout);
-            } else if (line == "quit") {
-                QCoreApplication::quit();
-            }
+        } else if (line.rfind("emergency ", 0) == 0) {
+            // "emergency NAME pressed|released|lost": an emergency-stop input as its reader tells it.
+            const QStringList parts = QString::fromStdString(line).split(u' ');
+            const QString level = parts.value(2);
+            session.SetEmergencyInput(
+                parts.value(1), level != QStringLiteral("released"), level == QStringLiteral("lost"));
+            QCoreApplication::processEvents();
+            std::printf("emergency %s\n", session.Emergency().Held ? "held" : "free");
+            std::fflush(stdout);
         }
     });
     return QCoreApplication::exec();

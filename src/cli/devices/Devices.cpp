@@ -5,6 +5,8 @@
 #include "cli/DeviceParts.h"
 #include "cli/ExitStatus.h"
 #include "cli/devices/ResetEmergencyStop.h"
+#include "mqtt/SessionMqtt.h"
+#include "mqtt/core/MqttOptions.h"
 #include "outputs/open/OpenOutputs.h"
 #include "remote/RemoteServer.h"
 #include "remote/RemoteTokens.h"
@@ -13,6 +15,7 @@
 #include "run/core/RunSession.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -95,11 +98,44 @@ std::unique_ptr<TRunPage> page(const TCommand &command, QTextStream &err)
     return std::make_unique<TServedPage>(command, std::move(tokens));
 }
 
+// The runner's broker: a run begins with the program, never from the broker.
+class TFollowedBroker final : public TRunBroker {
+public:
+    TFollowedBroker(const TCommand &command, mqtt::TMqttOptions options)
+        : m_command(command), m_options(std::move(options))
+    { }
+
+    void Follow(TRunSession &session, QTextStream &err) override
+    {
+        TRemoteFrontEnd frontEnd;
+        frontEnd.Project = [name = QFileInfo(m_command.File).fileName()] { return name; };
+        frontEnd.StartsOnlyAtLaunch = true;
+        m_followed = std::make_unique<TSessionMqtt>(
+            session, std::move(frontEnd), m_options, [&err](const QString &message) { err << message << Qt::endl; });
+    }
+
+private:
+    const TCommand &m_command;
+    mqtt::TMqttOptions m_options;
+    std::unique_ptr<TSessionMqtt> m_followed;
+};
+
+std::unique_ptr<TRunBroker> broker(const TCommand &command, QTextStream &err, int &status)
+{
+    mqtt::TMqttOptionsRead read = mqtt::ReadMqttOptions(command.MqttFile, QSysInfo::machineHostName());
+    if (!read.Options) {
+        err << read.Message << Qt::endl;
+        status = status::OutputsFileFault(!QFileInfo(command.MqttFile).isReadable());
+        return nullptr;
+    }
+    return std::make_unique<TFollowedBroker>(command, std::move(*read.Options));
+}
+
 } // namespace
 
 void UseDevices()
 {
-    SetDeviceParts({&readServe, &openOutputs, &CheckOutputs, &openInputs, &ResetEmergencyStop, &page});
+    SetDeviceParts({&readServe, &openOutputs, &CheckOutputs, &openInputs, &ResetEmergencyStop, &page, &broker});
 }
 
 } // namespace cli
