@@ -30,7 +30,8 @@ TSessionMqtt::TSessionMqtt(TRunSession &session, TRemoteFrontEnd frontEnd, mqtt:
     connect(m_link.get(), &mqtt::TMqttLink::Heard, this,
         [this](const QString &topic, const QByteArray &payload) { Hear(topic, payload); });
     connect(&m_session, &TRunSession::ProjectChanged, this, [this] {
-        if (m_options.Discovery && m_discoveredCount != m_session.ChannelCount())
+        // A channel renamed is a switch renamed in Home Assistant.
+        if (m_options.Discovery && (m_discoveredCount != m_session.ChannelCount() || m_discoveredNames != Names()))
             m_link->Send(Discovery());
     });
     connect(&m_remote, &TRemoteRun::SecondPlayed, this, [this](const TRemoteChange &change) { Tell(change); });
@@ -148,6 +149,7 @@ std::vector<mqtt::TMqttMessage> TSessionMqtt::State()
 std::vector<mqtt::TMqttMessage> TSessionMqtt::Discovery()
 {
     m_discoveredCount = m_session.ChannelCount();
+    m_discoveredNames = Names();
     const mqtt::TDiscoveryDevice device {mqtt::DiscoveryNodeId(m_options.ClientId),
         u"Каналы ("_s + m_options.ClientId + u')', QString::fromUtf8(LPT_VERSION)};
     return mqtt::DiscoveryConfigs(m_topics, device, m_discoveredCount, Names(), m_options.Control);

@@ -36,8 +36,8 @@ public:
         std::function<void(const QString &)> say, QObject *parent = nullptr);
     ~TSessionMqtt() override; // "offline" said, within TMqttLink::CloseBound
 
-    // The channels' names as the session will hold them; until then none.
-    std::vector<QString> Names() const { return {}; }
+    // The channels' names as the session holds them (entry n - 1: channel n), empty where none.
+    std::vector<QString> Names() const { return m_session.Names().Names; }
 
 private:
     void Hear(const QString &topic, const QByteArray &payload);
@@ -56,6 +56,7 @@ private:
     mqtt::TChannelStatesTold m_told;
     std::uint64_t m_seq = 0;
     int m_discoveredCount = -1; // the channel count the configs were made for
+    std::vector<QString> m_discoveredNames; // and the names
     std::unique_ptr<run::TStartWait> m_startWait; // a start "at", waiting or given
     bool m_startWaiting = false;
     // Last: its thread ends before what it reports to.

@@ -15,6 +15,7 @@
 #include "mqtt/SessionMqtt.h"
 #include "mqtt/core/MqttOptions.h"
 #include "platform/MmTimer.h"
+#include "project/core/ProjectFormat.h"
 #include "run/core/PortSession.h"
 #include "run/core/RunSession.h"
 #include "run/core/StartAt.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     for (int channel = 1; channel <= channelCount; ++channel)
         session.SetLamp(channel, static_cast<TChannelState>(lamps[static_cast<std::size_t>(channel)]));
     session.SetTimetable(cli::BuildTimetableOf(input.Channels).Rows, true);
+    session.SetNames(project::NamesOf(input.Channels, input.Groups));
 
     TRemoteFrontEnd frontEnd;
     frontEnd.Project = [name = QFileInfo(arguments[1]).fileName()] { return name; };

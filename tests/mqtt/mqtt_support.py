@@ -186,10 +186,13 @@ def write_options(folder, broker, control=False, discovery=False, password=CONTR
 class Harness:
     """tests/mqtt_harness over a project of (duration, start, delay, active) channels."""
 
-    def __init__(self, folder, options, channels=((3, 0, 0, True), (2, 1, 0, True), (2, 0, 0, False))):
+    def __init__(self, folder, options, channels=((3, 0, 0, True), (2, 1, 0, True), (2, 0, 0, False)), names=None):
         self.project = os.path.join(folder, "show.lpt")
+        text = project_bytes(list(channels)).decode("ascii")
+        for channel, name in (names or {}).items():
+            text = text.replace(f"[Channel {channel}]\r\n", f"[Channel {channel}]\r\nName={name}\r\n")
         with open(self.project, "wb") as f:
-            f.write(project_bytes(list(channels)))
+            f.write(text.encode("ascii"))
         environment = dict(os.environ, INPOUT32_PORT="sim", QT_QPA_PLATFORM="offscreen")
         self.process = subprocess.Popen([os.path.join(build_dir(), "tests", "mqtt_harness"), self.project, options],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,

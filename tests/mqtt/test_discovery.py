@@ -59,6 +59,16 @@ class DiscoveryTest(unittest.TestCase):
         self.broker.publish(button["command_topic"], button["payload_press"])
         events.until(lambda t, p: p == "OFF")
 
+    def test_a_named_channel_is_a_switch_of_that_name_and_the_state_names_it(self):
+        self.harness = Harness(self.folder, write_options(self.folder, self.broker, control=True, discovery=True),
+                               names={2: "Pump 2"})
+        self.addCleanup(self.harness.end)
+        got = self.wait_configs(lambda c: len(c) == 8)
+        self.assertEqual(got[f"homeassistant/switch/{NODE}/channel_2/config"]["name"], "Pump 2")
+        self.assertEqual(got[f"homeassistant/switch/{NODE}/channel_1/config"]["name"], "Канал 1")
+        state = load(self.broker.retained(PREFIX + "/state", wait=1)[PREFIX + "/state"])
+        self.assertEqual(state["names"], {"2": "Pump 2"})
+
     def test_without_control_the_channels_are_sensors_and_there_are_no_buttons(self):
         self.follow(control=False)
         got = self.wait_configs(lambda c: len(c) == 5)
