@@ -2,9 +2,9 @@
 
 #include "app/Lpt.h"
 #include "app/project/Change.h"
+#include "app/project/NameDialog.h"
 #include "app/project/New.h"
 #include "platform/widgets/Application.h"
-#include "app/project/NameDialog.h"
 
 #include <QAction>
 #include <QApplication>

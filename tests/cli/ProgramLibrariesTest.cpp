@@ -61,9 +61,9 @@ TEST(ProgramLibraries, ARunMapsNothingOfTheWindowNorOfTheDevices)
              u"libX11"_s, u"libGL"_s, u"libEGL"_s})
         EXPECT_TRUE(objects.filter(window).isEmpty())
             << window.toStdString() << " in " << objects.join(u' ').toStdString();
-    for (const QString &devices : {u"libQt6Network"_s, u"libQt6SerialBus"_s, u"libQt6SerialPort"_s,
-             u"libQt6HttpServer"_s, u"libQt6WebSockets"_s, u"libhidapi"_s, u"libgssapi"_s, u"libkrb5"_s, u"libproxy"_s,
-             u"libmosquitto"_s})
+    for (const QString &devices :
+        {u"libQt6Network"_s, u"libQt6SerialBus"_s, u"libQt6SerialPort"_s, u"libQt6HttpServer"_s, u"libQt6WebSockets"_s,
+            u"libhidapi"_s, u"libgssapi"_s, u"libkrb5"_s, u"libproxy"_s, u"libmosquitto"_s})
         EXPECT_TRUE(objects.filter(devices).isEmpty())
             << devices.toStdString() << " in " << objects.join(u' ').toStdString();
 }

@@ -24,10 +24,7 @@ public:
     };
     std::vector<AtSwitchOff> atSwitchOff;
 
-    TOutputsDescription Description() const override
-    {
-        return {QStringLiteral("test"), {}, {}, true};
-    }
+    TOutputsDescription Description() const override { return {QStringLiteral("test"), {}, {}, true}; }
     QString Reach() override { return {}; }
     QString NoBoardMessage() override { return {}; }
     void SwitchChannel(int channel, bool on) override

@@ -4,10 +4,10 @@
 // file's encoding cannot hold refused where it is typed, and Save and Open.
 #include "EditCommandsSupport.h"
 
-#include "platform/widgets/FileDialog.h"
-#include "platform/widgets/MessageBox.h"
 #include "app/project/ChannelTableRows.h"
 #include "app/project/NameDialog.h"
+#include "platform/widgets/FileDialog.h"
+#include "platform/widgets/MessageBox.h"
 
 #include <QFile>
 #include <QHelpEvent>

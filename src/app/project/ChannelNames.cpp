@@ -3,10 +3,10 @@
 // every front end shows them.
 #include "app/Lpt.h"
 
-#include "platform/widgets/TDrawGrid.h"
-#include "platform/widgets/TListView.h"
 #include "app/project/ChannelTableRows.h"
 #include "app/project/NameDialog.h"
+#include "platform/widgets/TDrawGrid.h"
+#include "platform/widgets/TListView.h"
 
 #include <QAction>
 

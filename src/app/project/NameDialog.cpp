@@ -1,11 +1,11 @@
 #include "app/project/NameDialog.h"
 
 #include "app/Lpt.h"
+#include "app/project/ChannelTableRows.h"
+#include "app/project/DialogLayout.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/TListView.h"
-#include "app/project/ChannelTableRows.h"
-#include "app/project/DialogLayout.h"
 #include "project/core/NamesFormat.h"
 
 #include <QGroupBox>

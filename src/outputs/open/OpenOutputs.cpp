@@ -1,8 +1,8 @@
 #include "outputs/open/OpenOutputs.h"
 
 #include "outputs/CompositeOutputs.h"
-#include "outputs/gpio/GpioOutputs.h"
 #include "outputs/InputsThread.h"
+#include "outputs/gpio/GpioOutputs.h"
 #include "outputs/modbus/ModbusInput.h"
 #include "outputs/modbus/ModbusOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"

@@ -166,8 +166,8 @@ TWhyNot TRunSession::Perform(TRunCommand command, int channel)
 
 TRunSnapshot TRunSession::Snapshot() const
 {
-    TRunSnapshot snapshot {
-        m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows, m_built, m_emergency, {}, m_names};
+    TRunSnapshot snapshot {m_state, m_live, m_liveSetting, m_cycle, m_second, m_channelCount, m_lamps, m_rows, m_built,
+        m_emergency, {}, m_names};
     for (std::size_t n = 0; n < RunCommandCount; ++n)
         snapshot.Available[n] = WhyNot(static_cast<TRunCommand>(n));
     return snapshot;
