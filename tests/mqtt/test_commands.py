@@ -126,7 +126,11 @@ class CommandsTest(unittest.TestCase):
         seen = self.events.until(is_event(lambda e: e["state"] == "running"))
         self.assertFalse([m for m in seen if m[0] == EVENT and "error" in load(m[1])], seen)
         self.harness.tick()
-        state = load(self.broker.retained(PREFIX + "/state", wait=1)[PREFIX + "/state"])
+        # The second's state reaches the broker from the sender's thread: read until it is there.
+        for _ in range(20):
+            state = load(self.broker.retained(PREFIX + "/state", wait=1)[PREFIX + "/state"])
+            if state["second"] == 1:
+                break
         self.assertEqual((state["state"], state["second"]), ("running", 1), "the pause was not heard")
 
 
