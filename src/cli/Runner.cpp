@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/BoundPort.h"
 #include "cli/CommandLine.h"
 #include "cli/DeviceParts.h"
 #include "cli/ExitStatus.h"
@@ -37,58 +38,6 @@ using namespace Qt::StringLiterals;
 namespace cli {
 
 namespace {
-
-// The port as start-up binds it, given back when the command ends. The
-// signals that end a program are held back while it is bound, so that none
-// can cut a latch write: each is taken from the event loop, after the write.
-// With relay modules (--outputs) they stand for the board, and the port
-// library is not bound at all.
-class BoundPort {
-public:
-    explicit BoundPort(QTextStream &err, std::unique_ptr<TChannelOutputs> modules = {})
-        : m_signals(ProgramEndingSignals, [this](int signalNumber) { OnSignal(signalNumber); }),
-          m_modules(std::move(modules)),
-          m_outcome(m_modules ? TPortBindOutcome::Bound
-                              : m_port.Open([&err](const QString &message) { err << message << Qt::endl; }))
-    { }
-
-    // cli::status::Ok when bound, else the failure's status.
-    int Status() const
-    {
-        switch (m_outcome) {
-        case TPortBindOutcome::Bound:
-            break;
-        case TPortBindOutcome::NoLibrary:
-            return status::NoPortLibrary;
-        case TPortBindOutcome::NoOut32:
-            return status::NoOut32;
-        }
-        return status::Ok;
-    }
-
-    TChannelOutputs &Outputs() { return m_modules ? *m_modules : m_port.Outputs(); }
-    bool OnModules() const { return m_modules != nullptr; }
-
-    // The first signal that came, if any; taken from the event loop.
-    std::optional<int> Signal() const { return m_signal; }
-    std::function<void(int)> OnFirstSignal;
-
-private:
-    void OnSignal(int signalNumber)
-    {
-        if (m_signal)
-            return;
-        m_signal = signalNumber;
-        if (OnFirstSignal)
-            OnFirstSignal(signalNumber);
-    }
-
-    TSignalWatcher m_signals;
-    TPortSession m_port;
-    std::unique_ptr<TChannelOutputs> m_modules;
-    TPortBindOutcome m_outcome;
-    std::optional<int> m_signal;
-};
 
 int signalStatus(int signalNumber)
 {
@@ -181,7 +130,7 @@ std::optional<std::unique_ptr<TChannelOutputs>> modulesOf(const TCommand &comman
 // All off, and with --retry again each second, until every device
 // confirmed or the time is up; the modules keep trying between the tries
 // themselves. A signal ends the tries: a unit's stop that timed out.
-bool switchedOffInTime(BoundPort &bound, std::chrono::seconds retry)
+bool switchedOffInTime(TBoundPort &bound, std::chrono::seconds retry)
 {
     using TClock = std::chrono::steady_clock;
     constexpr std::chrono::milliseconds TryInterval {1000};
@@ -204,7 +153,7 @@ int allOff(const TCommand &command, QTextStream &err)
     auto modules = modulesOf(command, err, status);
     if (!modules)
         return status;
-    BoundPort bound(err, std::move(*modules));
+    TBoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
     // Every module confirms, or the command names those that did not.
@@ -258,7 +207,7 @@ std::unique_ptr<TInputCommands> inputsOf(
 // --start-at: the wall clock's moment, with the outputs off; a signal ends
 // the wait, and a time past by more than a second starts nothing. The
 // manager hears that the program lives each second meanwhile.
-int waitForStart(std::int64_t at, BoundPort &bound, QTextStream &err)
+int waitForStart(std::int64_t at, TBoundPort &bound, QTextStream &err)
 {
     if (const QString late = run::TooLateToStart(at, run::WallClockMilliseconds()); !late.isEmpty()) {
         err << late << Qt::endl;
@@ -307,7 +256,7 @@ int run(const TCommand &command, QTextStream &out, QTextStream &err, TQueuedOutp
     auto modules = modulesOf(command, err, status);
     if (!modules)
         return status;
-    BoundPort bound(err, std::move(*modules));
+    TBoundPort bound(err, std::move(*modules));
     if (bound.Status() != status::Ok)
         return bound.Status();
     QEventLoop loop;
