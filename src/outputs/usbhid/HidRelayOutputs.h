@@ -10,27 +10,21 @@
 // lamps, so a board replugged or switched by someone else is brought back
 // within a second of the run. A board that is gone is looked for again by
 // its serial at every try, and written as soon as it is found.
-#include "outputs/DeviceOutputs.h"
 #include "outputs/OutputsFile.h"
+#include "outputs/ThreadedOutputs.h"
 #include "outputs/usbhid/HidDevices.h"
 #include "outputs/usbhid/HidRelayBoards.h"
 #include "outputs/usbhid/HidRelayTimings.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-class THidRelayOutputs final : public TDeviceOutputs {
+class THidRelayOutputs final : public TThreadedOutputs {
     Q_OBJECT
 public:
     // `boards` are usb-hid-relay sections only, read from `fileName`.
     THidRelayOutputs(std::vector<outputs::TOutputModule> boards, const QString &fileName,
         std::shared_ptr<usbhid::THidDevices> devices, const THidRelayTimings &timings = {}, QObject *parent = nullptr);
-    ~THidRelayOutputs() override;
-    THidRelayOutputs(const THidRelayOutputs &) = delete;
-    THidRelayOutputs &operator=(const THidRelayOutputs &) = delete;
 
     TOutputsDescription Description() const override;
     QString Reach() override;
@@ -42,16 +36,7 @@ public:
 private:
     // The boards made first: the base holds their wishes.
     THidRelayOutputs(std::shared_ptr<THidRelayBoards> boards, const THidRelayTimings &timings, QObject *parent);
-    void Kick() override;
-    void TellFailuresAgain() override;
-    bool WaitWrittenUntil(TClock::time_point deadline, std::optional<QString> *unanswered) override;
-    void Watch() noexcept;
 
     const THidRelayTimings m_timings;
     const std::shared_ptr<THidRelayBoards> m_boards;
-    std::vector<std::thread> m_threads; // one a board
-    std::thread m_watch; // tells the boards not written for FailureSpan
-    std::mutex m_watchMutex;
-    std::condition_variable m_watchWake;
-    bool m_watchEnd = false;
 };
