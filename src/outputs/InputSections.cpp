@@ -24,6 +24,16 @@ TInputSettings readModbusTcpInput(SectionReader &reader)
     return settings;
 }
 
+TInputSettings readGpioInput(SectionReader &reader)
+{
+    TGpioInputSettings settings;
+    settings.Chip = readGpioChip(reader);
+    if (!reader.Value(u"Line"_s))
+        reader.Fail(u"Line"_s, u"не указана линия микросхемы, например Line=5"_s);
+    settings.Line = reader.Integer(u"Line"_s, 0, 0, LastInputAddress);
+    return settings;
+}
+
 // The input kinds, each with the keys it reads besides Kind, Action and
 // ActiveLow. A new kind is one more entry here, its settings type and its reader.
 struct InputKindEntry {
@@ -32,8 +42,9 @@ struct InputKindEntry {
     TInputSettings (*Read)(SectionReader &);
 };
 
-const std::array<InputKindEntry, 1> InputKinds {{
+const std::array<InputKindEntry, 2> InputKinds {{
     {u"modbus-tcp-input"_s, {u"Host"_s, u"Port"_s, u"Unit"_s, u"Input"_s, u"Register"_s}, readModbusTcpInput},
+    {u"gpio-input"_s, {u"Chip"_s, u"Line"_s}, readGpioInput},
 }};
 
 const std::array<std::pair<QString, TInputAction>, 5> Actions {{
@@ -106,9 +117,18 @@ QString TInputSection::KindName() const
 
 QString TInputSection::Where() const
 {
-    const auto &modbus = std::get<TModbusTcpInputSettings>(Settings);
-    return HostBeforePort(modbus.Host) + u':' + QString::number(modbus.Port)
-        + (modbus.Coil ? u", катушка "_s : u", вход "_s) + QString::number(modbus.Input);
+    struct TWhere {
+        QString operator()(const TModbusTcpInputSettings &modbus) const
+        {
+            return HostBeforePort(modbus.Host) + u':' + QString::number(modbus.Port)
+                + (modbus.Coil ? u", катушка "_s : u", вход "_s) + QString::number(modbus.Input);
+        }
+        QString operator()(const TGpioInputSettings &gpio) const
+        {
+            return gpio.Chip + u" линия "_s + QString::number(gpio.Line);
+        }
+    };
+    return std::visit(TWhere {}, Settings);
 }
 
 } // namespace outputs

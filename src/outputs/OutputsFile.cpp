@@ -157,11 +157,7 @@ std::vector<int> readLines(SectionReader &reader, const TChannelRange &channels)
 TModuleSettings readGpio(SectionReader &reader, const TChannelRange &channels)
 {
     TGpioSettings settings;
-    settings.Chip = reader.Required(u"Chip"_s, u"не указана микросхема GPIO, например Chip=gpiochip0"_s);
-    if (!settings.Chip.isEmpty() && settings.Chip.contains(u'/') && !settings.Chip.startsWith(u"/dev/"_s))
-        reader.Fail(u"Chip"_s,
-            u"микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "_s
-                + quoted(settings.Chip));
+    settings.Chip = readGpioChip(reader);
     if (!reader.Failed())
         settings.Lines = readLines(reader, channels);
     settings.ActiveLow = reader.Integer(u"ActiveLow"_s, 0, 0, 1) == 1;

@@ -103,9 +103,16 @@ struct TModbusTcpInputSettings {
     bool Coil = false;
 };
 
+// Kind=gpio-input: one line of a GPIO chip, requested as an input; Chip as
+// for Kind=gpio.
+struct TGpioInputSettings {
+    QString Chip;
+    int Line = 0;
+};
+
 // A new kind of input is one more settings type here, its entry in the
 // outputs file's table of input kinds, and its reader (outputs/InputReader.h).
-using TInputSettings = std::variant<TModbusTcpInputSettings>;
+using TInputSettings = std::variant<TModbusTcpInputSettings, TGpioInputSettings>;
 
 // An input section: what a press does, and whether low is active.
 struct TInputSection {
@@ -115,7 +122,7 @@ struct TInputSection {
     TInputSettings Settings;
 
     QString KindName() const; // as in the file: "modbus-tcp-input"
-    QString Where() const; // "192.168.1.50:502, вход 3", "…, катушка 3"
+    QString Where() const; // "192.168.1.50:502, вход 3", "…, катушка 3", "gpiochip0 линия 5"
 };
 
 struct TOutputModule {

@@ -112,4 +112,14 @@ template<typename Settings> void readModbusAddress(SectionReader &reader, Settin
     settings.Unit = reader.Integer(u"Unit"_s, TModbusTcpSettings::DefaultUnit, 0, 255);
 }
 
+// Chip, as a GPIO section and a GPIO input's say it: a name, a /dev path or a label.
+inline QString readGpioChip(SectionReader &reader)
+{
+    QString chip = reader.Required(u"Chip"_s, u"не указана микросхема GPIO, например Chip=gpiochip0"_s);
+    if (!chip.isEmpty() && chip.contains(u'/') && !chip.startsWith(u"/dev/"_s))
+        reader.Fail(u"Chip"_s,
+            u"микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "_s + quoted(chip));
+    return chip;
+}
+
 } // namespace outputs

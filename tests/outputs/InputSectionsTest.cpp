@@ -40,6 +40,20 @@ TEST(InputSections, AreTakenAsWrittenBesideTheModules)
     EXPECT_EQ(std::get<TModbusTcpInputSettings>(mushroom.Settings).Unit, 1);
 }
 
+TEST(InputSections, AGpioLineIsTakenWithItsChipAsForOutputs)
+{
+    const auto file = outputs::ReadOutputsBytes(
+        FileName, Module + "[Door]\nKind=gpio-input\nChip=/dev/gpiochip1\nLine=5\nAction=start\nActiveLow=1\n");
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    ASSERT_EQ(file.Inputs.size(), 1u);
+    EXPECT_EQ(file.Inputs[0].KindName(), u"gpio-input"_s);
+    EXPECT_EQ(file.Inputs[0].Where(), u"/dev/gpiochip1 линия 5"_s);
+    EXPECT_TRUE(file.Inputs[0].ActiveLow);
+    const auto &settings = std::get<outputs::TGpioInputSettings>(file.Inputs[0].Settings);
+    EXPECT_EQ(settings.Chip, u"/dev/gpiochip1"_s);
+    EXPECT_EQ(settings.Line, 5);
+}
+
 struct BadInput {
     const char *Name;
     QByteArray Section;
@@ -79,6 +93,18 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadInputs,
                 + u"«Channels»: неизвестный ключ для вида modbus-tcp-input; бывают Kind, Action, ActiveLow, Host, "
                   u"Port, "
                   u"Unit, Input, Register."_s},
+        BadInput {"GpioNoChip", "[B]\nKind=gpio-input\nLine=1\nAction=start\n",
+            Prefix + u"«Chip»: не указана микросхема GPIO, например Chip=gpiochip0."_s},
+        BadInput {"GpioChipNotInDev", "[B]\nKind=gpio-input\nChip=/sys/gpiochip0\nLine=1\nAction=start\n",
+            Prefix
+                + u"«Chip»: микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "
+                  u"«/sys/gpiochip0»."_s},
+        BadInput {"GpioNoLine", "[B]\nKind=gpio-input\nChip=gpiochip0\nAction=stop\n",
+            Prefix + u"«Line»: не указана линия микросхемы, например Line=5."_s},
+        BadInput {"GpioLineNotANumber", "[B]\nKind=gpio-input\nChip=gpiochip0\nLine=-1\nAction=stop\n",
+            Prefix + u"«Line»: неверное значение «-1»: нужно целое число от 0 до 65535."_s},
+        BadInput {"GpioLinesOfAnOutput", "[B]\nKind=gpio-input\nChip=gpiochip0\nLines=0-1\nAction=stop\n",
+            Prefix + u"«Lines»: неизвестный ключ для вида gpio-input; бывают Kind, Action, ActiveLow, Chip, Line."_s},
         BadInput {"KeyTwice", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nInput=2\nAction=start\n",
             Prefix + u"«Input»: ключ с таким именем уже есть в разделе."_s}),
     [](const testing::TestParamInfo<BadInput> &info) { return std::string(info.param.Name); });

@@ -2,11 +2,13 @@
 
 #include "outputs/CompositeOutputs.h"
 #include "outputs/InputsThread.h"
+#include "outputs/gpio/GpioInput.h"
 #include "outputs/gpio/GpioOutputs.h"
 #include "outputs/modbus/ModbusInput.h"
 #include "outputs/modbus/ModbusOutputs.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
+#include <algorithm>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -53,9 +55,25 @@ std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
 {
     if (inputs.empty())
         return nullptr;
-    return std::make_unique<TInputsThread>(
-        inputs, [timings = g_inputTimings](const TInputSection &input, QObject *parent) -> TInputReader * {
-            return new TModbusInputReader(std::get<TModbusTcpInputSettings>(input.Settings), timings, parent);
+    const bool gpio = std::any_of(inputs.begin(), inputs.end(),
+        [](const TInputSection &input) { return std::holds_alternative<TGpioInputSettings>(input.Settings); });
+    struct TMake {
+        TInputTimings Timings;
+        std::shared_ptr<gpio::TGpioChips> Chips;
+        QObject *Parent;
+        TInputReader *operator()(const TModbusTcpInputSettings &settings) const
+        {
+            return new TModbusInputReader(settings, Timings, Parent);
+        }
+        TInputReader *operator()(const TGpioInputSettings &settings) const
+        {
+            return new TGpioInputReader(settings, Chips, Timings, Parent);
+        }
+    };
+    return std::make_unique<TInputsThread>(inputs,
+        [timings = g_inputTimings, chips = gpio ? GpioChips() : nullptr](
+            const TInputSection &input, QObject *parent) -> TInputReader * {
+            return std::visit(TMake {timings, chips, parent}, input.Settings);
         });
 }
 
