@@ -56,10 +56,10 @@ protected:
     }
     void press(int line)
     {
-        m_chips->SetLevel(u"gpiochip1"_s, line, true);
-        ASSERT_TRUE(levelIs(static_cast<std::size_t>(line), TInputLevel::Pressed));
-        m_chips->SetLevel(u"gpiochip1"_s, line, false);
-        ASSERT_TRUE(levelIs(static_cast<std::size_t>(line), TInputLevel::Released));
+        m_rig.Press(static_cast<std::size_t>(line), [&](bool high) {
+            m_chips->SetLevel(u"gpiochip1"_s, line, high);
+            return true;
+        });
     }
     bool relaysAre(const QString &levels)
     {
@@ -118,6 +118,7 @@ TEST_F(GpioInputs, AChipGoneIsUnreadableAndTheEmergencyStopHoldsUntilItIsBackAnd
     m_chips->SetLevel(u"gpiochip1"_s, 1, false);
     m_chips->SetLevel(u"gpiochip1"_s, 2, true);
     ASSERT_TRUE(WaitFor([&] { return m_rig.Session->WhyNot(TRunCommand::ResetEmergencyStop).Allowed(); }, 2s));
+    ASSERT_TRUE(levelIs(0, TInputLevel::Released)) << "a line found high as its chip comes back presses nothing";
     press(0);
     EXPECT_FALSE(m_rig.Session->Running()) << "back is not reset";
     EXPECT_TRUE(m_rig.Session->Perform(TRunCommand::ResetEmergencyStop).Allowed());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,15 @@ struct TInputsRig {
         Session->SetTimetable({{1, 0, 100, 100}, {2, 0, 100, 100}}, true);
         Session->SetLive(true);
         ASSERT_TRUE(WaitFor([this] { return Commands->AllRead(); }, bound));
+    }
+    // A press as a button gives it: `set` puts the wire high, the input
+    // read pressed, then low, read released (the input's ActiveLow=0).
+    void Press(std::size_t input, const std::function<bool(bool high)> &set)
+    {
+        ASSERT_TRUE(set(true));
+        ASSERT_TRUE(WaitFor([&] { return Commands->Level(input) == TInputLevel::Pressed; }, std::chrono::seconds(2)));
+        ASSERT_TRUE(set(false));
+        ASSERT_TRUE(WaitFor([&] { return Commands->Level(input) == TInputLevel::Released; }, std::chrono::seconds(2)));
     }
     void Close()
     {

@@ -49,15 +49,9 @@ protected:
         outputs::UseModbusTimings({});
         mmtimer::useRealClock();
     }
-    // A press as a button gives it: on for a few readings, then off.
     void press(int input)
     {
-        ASSERT_TRUE(m_buttons.SetInput(input, true));
-        ASSERT_TRUE(WaitFor(
-            [&] { return m_rig.Commands->Level(static_cast<std::size_t>(input)) == TInputLevel::Pressed; }, 2s));
-        ASSERT_TRUE(m_buttons.SetInput(input, false));
-        ASSERT_TRUE(WaitFor(
-            [&] { return m_rig.Commands->Level(static_cast<std::size_t>(input)) == TInputLevel::Released; }, 2s));
+        m_rig.Press(static_cast<std::size_t>(input), [&](bool high) { return m_buttons.SetInput(input, high); });
     }
     bool relaysAre(const QString &bits)
     {

@@ -6,9 +6,11 @@
 #include "outputs/gpio/GpioOutputs.h"
 #include "outputs/modbus/ModbusInput.h"
 #include "outputs/modbus/ModbusOutputs.h"
+#include "outputs/modbus/RtuInput.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -57,9 +59,12 @@ std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
         return nullptr;
     const bool gpio = std::any_of(inputs.begin(), inputs.end(),
         [](const TInputSection &input) { return std::holds_alternative<TGpioInputSettings>(input.Settings); });
+    // The inputs on one bus share its client, made with the first of them on the inputs' thread.
+    using TBuses = std::map<QString, std::weak_ptr<TRtuInputBus>>;
     struct TMake {
         TInputTimings Timings;
         std::shared_ptr<gpio::TGpioChips> Chips;
+        TBuses &Buses;
         QObject *Parent;
         TInputReader *operator()(const TModbusTcpInputSettings &settings) const
         {
@@ -69,11 +74,20 @@ std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
         {
             return new TGpioInputReader(settings, Chips, Timings, Parent);
         }
+        TInputReader *operator()(const TModbusRtuInputSettings &settings) const
+        {
+            std::shared_ptr<TRtuInputBus> bus = Buses[settings.Bus.Device].lock();
+            if (!bus) {
+                bus = std::make_shared<TRtuInputBus>(settings.Bus, Timings);
+                Buses[settings.Bus.Device] = bus;
+            }
+            return new TRtuInputReader(settings, std::move(bus), Timings, Parent);
+        }
     };
     return std::make_unique<TInputsThread>(inputs,
-        [timings = g_inputTimings, chips = gpio ? GpioChips() : nullptr](
+        [timings = g_inputTimings, chips = gpio ? GpioChips() : nullptr, buses = std::make_shared<TBuses>()](
             const TInputSection &input, QObject *parent) -> TInputReader * {
-            return std::visit(TMake {timings, chips, parent}, input.Settings);
+            return std::visit(TMake {timings, chips, *buses, parent}, input.Settings);
         });
 }
 
