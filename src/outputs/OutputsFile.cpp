@@ -101,6 +101,31 @@ void checkInputBus(SectionReader &reader, const TInputSection &input, const TOut
     }
 }
 
+// A GPIO line is one request's: an output's, or one input's.
+void checkInputLine(SectionReader &reader, const TInputSection &input, const TOutputsFile &file)
+{
+    const auto *line = std::get_if<TGpioInputSettings>(&input.Settings);
+    if (!line)
+        return;
+    QString holder;
+    for (const TOutputModule &module : file.Modules) {
+        const auto *lines = std::get_if<TGpioSettings>(&module.Settings);
+        if (lines && lines->Chip == line->Chip
+            && std::find(lines->Lines.begin(), lines->Lines.end(), line->Line) != lines->Lines.end())
+            holder = module.Section;
+    }
+    for (const TInputSection &earlier : file.Inputs) {
+        if (&earlier == &input || !holder.isEmpty())
+            break;
+        const auto *other = std::get_if<TGpioInputSettings>(&earlier.Settings);
+        if (other && other->Chip == line->Chip && other->Line == line->Line)
+            holder = earlier.Section;
+    }
+    if (!holder.isEmpty())
+        reader.Fail(u"Line"_s,
+            u"линия %1 микросхемы %2 уже описана в разделе "_s.arg(line->Line).arg(line->Chip) + quoted(holder));
+}
+
 // Sections that name one bus: its line is one, and no two of them drive
 // the same coil of one board.
 void checkSameBus(SectionReader &reader, const TOutputModule &module, const TOutputModule &earlier)
@@ -344,6 +369,7 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
     for (const TInputSection &input : file.Inputs) {
         SectionReader reader(fileName, document, input.Section);
         checkInputBus(reader, input, file);
+        checkInputLine(reader, input, file);
         if (reader.Failed())
             return malformed(reader.Message());
     }
