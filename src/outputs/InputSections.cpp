@@ -10,10 +10,9 @@ namespace {
 
 constexpr int LastInputAddress = 65535;
 
-TInputSettings readModbusTcpInput(SectionReader &reader)
+// Input and Register, as a module's input and a bus board's say them.
+template<typename Settings> void readModbusInput(SectionReader &reader, Settings &settings)
 {
-    TModbusTcpInputSettings settings;
-    readModbusAddress(reader, settings);
     if (!reader.Value(u"Input"_s))
         reader.Fail(u"Input"_s, u"не указан номер входа модуля, например Input=0"_s);
     settings.Input = reader.Integer(u"Input"_s, 0, 0, LastInputAddress);
@@ -21,6 +20,36 @@ TInputSettings readModbusTcpInput(SectionReader &reader)
     settings.Coil = kind.compare(u"coil"_s, Qt::CaseInsensitive) == 0;
     if (!settings.Coil && kind.compare(u"input"_s, Qt::CaseInsensitive) != 0)
         reader.Fail(u"Register"_s, u"неверное значение "_s + quoted(kind) + u": бывают input и coil"_s);
+}
+
+TInputSettings readModbusTcpInput(SectionReader &reader)
+{
+    TModbusTcpInputSettings settings;
+    readModbusAddress(reader, settings);
+    readModbusInput(reader, settings);
+    return settings;
+}
+
+TInputSettings readModbusRtuInput(SectionReader &reader)
+{
+    TModbusRtuInputSettings settings;
+    readRtuLine(reader, settings.Bus);
+    readModbusInput(reader, settings);
+    return settings;
+}
+
+QString inputText(bool coil, int input)
+{
+    return (coil ? u", катушка "_s : u", вход "_s) + QString::number(input);
+}
+
+TInputSettings readGpioInput(SectionReader &reader)
+{
+    TGpioInputSettings settings;
+    settings.Chip = readGpioChip(reader);
+    if (!reader.Value(u"Line"_s))
+        reader.Fail(u"Line"_s, u"не указана линия микросхемы, например Line=5"_s);
+    settings.Line = reader.Integer(u"Line"_s, 0, 0, LastInputAddress);
     return settings;
 }
 
@@ -32,8 +61,12 @@ struct InputKindEntry {
     TInputSettings (*Read)(SectionReader &);
 };
 
-const std::array<InputKindEntry, 1> InputKinds {{
+// In the order of TInputSettings' types.
+const std::array<InputKindEntry, 3> InputKinds {{
     {u"modbus-tcp-input"_s, {u"Host"_s, u"Port"_s, u"Unit"_s, u"Input"_s, u"Register"_s}, readModbusTcpInput},
+    {u"gpio-input"_s, {u"Chip"_s, u"Line"_s}, readGpioInput},
+    {u"modbus-rtu-input"_s, {u"Device"_s, u"Baud"_s, u"Parity"_s, u"StopBits"_s, u"Unit"_s, u"Input"_s, u"Register"_s},
+        readModbusRtuInput},
 }};
 
 const std::array<std::pair<QString, TInputAction>, 5> Actions {{
@@ -106,9 +139,23 @@ QString TInputSection::KindName() const
 
 QString TInputSection::Where() const
 {
-    const auto &modbus = std::get<TModbusTcpInputSettings>(Settings);
-    return HostBeforePort(modbus.Host) + u':' + QString::number(modbus.Port)
-        + (modbus.Coil ? u", катушка "_s : u", вход "_s) + QString::number(modbus.Input);
+    struct TWhere {
+        QString operator()(const TModbusTcpInputSettings &modbus) const
+        {
+            return HostBeforePort(modbus.Host) + u':' + QString::number(modbus.Port)
+                + inputText(modbus.Coil, modbus.Input);
+        }
+        QString operator()(const TModbusRtuInputSettings &bus) const
+        {
+            return bus.Bus.Device + u' ' + bus.Bus.LineText() + u", unit "_s + QString::number(bus.Bus.Unit)
+                + inputText(bus.Coil, bus.Input);
+        }
+        QString operator()(const TGpioInputSettings &gpio) const
+        {
+            return gpio.Chip + u" линия "_s + QString::number(gpio.Line);
+        }
+    };
+    return std::visit(TWhere {}, Settings);
 }
 
 } // namespace outputs

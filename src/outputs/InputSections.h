@@ -12,6 +12,12 @@
 //     Register=coil        (a coil, read with function 1; else a discrete input, function 2)
 //     Action=stop
 //     ActiveLow=0
+//
+//     [Door button]
+//     Kind=gpio-input
+//     Chip=gpiochip0       (a name, a /dev path or a label, as for Kind=gpio)
+//     Line=5
+//     Action=start
 #include "outputs/OutputsFile.h"
 #include "platform/PrivateProfile.h"
 

@@ -56,34 +56,74 @@ TModuleSettings readUsbHidRelay(SectionReader &reader, const TChannelRange &)
     return settings;
 }
 
-// One of `names` (any case), its index; the fault names them all.
-int chosen(SectionReader &reader, const QString &key, const QStringList &names, int def)
-{
-    const std::optional<QString> value = reader.Value(key);
-    if (!value)
-        return def;
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(*value, Qt::CaseInsensitive) == 0)
-            return i;
-    reader.Fail(key, u"неверное значение "_s + quoted(*value) + u": бывает "_s + names.join(u", "_s));
-    return def;
-}
-
 TModuleSettings readModbusRtu(SectionReader &reader, const TChannelRange &channels)
 {
-    static const QStringList bauds {
-        u"1200"_s, u"2400"_s, u"4800"_s, u"9600"_s, u"19200"_s, u"38400"_s, u"57600"_s, u"115200"_s};
     TModbusRtuSettings settings;
-    settings.Device = reader.Required(u"Device"_s, u"не указано устройство шины, например Device=/dev/ttyUSB0"_s);
-    settings.Baud = bauds[chosen(reader, u"Baud"_s, bauds, static_cast<int>(bauds.indexOf(u"9600"_s)))].toInt();
-    settings.Parity
-        = static_cast<TModbusRtuSettings::TParity>(chosen(reader, u"Parity"_s, {u"none"_s, u"even"_s, u"odd"_s}, 0));
-    settings.StopBits = 1 + chosen(reader, u"StopBits"_s, {u"1"_s, u"2"_s}, 0);
-    settings.Unit = reader.Integer(u"Unit"_s, TModbusRtuSettings::DefaultUnit, 1, 247);
+    readRtuLine(reader, settings);
     settings.Registers
         = static_cast<TModbusRtuSettings::TRegisters>(chosen(reader, u"Registers"_s, {u"coils"_s, u"holding"_s}, 0));
     settings.FirstCoil = readFirstCoil(reader, channels);
     return settings;
+}
+
+void failOtherLine(
+    SectionReader &reader, const TModbusRtuSettings &bus, const TModbusRtuSettings &earlier, const QString &section)
+{
+    reader.Fail(u"Device"_s,
+        u"шина "_s + bus.Device + u" описана в разделе "_s + quoted(section) + u" с настройками "_s + earlier.LineText()
+            + u", а здесь "_s + bus.LineText() + u"; у всех плат одной шины настройки одни"_s);
+}
+
+// An input on a bus: the bus is one line, read by the inputs alone. The
+// outputs' bus has a master of its own (RtuBus.h), and a bus has one.
+void checkInputBus(SectionReader &reader, const TInputSection &input, const TOutputsFile &file)
+{
+    const auto *bus = std::get_if<TModbusRtuInputSettings>(&input.Settings);
+    if (!bus)
+        return;
+    for (const TOutputModule &module : file.Modules) {
+        const auto *outputs = std::get_if<TModbusRtuSettings>(&module.Settings);
+        if (outputs && outputs->Device == bus->Bus.Device) {
+            reader.Fail(u"Device"_s,
+                u"на шине "_s + bus->Bus.Device + u" выходы раздела "_s + quoted(module.Section)
+                    + u"; входы читаются только на шине без выходов"_s);
+            return;
+        }
+    }
+    for (const TInputSection &earlier : file.Inputs) {
+        if (&earlier == &input)
+            return;
+        const auto *earlierBus = std::get_if<TModbusRtuInputSettings>(&earlier.Settings);
+        if (earlierBus && earlierBus->Bus.Device == bus->Bus.Device && !bus->Bus.SameLine(earlierBus->Bus)) {
+            failOtherLine(reader, bus->Bus, earlierBus->Bus, earlier.Section);
+            return;
+        }
+    }
+}
+
+// A GPIO line is one request's: an output's, or one input's.
+void checkInputLine(SectionReader &reader, const TInputSection &input, const TOutputsFile &file)
+{
+    const auto *line = std::get_if<TGpioInputSettings>(&input.Settings);
+    if (!line)
+        return;
+    QString holder;
+    for (const TOutputModule &module : file.Modules) {
+        const auto *lines = std::get_if<TGpioSettings>(&module.Settings);
+        if (lines && lines->Chip == line->Chip
+            && std::find(lines->Lines.begin(), lines->Lines.end(), line->Line) != lines->Lines.end())
+            holder = module.Section;
+    }
+    for (const TInputSection &earlier : file.Inputs) {
+        if (&earlier == &input || !holder.isEmpty())
+            break;
+        const auto *other = std::get_if<TGpioInputSettings>(&earlier.Settings);
+        if (other && other->Chip == line->Chip && other->Line == line->Line)
+            holder = earlier.Section;
+    }
+    if (!holder.isEmpty())
+        reader.Fail(u"Line"_s,
+            u"линия %1 микросхемы %2 уже описана в разделе "_s.arg(line->Line).arg(line->Chip) + quoted(holder));
 }
 
 // Sections that name one bus: its line is one, and no two of them drive
@@ -95,10 +135,7 @@ void checkSameBus(SectionReader &reader, const TOutputModule &module, const TOut
     if (!bus || !earlierBus || bus->Device != earlierBus->Device)
         return;
     if (!bus->SameLine(*earlierBus)) {
-        reader.Fail(u"Device"_s,
-            u"шина "_s + bus->Device + u" описана в разделе "_s + quoted(earlier.Section) + u" с настройками "_s
-                + earlierBus->LineText() + u", а здесь "_s + bus->LineText()
-                + u"; у всех плат одной шины настройки одни"_s);
+        failOtherLine(reader, *bus, *earlierBus, earlier.Section);
         return;
     }
     const TChannelRange coils {bus->FirstCoil, bus->FirstCoil + module.Channels.Count() - 1};
@@ -157,11 +194,7 @@ std::vector<int> readLines(SectionReader &reader, const TChannelRange &channels)
 TModuleSettings readGpio(SectionReader &reader, const TChannelRange &channels)
 {
     TGpioSettings settings;
-    settings.Chip = reader.Required(u"Chip"_s, u"не указана микросхема GPIO, например Chip=gpiochip0"_s);
-    if (!settings.Chip.isEmpty() && settings.Chip.contains(u'/') && !settings.Chip.startsWith(u"/dev/"_s))
-        reader.Fail(u"Chip"_s,
-            u"микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "_s
-                + quoted(settings.Chip));
+    settings.Chip = readGpioChip(reader);
     if (!reader.Failed())
         settings.Lines = readLines(reader, channels);
     settings.ActiveLow = reader.Integer(u"ActiveLow"_s, 0, 0, 1) == 1;
@@ -333,6 +366,13 @@ TOutputsFile readDocument(const QString &fileName, const lpt::profile::PrivatePr
     }
     if (file.Modules.empty())
         return malformed(u"Файл "_s + quoted(fileName) + u": в нём нет ни одного модуля."_s);
+    for (const TInputSection &input : file.Inputs) {
+        SectionReader reader(fileName, document, input.Section);
+        checkInputBus(reader, input, file);
+        checkInputLine(reader, input, file);
+        if (reader.Failed())
+            return malformed(reader.Message());
+    }
     file.Outcome = TOutputsReadOutcome::Loaded;
     return file;
 }

@@ -103,9 +103,25 @@ struct TModbusTcpInputSettings {
     bool Coil = false;
 };
 
+// Kind=modbus-rtu-input: one discrete input (or coil) of a board on a
+// Modbus RTU bus, the bus's keys as for Kind=modbus-rtu (FirstCoil and
+// Registers unused).
+struct TModbusRtuInputSettings {
+    TModbusRtuSettings Bus;
+    int Input = 0;
+    bool Coil = false;
+};
+
+// Kind=gpio-input: one line of a GPIO chip, requested as an input; Chip as
+// for Kind=gpio.
+struct TGpioInputSettings {
+    QString Chip;
+    int Line = 0;
+};
+
 // A new kind of input is one more settings type here, its entry in the
 // outputs file's table of input kinds, and its reader (outputs/InputReader.h).
-using TInputSettings = std::variant<TModbusTcpInputSettings>;
+using TInputSettings = std::variant<TModbusTcpInputSettings, TGpioInputSettings, TModbusRtuInputSettings>;
 
 // An input section: what a press does, and whether low is active.
 struct TInputSection {
@@ -115,7 +131,8 @@ struct TInputSection {
     TInputSettings Settings;
 
     QString KindName() const; // as in the file: "modbus-tcp-input"
-    QString Where() const; // "192.168.1.50:502, вход 3", "…, катушка 3"
+    QString Where() const; // "192.168.1.50:502, вход 3", "…, катушка 3", "gpiochip0 линия 5", "/dev/ttyUSB0 9600 8N1,
+                           // unit 3, вход 2"
 };
 
 struct TOutputModule {

@@ -112,4 +112,40 @@ template<typename Settings> void readModbusAddress(SectionReader &reader, Settin
     settings.Unit = reader.Integer(u"Unit"_s, TModbusTcpSettings::DefaultUnit, 0, 255);
 }
 
+// One of `names` (any case), its index; the fault names them all.
+inline int chosen(SectionReader &reader, const QString &key, const QStringList &names, int def)
+{
+    const std::optional<QString> value = reader.Value(key);
+    if (!value)
+        return def;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(*value, Qt::CaseInsensitive) == 0)
+            return i;
+    reader.Fail(key, u"неверное значение "_s + quoted(*value) + u": бывает "_s + names.join(u", "_s));
+    return def;
+}
+
+// Device, Baud, Parity, StopBits and Unit, as a bus's board and an input on the bus say them.
+inline void readRtuLine(SectionReader &reader, TModbusRtuSettings &settings)
+{
+    static const QStringList bauds {
+        u"1200"_s, u"2400"_s, u"4800"_s, u"9600"_s, u"19200"_s, u"38400"_s, u"57600"_s, u"115200"_s};
+    settings.Device = reader.Required(u"Device"_s, u"не указано устройство шины, например Device=/dev/ttyUSB0"_s);
+    settings.Baud = bauds[chosen(reader, u"Baud"_s, bauds, static_cast<int>(bauds.indexOf(u"9600"_s)))].toInt();
+    settings.Parity
+        = static_cast<TModbusRtuSettings::TParity>(chosen(reader, u"Parity"_s, {u"none"_s, u"even"_s, u"odd"_s}, 0));
+    settings.StopBits = 1 + chosen(reader, u"StopBits"_s, {u"1"_s, u"2"_s}, 0);
+    settings.Unit = reader.Integer(u"Unit"_s, TModbusRtuSettings::DefaultUnit, 1, 247);
+}
+
+// Chip, as a GPIO section and a GPIO input's say it: a name, a /dev path or a label.
+inline QString readGpioChip(SectionReader &reader)
+{
+    QString chip = reader.Required(u"Chip"_s, u"не указана микросхема GPIO, например Chip=gpiochip0"_s);
+    if (!chip.isEmpty() && chip.contains(u'/') && !chip.startsWith(u"/dev/"_s))
+        reader.Fail(u"Chip"_s,
+            u"микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "_s + quoted(chip));
+    return chip;
+}
+
 } // namespace outputs

@@ -261,4 +261,30 @@ TEST(CheckGpio, ListsEachSectionsChipAndTellsALineHeldOrAChipMissing)
     outputs::UseGpioChips(nullptr);
 }
 
+// GPIO inputs: each line read once as the check runs, and let go after.
+TEST(CheckGpio, ListsEachInputWithItsStateAndAChipMissingAsUnreadable)
+{
+    auto chips = std::make_shared<gpiotest::TFakeGpioChips>();
+    chips->Add(u"gpiochip0"_s, u"relays"_s, 2);
+    chips->Add(u"gpiochip1"_s, u"cp2112_gpio"_s, 8);
+    chips->SetLevel(u"gpiochip1"_s, 4, true);
+    chips->SetLevel(u"gpiochip1"_s, 5, true);
+    outputs::UseGpioChips(chips);
+    ModulesFile file;
+    const QString path = file.Write("[HAT]\nKind=gpio\nChip=gpiochip0\nLines=0-1\nChannels=1-2\n"
+                                    "[Door]\nKind=gpio-input\nChip=cp2112_gpio\nLine=4\nAction=start\n"
+                                    "[Mushroom]\nKind=gpio-input\nChip=gpiochip1\nLine=5\nActiveLow=1\n"
+                                    "Action=emergency-stop\n"
+                                    "[Gone]\nKind=gpio-input\nChip=gpiochip7\nLine=0\nAction=stop\n");
+    const clitest::Outcome outcome = checkOutputs(path);
+    EXPECT_EQ(outcome.status, status::NoBoard) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.endsWith(u"Door: gpio-input cp2112_gpio линия 4, start: нажата\n"
+                                     u"Mushroom: gpio-input gpiochip1 линия 5, emergency-stop: не нажата\n"
+                                     u"Gone: gpio-input gpiochip7 линия 0, stop: недоступна: нет микросхемы GPIO "
+                                     u"gpiochip7\n"_s))
+        << outcome.out.toStdString();
+    EXPECT_EQ(chips->Holders(u"gpiochip1"_s).mid(4, 2), QStringList(2, QString())) << "let go after the check";
+    outputs::UseGpioChips(nullptr);
+}
+
 } // namespace

@@ -80,6 +80,21 @@ public:
         return {};
     }
 
+    gpio::TGpioError GetValues(std::uint64_t mask, std::uint64_t &active) override
+    {
+        const std::lock_guard lock(m_state->Mutex);
+        const auto &chip = m_state->Chips.at(m_chip);
+        if (chip.Gone || chip.Generation != m_generation)
+            return errorOf(ENODEV);
+        active = 0;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const bool high = chip.Levels[static_cast<std::size_t>(m_lines[i])] == '1';
+            if ((mask >> i & 1U) != 0 && high != m_activeLow)
+                active |= std::uint64_t {1} << i;
+        }
+        return {};
+    }
+
 private:
     std::shared_ptr<TFakeGpioChips::TState> m_state;
     QString m_chip;
@@ -133,6 +148,12 @@ void TFakeGpioChips::Hold(const QString &name, int line, const QString &consumer
 {
     const std::lock_guard lock(m_state->Mutex);
     m_state->Chips.at(name).Holders[line] = consumer;
+}
+
+void TFakeGpioChips::SetLevel(const QString &name, int line, bool high)
+{
+    const std::lock_guard lock(m_state->Mutex);
+    m_state->Chips.at(name).Levels.at(static_cast<std::size_t>(line)) = high ? '1' : '0';
 }
 
 QString TFakeGpioChips::Levels(const QString &name) const
@@ -207,10 +228,12 @@ gpio::TGpioError TFakeGpioChips::Request(
         return errorOf(ENODEV);
     for (const int line : request.Lines) {
         chip.Holders[line] = request.Consumer;
-        chip.Levels[static_cast<std::size_t>(line)] = request.ActiveLow ? '1' : '0';
+        // An input is read as the wire holds it, never driven.
+        if (!request.Input)
+            chip.Levels[static_cast<std::size_t>(line)] = request.ActiveLow ? '1' : '0';
     }
-    chip.Events.append(u"request "_s + outputs::LinesText(request.Lines) + (request.ActiveLow ? u" low"_s : u" high"_s)
-        + u' ' + TState::LevelsOf(chip));
+    const QString how = request.Input ? u" input"_s : request.ActiveLow ? u" low"_s : u" high"_s;
+    chip.Events.append(u"request "_s + outputs::LinesText(request.Lines) + how + u' ' + TState::LevelsOf(chip));
     lines = std::make_unique<TFakeLines>(m_state, info.Name, chip.Generation, request.Lines, request.ActiveLow);
     return {};
 }

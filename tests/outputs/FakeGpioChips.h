@@ -1,5 +1,5 @@
 #pragma once
-// GPIO chips for the tests of the GPIO outputs: a layer in the kernel's
+// GPIO chips for the tests of the GPIO outputs and inputs: a layer in the kernel's
 // place that keeps chips of its own and answers as the kernel does (a
 // request holds its lines, inactive at once, an active-low line driven low
 // when active; a line another request holds is busy; released lines keep
@@ -32,12 +32,14 @@ public:
     // Another program holds the line under `consumer`.
     void Hold(const QString &name, int line, const QString &consumer);
 
+    // What the wire on an input line stands at (a button pressed, released).
+    void SetLevel(const QString &name, int line, bool high);
     // The levels the chip drives, "10100001" from line 0 up; '-' for a line no one ever drove.
     QString Levels(const QString &name) const;
     // Who holds each line now, empty where nobody does.
     QStringList Holders(const QString &name) const;
     // "request 0-7 low LEVELS" / "request 17,27,22 high LEVELS" (the active
-    // level, then the chip's levels once the lines are held), "set LEVELS"
+    // level, then the chip's levels once the lines are held; "input" for an input's line), "set LEVELS"
     // for each SET_VALUES, "release LEVELS"; cleared by taking.
     QStringList TakeEvents(const QString &name);
     int Sets(const QString &name) const;

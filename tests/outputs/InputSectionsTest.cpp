@@ -40,6 +40,35 @@ TEST(InputSections, AreTakenAsWrittenBesideTheModules)
     EXPECT_EQ(std::get<TModbusTcpInputSettings>(mushroom.Settings).Unit, 1);
 }
 
+TEST(InputSections, AGpioLineIsTakenWithItsChipAsForOutputs)
+{
+    const auto file = outputs::ReadOutputsBytes(
+        FileName, Module + "[Door]\nKind=gpio-input\nChip=/dev/gpiochip1\nLine=5\nAction=start\nActiveLow=1\n");
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    ASSERT_EQ(file.Inputs.size(), 1u);
+    EXPECT_EQ(file.Inputs[0].KindName(), u"gpio-input"_s);
+    EXPECT_EQ(file.Inputs[0].Where(), u"/dev/gpiochip1 линия 5"_s);
+    EXPECT_TRUE(file.Inputs[0].ActiveLow);
+    const auto &settings = std::get<outputs::TGpioInputSettings>(file.Inputs[0].Settings);
+    EXPECT_EQ(settings.Chip, u"/dev/gpiochip1"_s);
+    EXPECT_EQ(settings.Line, 5);
+}
+
+TEST(InputSections, ABusInputTakesTheBussKeysAndSharesItsLine)
+{
+    const auto file = outputs::ReadOutputsBytes(FileName,
+        Module
+            + "[Door]\nKind=modbus-rtu-input\nDevice=/dev/ttyUSB1\nBaud=19200\nParity=even\nUnit=4\nInput=2\n"
+              "Action=start\n"
+              "[Mushroom]\nKind=modbus-rtu-input\nDevice=/dev/ttyUSB1\nBaud=19200\nParity=even\nUnit=5\n"
+              "Register=coil\nInput=0\nAction=emergency-stop\n");
+    ASSERT_EQ(file.Outcome, TOutputsReadOutcome::Loaded) << file.Message.toStdString();
+    ASSERT_EQ(file.Inputs.size(), 2u);
+    EXPECT_EQ(file.Inputs[0].KindName(), u"modbus-rtu-input"_s);
+    EXPECT_EQ(file.Inputs[0].Where(), u"/dev/ttyUSB1 19200 8E1, unit 4, вход 2"_s);
+    EXPECT_EQ(file.Inputs[1].Where(), u"/dev/ttyUSB1 19200 8E1, unit 5, катушка 0"_s);
+}
+
 struct BadInput {
     const char *Name;
     QByteArray Section;
@@ -79,6 +108,47 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadInputs,
                 + u"«Channels»: неизвестный ключ для вида modbus-tcp-input; бывают Kind, Action, ActiveLow, Host, "
                   u"Port, "
                   u"Unit, Input, Register."_s},
+        BadInput {"GpioNoChip", "[B]\nKind=gpio-input\nLine=1\nAction=start\n",
+            Prefix + u"«Chip»: не указана микросхема GPIO, например Chip=gpiochip0."_s},
+        BadInput {"GpioChipNotInDev", "[B]\nKind=gpio-input\nChip=/sys/gpiochip0\nLine=1\nAction=start\n",
+            Prefix
+                + u"«Chip»: микросхема — имя (gpiochip0), путь в /dev (/dev/gpiochip0) или метка, а указано "
+                  u"«/sys/gpiochip0»."_s},
+        BadInput {"GpioNoLine", "[B]\nKind=gpio-input\nChip=gpiochip0\nAction=stop\n",
+            Prefix + u"«Line»: не указана линия микросхемы, например Line=5."_s},
+        BadInput {"GpioLineNotANumber", "[B]\nKind=gpio-input\nChip=gpiochip0\nLine=-1\nAction=stop\n",
+            Prefix + u"«Line»: неверное значение «-1»: нужно целое число от 0 до 65535."_s},
+        BadInput {"GpioLinesOfAnOutput", "[B]\nKind=gpio-input\nChip=gpiochip0\nLines=0-1\nAction=stop\n",
+            Prefix + u"«Lines»: неизвестный ключ для вида gpio-input; бывают Kind, Action, ActiveLow, Chip, Line."_s},
+        BadInput {"GpioLineOfAnOutput",
+            "[B]\nKind=gpio-input\nChip=gpiochip0\nLine=3\nAction=stop\n"
+            "[HAT]\nKind=gpio\nChip=gpiochip0\nLines=2-3\nChannels=9-10\n",
+            Prefix + u"«Line»: линия 3 микросхемы gpiochip0 уже описана в разделе «HAT»."_s},
+        BadInput {"GpioLineOfTwoInputs",
+            "[A]\nKind=gpio-input\nChip=gpiochip0\nLine=3\nAction=stop\n"
+            "[B]\nKind=gpio-input\nChip=gpiochip0\nLine=3\nAction=start\n",
+            Prefix + u"«Line»: линия 3 микросхемы gpiochip0 уже описана в разделе «A»."_s},
+        BadInput {"RtuNoDevice", "[B]\nKind=modbus-rtu-input\nInput=1\nAction=start\n",
+            Prefix + u"«Device»: не указано устройство шины, например Device=/dev/ttyUSB0."_s},
+        BadInput {"RtuUnitPastTheLast",
+            "[B]\nKind=modbus-rtu-input\nDevice=/dev/ttyS0\nUnit=248\nInput=1\nAction=start\n",
+            Prefix + u"«Unit»: неверное значение «248»: нужно целое число от 1 до 247."_s},
+        BadInput {"RtuFirstCoilOfAnOutput",
+            "[B]\nKind=modbus-rtu-input\nDevice=/dev/ttyS0\nInput=1\nAction=start\nFirstCoil=2\n",
+            Prefix
+                + u"«FirstCoil»: неизвестный ключ для вида modbus-rtu-input; бывают Kind, Action, ActiveLow, Device, "
+                  u"Baud, Parity, StopBits, Unit, Input, Register."_s},
+        BadInput {"RtuOnTheOutputsBus",
+            "[B]\nKind=modbus-rtu-input\nDevice=/dev/ttyS0\nInput=1\nAction=stop\n"
+            "[Bus]\nKind=modbus-rtu\nDevice=/dev/ttyS0\nChannels=9-10\n",
+            Prefix
+                + u"«Device»: на шине /dev/ttyS0 выходы раздела «Bus»; входы читаются только на шине без выходов."_s},
+        BadInput {"RtuOtherLineOnOneBus",
+            "[A]\nKind=modbus-rtu-input\nDevice=/dev/ttyS0\nInput=1\nAction=stop\n"
+            "[B]\nKind=modbus-rtu-input\nDevice=/dev/ttyS0\nBaud=19200\nInput=2\nAction=start\n",
+            Prefix
+                + u"«Device»: шина /dev/ttyS0 описана в разделе «A» с настройками 9600 8N1, а здесь 19200 8N1; у всех "
+                  u"плат одной шины настройки одни."_s},
         BadInput {"KeyTwice", "[B]\nKind=modbus-tcp-input\nHost=h\nInput=1\nInput=2\nAction=start\n",
             Prefix + u"«Input»: ключ с таким именем уже есть в разделе."_s}),
     [](const testing::TestParamInfo<BadInput> &info) { return std::string(info.param.Name); });

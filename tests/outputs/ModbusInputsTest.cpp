@@ -6,6 +6,7 @@
 // pressed. The run's clock is the driven one; the inputs' thread reads as it
 // always does, every 100 ms.
 #include "cli/CliTestSupport.h"
+#include "outputs/InputsRig.h"
 #include "outputs/ModbusServer.h"
 #include "outputs/open/OpenOutputs.h"
 #include "platform/MmTimer.h"
@@ -39,39 +40,18 @@ protected:
             relays + "[Пуск]\n" + at + "Input=0\nAction=start\n[Пауза]\n" + at + "Input=1\nAction=pause\n[Стоп]\n" + at
                 + "Input=2\nAction=stop\n[Грибок]\n" + at
                 + "Register=coil\nInput=5\nActiveLow=1\nAction=emergency-stop\n");
-        m_opened = outputs::OpenOutputsFile(file);
-        ASSERT_TRUE(m_opened.Outputs && m_opened.Inputs) << m_opened.Message.toStdString();
-        m_session = std::make_unique<TRunSession>(*m_opened.Outputs);
-        m_commands = std::make_unique<TInputCommands>(*m_session, *m_opened.Inputs);
-        QObject::connect(
-            m_commands.get(), &TInputCommands::Said, m_commands.get(), [this](const QString &text) { m_said << text; });
-        QObject::connect(m_session.get(), &TRunSession::RunEnded, m_session.get(),
-            [this](const TRunEnd &end) { m_ends.push_back(end); });
-        m_session->SetChannelCount(2);
-        m_session->SetLamp(1, csOff);
-        m_session->SetLamp(2, csOff);
-        m_session->SetTimetable({{1, 0, 100, 100}, {2, 0, 100, 100}}, true);
-        m_session->SetLive(true);
-        ASSERT_TRUE(WaitFor([this] { return m_commands->AllRead(); }, 3s));
+        m_rig.Open(file, 3s);
     }
     void TearDown() override
     {
-        m_commands.reset();
-        m_session.reset();
-        m_opened = {};
+        m_rig.Close();
         outputs::UseInputTimings({});
         outputs::UseModbusTimings({});
         mmtimer::useRealClock();
     }
-    // A press as a button gives it: on for a few readings, then off.
     void press(int input)
     {
-        ASSERT_TRUE(m_buttons.SetInput(input, true));
-        ASSERT_TRUE(
-            WaitFor([&] { return m_commands->Level(static_cast<std::size_t>(input)) == TInputLevel::Pressed; }, 2s));
-        ASSERT_TRUE(m_buttons.SetInput(input, false));
-        ASSERT_TRUE(
-            WaitFor([&] { return m_commands->Level(static_cast<std::size_t>(input)) == TInputLevel::Released; }, 2s));
+        m_rig.Press(static_cast<std::size_t>(input), [&](bool high) { return m_buttons.SetInput(input, high); });
     }
     bool relaysAre(const QString &bits)
     {
@@ -81,28 +61,24 @@ protected:
     clitest::ProjectFolder m_folder;
     TModbusServer m_relays;
     TModbusServer m_buttons;
-    outputs::TOpenedOutputs m_opened;
-    std::unique_ptr<TRunSession> m_session;
-    std::unique_ptr<TInputCommands> m_commands;
-    QStringList m_said;
-    std::vector<TRunEnd> m_ends;
+    outputstest::TInputsRig m_rig;
 };
 
 TEST_F(ModbusInputs, PressesStartPauseAndStopTheRunAsTheWindowsButtonsDo)
 {
-    EXPECT_FALSE(m_session->Running()) << "a released button starts nothing";
+    EXPECT_FALSE(m_rig.Session->Running()) << "a released button starts nothing";
     press(0);
-    EXPECT_EQ(m_session->State(), TRunState::Running);
+    EXPECT_EQ(m_rig.Session->State(), TRunState::Running);
     EXPECT_TRUE(relaysAre(u"11"_s));
     press(0);
-    EXPECT_TRUE(WaitFor([&] { return !m_said.isEmpty(); }, 2s));
-    EXPECT_EQ(m_said, QStringList {u"Вход «Пуск»: Прогон уже идёт."_s});
+    EXPECT_TRUE(WaitFor([&] { return !m_rig.Said.isEmpty(); }, 2s));
+    EXPECT_EQ(m_rig.Said, QStringList {u"Вход «Пуск»: Прогон уже идёт."_s});
     press(1);
-    EXPECT_EQ(m_session->State(), TRunState::Paused);
+    EXPECT_EQ(m_rig.Session->State(), TRunState::Paused);
     press(2);
-    EXPECT_EQ(m_session->State(), TRunState::Stopped);
-    ASSERT_EQ(m_ends.size(), 1u);
-    EXPECT_EQ(m_ends[0].Reason, TRunEndReason::Stopped);
+    EXPECT_EQ(m_rig.Session->State(), TRunState::Stopped);
+    ASSERT_EQ(m_rig.Ends.size(), 1u);
+    EXPECT_EQ(m_rig.Ends[0].Reason, TRunEndReason::Stopped);
     EXPECT_TRUE(relaysAre(u"00"_s));
 }
 
@@ -111,20 +87,20 @@ TEST_F(ModbusInputs, TheEmergencyStopEndsTheRunAndHoldsUntilReleasedAndReset)
     press(0);
     ASSERT_TRUE(relaysAre(u"11"_s));
     ASSERT_TRUE(m_buttons.SetCoil(5, false)); // the normally closed contact opens
-    ASSERT_TRUE(WaitFor([&] { return !m_ends.empty(); }, 2s));
-    EXPECT_EQ(m_ends[0].Reason, TRunEndReason::EmergencyStop);
-    EXPECT_EQ(m_ends[0].Message, u"Аварийный стоп: вход «Грибок» нажат."_s);
+    ASSERT_TRUE(WaitFor([&] { return !m_rig.Ends.empty(); }, 2s));
+    EXPECT_EQ(m_rig.Ends[0].Reason, TRunEndReason::EmergencyStop);
+    EXPECT_EQ(m_rig.Ends[0].Message, u"Аварийный стоп: вход «Грибок» нажат."_s);
     EXPECT_EQ(m_relays.Coils(0, 2), u"00"_s) << "off before the end is told";
     press(0);
-    EXPECT_FALSE(m_session->Running());
-    EXPECT_EQ(m_said.back(), u"Вход «Пуск»: Аварийный стоп: вход «Грибок» нажат."_s);
+    EXPECT_FALSE(m_rig.Session->Running());
+    EXPECT_EQ(m_rig.Said.back(), u"Вход «Пуск»: Аварийный стоп: вход «Грибок» нажат."_s);
     ASSERT_TRUE(m_buttons.SetCoil(5, true));
-    ASSERT_TRUE(WaitFor([&] { return !m_session->Emergency().InputActive; }, 2s));
+    ASSERT_TRUE(WaitFor([&] { return !m_rig.Session->Emergency().InputActive; }, 2s));
     press(0);
-    EXPECT_FALSE(m_session->Running()) << "released is not reset";
-    EXPECT_TRUE(m_session->Perform(TRunCommand::ResetEmergencyStop).Allowed());
+    EXPECT_FALSE(m_rig.Session->Running()) << "released is not reset";
+    EXPECT_TRUE(m_rig.Session->Perform(TRunCommand::ResetEmergencyStop).Allowed());
     press(0);
-    EXPECT_TRUE(m_session->Running());
+    EXPECT_TRUE(m_rig.Session->Running());
 }
 
 // The buttons' module loses power mid-run: the emergency stop's wire is as good as cut.
@@ -133,16 +109,16 @@ TEST_F(ModbusInputs, AModuleKilledMidRunCountsAsPressed)
     press(0);
     ASSERT_TRUE(relaysAre(u"11"_s));
     m_buttons.Kill();
-    ASSERT_TRUE(WaitFor([&] { return !m_ends.empty(); }, 2s));
-    EXPECT_EQ(m_ends[0].Reason, TRunEndReason::EmergencyStop);
-    EXPECT_EQ(m_ends[0].Message, u"Аварийный стоп: вход «Грибок» недоступен."_s);
+    ASSERT_TRUE(WaitFor([&] { return !m_rig.Ends.empty(); }, 2s));
+    EXPECT_EQ(m_rig.Ends[0].Reason, TRunEndReason::EmergencyStop);
+    EXPECT_EQ(m_rig.Ends[0].Message, u"Аварийный стоп: вход «Грибок» недоступен."_s);
     EXPECT_EQ(m_relays.Coils(0, 2), u"00"_s);
-    EXPECT_EQ(m_said.filter(u"Вход «Пуск» недоступен: "_s).size(), 1) << "said once";
-    EXPECT_EQ(m_session->WhyNot(TRunCommand::ResetEmergencyStop).Code, TRunRefusal::EmergencyInputActive);
+    EXPECT_EQ(m_rig.Said.filter(u"Вход «Пуск» недоступен: "_s).size(), 1) << "said once";
+    EXPECT_EQ(m_rig.Session->WhyNot(TRunCommand::ResetEmergencyStop).Code, TRunRefusal::EmergencyInputActive);
     // Back, and released: the reset is allowed once it reads.
     ASSERT_TRUE(m_buttons.Restart());
     ASSERT_TRUE(m_buttons.SetCoil(5, true));
-    EXPECT_TRUE(WaitFor([&] { return m_session->WhyNot(TRunCommand::ResetEmergencyStop).Allowed(); }, 3s));
+    EXPECT_TRUE(WaitFor([&] { return m_rig.Session->WhyNot(TRunCommand::ResetEmergencyStop).Allowed(); }, 3s));
 }
 
 } // namespace

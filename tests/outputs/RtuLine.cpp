@@ -82,6 +82,16 @@ QString TRtuLine::Registers(int unit, int count)
     return Ask(u"registers "_s + QString::number(unit)).left(count);
 }
 
+bool TRtuLine::SetInput(int unit, int address, bool high)
+{
+    return Ask(u"input %1 %2 %3"_s.arg(unit).arg(address).arg(high ? 1 : 0)) == u"ok"_s;
+}
+
+bool TRtuLine::SetCoil(int unit, int address, bool high)
+{
+    return Ask(u"coil %1 %2 %3"_s.arg(unit).arg(address).arg(high ? 1 : 0)) == u"ok"_s;
+}
+
 int TRtuLine::Writes(int unit)
 {
     const QString count = Ask(u"writes "_s + QString::number(unit));

@@ -33,6 +33,9 @@ public:
     // A unit's first `count` coils (or holding registers) as '0'/'1'; empty when the server did not say.
     QString Coils(int unit, int count);
     QString Registers(int unit, int count);
+    // A unit's discrete input (or coil) set in the server's store, as a button wired to it; true once done.
+    bool SetInput(int unit, int address, bool high);
+    bool SetCoil(int unit, int address, bool high);
     // Write requests the unit served; -1 when unknown.
     int Writes(int unit);
     // The adapter pulled out: the pair and the server gone, the device's name with them.

@@ -110,7 +110,7 @@ TEST_F(RunOnGpio, AllOffRequestsTheLinesSetsThemInactiveAndReleasesThem)
         gpio::TGpioChipInfo bridge;
         ASSERT_FALSE(m_chips->Find(u"gpiochip1"_s, bridge));
         std::unique_ptr<gpio::TGpioLines> lines;
-        ASSERT_FALSE(m_chips->Request(bridge, {{0, 2, 6, 7}, false, u"gpioset"_s}, lines));
+        ASSERT_FALSE(m_chips->Request(bridge, {{0, 2, 6, 7}, false, false, u"gpioset"_s}, lines));
         ASSERT_FALSE(lines->SetValues(0b0011, 0b1111));
     }
     const QString path = linesFile();

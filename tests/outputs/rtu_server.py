@@ -24,6 +24,8 @@ when standard input closes, so a test that dies takes its server with it:
     coils U      -> "coils U 0110..."      unit U's coils from address 0
     registers U  -> "registers U 0100..."  its holding registers, 1 for non-zero
     writes U     -> "writes U N"           write requests unit U served
+    input U A V  -> "input U A V ok"       unit U's discrete input A set to V (0 or 1)
+    coil U A V   -> "coil U A V ok"        its coil A set to V, as a button wired to it
 """
 import argparse
 import asyncio
@@ -71,17 +73,23 @@ def parse_unit(spec):
             delay = int(option[5:]) / 1000.0
         else:
             raise SystemExit("unknown unit option " + option)
-    return unit, Block(unit, size, delay), Block(unit, size, delay)
+    return unit, Block(unit, size, delay), Block(unit, size, delay), ModbusSequentialDataBlock(0, [0] * size)
 
 
 def serve_commands(stores):
     for line in sys.stdin:
         parts = line.split()
         if len(parts) == 2 and parts[0] in ("coils", "registers") and int(parts[1]) in stores:
-            coils, registers = stores[int(parts[1])]
+            coils, registers, _ = stores[int(parts[1])]
             block = coils if parts[0] == "coils" else registers
             bits = "".join("1" if v else "0" for v in block.values)
             print("%s %s %s" % (parts[0], parts[1], bits), flush=True)
+        elif len(parts) == 4 and parts[0] in ("input", "coil") and int(parts[1]) in stores:
+            coils, _, inputs = stores[int(parts[1])]
+            block = inputs if parts[0] == "input" else coils
+            # Straight into the store: not a write the unit served.
+            ModbusSequentialDataBlock.setValues(block, int(parts[2]), [int(parts[3]) != 0])
+            print("%s ok" % line.strip(), flush=True)
         elif len(parts) == 2 and parts[0] == "writes":
             print("writes %s %d" % (parts[1], writes.get(int(parts[1]), 0)), flush=True)
         else:
@@ -123,9 +131,9 @@ def main():
     stores = {}
     slaves = {}
     for spec in args.unit:
-        unit, coils, registers = parse_unit(spec)
-        stores[unit] = (coils, registers)
-        slaves[unit] = ModbusSlaveContext(co=coils, hr=registers, zero_mode=True)
+        unit, coils, registers, inputs = parse_unit(spec)
+        stores[unit] = (coils, registers, inputs)
+        slaves[unit] = ModbusSlaveContext(co=coils, hr=registers, di=inputs, zero_mode=True)
     context = ModbusServerContext(slaves=slaves, single=False)
     if args.commands:
         threading.Thread(target=serve_commands, args=(stores,), daemon=True).start()

@@ -1,6 +1,7 @@
 // The chips through the kernel's GPIO character device, uAPI v2 directly:
 // one GET_LINE request holds all lines of a section as outputs, inactive
-// from the request on, and one SET_VALUES sets them all. The kernel's own
+// from the request on, and one SET_VALUES sets them all; an input's line
+// is requested as an input and read with GET_VALUES. The kernel's own
 // header is the whole interface: libgpiod 1.6 (Debian 12's) still speaks
 // the uAPI v1 that the kernel marks deprecated, and its 2.x API differs
 // again, for three ioctls we need.
@@ -133,6 +134,16 @@ public:
         return {};
     }
 
+    TGpioError GetValues(std::uint64_t mask, std::uint64_t &active) override
+    {
+        gpio_v2_line_values values {};
+        values.mask = mask;
+        if (retried(m_fd.Get(), GPIO_V2_LINE_GET_VALUES_IOCTL, &values) < 0)
+            return TGpioError::FromErrno(errno);
+        active = values.bits & mask;
+        return {};
+    }
+
 private:
     TFd m_fd;
 };
@@ -193,13 +204,16 @@ public:
         wanted.num_lines = static_cast<__u32>(request.Lines.size());
         const QByteArray consumer = request.Consumer.toLocal8Bit().left(GPIO_MAX_NAME_SIZE - 1);
         std::memcpy(wanted.consumer, consumer.constData(), static_cast<std::size_t>(consumer.size()));
-        wanted.config.flags = GPIO_V2_LINE_FLAG_OUTPUT | (request.ActiveLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
-        // Inactive from the first moment: no line is ever on that nobody asked for.
-        wanted.config.num_attrs = 1;
-        wanted.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
-        wanted.config.attrs[0].attr.values = 0;
-        wanted.config.attrs[0].mask
-            = request.Lines.size() == 64 ? ~std::uint64_t {0} : (std::uint64_t {1} << request.Lines.size()) - 1;
+        const std::uint64_t flags = request.Input ? GPIO_V2_LINE_FLAG_INPUT : GPIO_V2_LINE_FLAG_OUTPUT;
+        wanted.config.flags = flags | (request.ActiveLow ? GPIO_V2_LINE_FLAG_ACTIVE_LOW : 0);
+        if (!request.Input) {
+            // Inactive from the first moment: no line is ever on that nobody asked for.
+            wanted.config.num_attrs = 1;
+            wanted.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+            wanted.config.attrs[0].attr.values = 0;
+            wanted.config.attrs[0].mask
+                = request.Lines.size() == 64 ? ~std::uint64_t {0} : (std::uint64_t {1} << request.Lines.size()) - 1;
+        }
         if (retried(fd.Get(), GPIO_V2_GET_LINE_IOCTL, &wanted) < 0) {
             const int error = errno;
             return error == EBUSY ? busyLine(fd.Get(), request.Lines, error) : TGpioError::FromErrno(error);

@@ -44,10 +44,11 @@ struct TGpioChipInfo {
 };
 
 // What one section asks of its chip: its lines as outputs, all inactive
-// from the request on.
+// from the request on; or, for an input, its lines as inputs, only read.
 struct TLineRequest {
     std::vector<int> Lines; // the chip's offsets, in the section's order
     bool ActiveLow = false; // the kernel drives an active line low
+    bool Input = false; // read, never driven
     QString Consumer; // shown by gpioinfo while the lines are held
 };
 
@@ -59,6 +60,8 @@ public:
     // Bit i of `mask` picks the request's i-th line; bit i of `active`
     // makes it active (on), else inactive. One call, all of them at once.
     virtual TGpioError SetValues(std::uint64_t active, std::uint64_t mask) = 0;
+    // The levels of the lines in `mask` as the chip reads them, bit i the request's i-th line.
+    virtual TGpioError GetValues(std::uint64_t mask, std::uint64_t &active) = 0;
 };
 
 // Shared by the sections' threads: every call is safe from any thread.

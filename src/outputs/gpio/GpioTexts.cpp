@@ -28,7 +28,11 @@ QString SectionFault(const outputs::TOutputModule &section, const QString &reaso
 
 QString Failure(const outputs::TOutputModule &section, const gpio::TGpioError &error)
 {
-    const QString &chip = chipOf(section);
+    return Failure(chipOf(section), error);
+}
+
+QString Failure(const QString &chip, const gpio::TGpioError &error)
+{
     switch (error.Fault) {
     case gpio::TGpioFault::NoChip:
         return u"нет микросхемы GPIO "_s + chip;

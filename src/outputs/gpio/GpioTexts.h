@@ -21,6 +21,8 @@ QString SectionName(const outputs::TOutputModule &section);
 QString SectionFault(const outputs::TOutputModule &section, const QString &reason);
 // Why the chip or its lines could not be had; names the chip and the line.
 QString Failure(const outputs::TOutputModule &section, const gpio::TGpioError &error);
+// The same for a chip as a section (an input's too) names it.
+QString Failure(const QString &chip, const gpio::TGpioError &error);
 QString NotAnswering();
 QString NotAnsweredWithin(std::chrono::milliseconds bound);
 // The lines have not been set for `span` (a live run ends with this).

@@ -52,6 +52,27 @@ int longestExchangeBytes(const modbusbank::TBank &bank)
 
 } // namespace
 
+void UseRtuLine(QModbusRtuSerialClient &client, const outputs::TModbusRtuSettings &line)
+{
+    using TParity = outputs::TModbusRtuSettings::TParity;
+    const QSerialPort::Parity parity = line.Parity == TParity::Even ? QSerialPort::EvenParity
+        : line.Parity == TParity::Odd                               ? QSerialPort::OddParity
+                                                                    : QSerialPort::NoParity;
+    client.setConnectionParameter(QModbusDevice::SerialPortNameParameter, line.Device);
+    client.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, line.Baud);
+    client.setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    client.setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
+    client.setConnectionParameter(
+        QModbusDevice::SerialStopBitsParameter, line.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+}
+
+QString RtuOpenFailure(const QString &device, const QString &systemText)
+{
+    QString group;
+    const int error = openError(device, &group);
+    return modbustext::BusOpenFailure(device, error, group, systemText);
+}
+
 std::chrono::microseconds RtuWireTime(const outputs::TModbusRtuSettings &line, int bytes)
 {
     const int bits = 1 + 8 + (line.Parity == outputs::TModbusRtuSettings::TParity::None ? 0 : 1) + line.StopBits;
@@ -114,16 +135,7 @@ TRtuBus::TRtuBus(
       m_client(new QModbusRtuSerialClient(this)),
       m_turns(members.size())
 {
-    using TParity = outputs::TModbusRtuSettings::TParity;
-    const QSerialPort::Parity parity = m_line.Parity == TParity::Even ? QSerialPort::EvenParity
-        : m_line.Parity == TParity::Odd                               ? QSerialPort::OddParity
-                                                                      : QSerialPort::NoParity;
-    m_client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, m_line.Device);
-    m_client->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, m_line.Baud);
-    m_client->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-    m_client->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
-    m_client->setConnectionParameter(
-        QModbusDevice::SerialStopBitsParameter, m_line.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    UseRtuLine(*m_client, m_line);
     m_client->setTimeout(static_cast<int>(m_timeout.count()));
     m_client->setNumberOfRetries(0);
     // Queued: the client may signal from inside a send made under the
@@ -171,9 +183,7 @@ bool TRtuBus::Open()
     }
     const QString systemText = m_client->errorString();
     m_client->disconnectDevice();
-    QString group;
-    const QString reason
-        = modbustext::BusOpenFailure(m_line.Device, openError(m_line.Device, &group), group, systemText);
+    const QString reason = RtuOpenFailure(m_line.Device, systemText);
     for (const auto &unit : m_units) {
         unit->Section.AnswerReach(reason);
         if (WantsWrite(*unit))

@@ -35,6 +35,10 @@ struct TRtuMember {
     std::size_t Index = 0; // its place among the outputs' modules
 };
 
+// The client set to the bus's line: its device, baud rate and frame.
+void UseRtuLine(QModbusRtuSerialClient &client, const outputs::TModbusRtuSettings &line);
+// Why the device did not open, after the client's open failed with `systemText`.
+QString RtuOpenFailure(const QString &device, const QString &systemText);
 // How long the bytes of a request and its answer take on the wire at the
 // bus's line settings (a character: start bit, 8 data bits, parity, stop bits).
 std::chrono::microseconds RtuWireTime(const outputs::TModbusRtuSettings &line, int bytes);

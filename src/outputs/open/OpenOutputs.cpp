@@ -2,11 +2,15 @@
 
 #include "outputs/CompositeOutputs.h"
 #include "outputs/InputsThread.h"
+#include "outputs/gpio/GpioInput.h"
 #include "outputs/gpio/GpioOutputs.h"
 #include "outputs/modbus/ModbusInput.h"
 #include "outputs/modbus/ModbusOutputs.h"
+#include "outputs/modbus/RtuInput.h"
 #include "outputs/usbhid/HidRelayOutputs.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -53,9 +57,37 @@ std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
 {
     if (inputs.empty())
         return nullptr;
-    return std::make_unique<TInputsThread>(
-        inputs, [timings = g_inputTimings](const TInputSection &input, QObject *parent) -> TInputReader * {
-            return new TModbusInputReader(std::get<TModbusTcpInputSettings>(input.Settings), timings, parent);
+    const bool gpio = std::any_of(inputs.begin(), inputs.end(),
+        [](const TInputSection &input) { return std::holds_alternative<TGpioInputSettings>(input.Settings); });
+    // The inputs on one bus share its client, made with the first of them on the inputs' thread.
+    using TBuses = std::map<QString, std::weak_ptr<TRtuInputBus>>;
+    struct TMake {
+        TInputTimings Timings;
+        std::shared_ptr<gpio::TGpioChips> Chips;
+        TBuses &Buses;
+        QObject *Parent;
+        TInputReader *operator()(const TModbusTcpInputSettings &settings) const
+        {
+            return new TModbusInputReader(settings, Timings, Parent);
+        }
+        TInputReader *operator()(const TGpioInputSettings &settings) const
+        {
+            return new TGpioInputReader(settings, Chips, Timings, Parent);
+        }
+        TInputReader *operator()(const TModbusRtuInputSettings &settings) const
+        {
+            std::shared_ptr<TRtuInputBus> bus = Buses[settings.Bus.Device].lock();
+            if (!bus) {
+                bus = std::make_shared<TRtuInputBus>(settings.Bus, Timings);
+                Buses[settings.Bus.Device] = bus;
+            }
+            return new TRtuInputReader(settings, std::move(bus), Timings, Parent);
+        }
+    };
+    return std::make_unique<TInputsThread>(inputs,
+        [timings = g_inputTimings, chips = gpio ? GpioChips() : nullptr, buses = std::make_shared<TBuses>()](
+            const TInputSection &input, QObject *parent) -> TInputReader * {
+            return std::visit(TMake {timings, chips, *buses, parent}, input.Settings);
         });
 }
 
