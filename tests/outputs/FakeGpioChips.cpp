@@ -2,6 +2,7 @@
 
 #include "outputs/OutputsFile.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -19,11 +20,13 @@ struct TFakeGpioChips::TState {
         QStringList Holders;
         bool Gone = false;
         bool Denied = false;
+        bool Stalled = false; // a bridge that does not answer: reads wait
         int Generation = 0; // a chip that came back is another device
         QStringList Events;
         int Sets = 0;
     };
     mutable std::mutex Mutex;
+    std::condition_variable Unstalled;
     std::map<QString, TChip> Chips;
 
     static QString LevelsOf(const TChip &chip)
@@ -82,7 +85,8 @@ public:
 
     gpio::TGpioError GetValues(std::uint64_t mask, std::uint64_t &active) override
     {
-        const std::lock_guard lock(m_state->Mutex);
+        std::unique_lock lock(m_state->Mutex);
+        m_state->Unstalled.wait(lock, [this] { return !m_state->Chips.at(m_chip).Stalled; });
         const auto &chip = m_state->Chips.at(m_chip);
         if (chip.Gone || chip.Generation != m_generation)
             return errorOf(ENODEV);
@@ -142,6 +146,15 @@ void TFakeGpioChips::Deny(const QString &name, bool denied)
 {
     const std::lock_guard lock(m_state->Mutex);
     m_state->Chips.at(name).Denied = denied;
+}
+
+void TFakeGpioChips::Stall(const QString &name, bool stalled)
+{
+    {
+        const std::lock_guard lock(m_state->Mutex);
+        m_state->Chips.at(name).Stalled = stalled;
+    }
+    m_state->Unstalled.notify_all();
 }
 
 void TFakeGpioChips::Hold(const QString &name, int line, const QString &consumer)

@@ -29,6 +29,9 @@ public:
     void Restore(const QString &name);
     // Its node may not be opened (EACCES).
     void Deny(const QString &name, bool denied = true);
+    // Reads of its lines wait until it is let go again (a USB bridge that
+    // does not answer); let go before the readers end.
+    void Stall(const QString &name, bool stalled = true);
     // Another program holds the line under `consumer`.
     void Hold(const QString &name, int line, const QString &consumer);
 

@@ -126,6 +126,36 @@ TEST_F(GpioInputs, AChipGoneIsUnreadableAndTheEmergencyStopHoldsUntilItIsBackAnd
     EXPECT_TRUE(m_rig.Session->Running());
 }
 
+// A bridge that stops answering holds its own reads, not the others': the
+// emergency stop on another chip is read and holds the stop in time.
+TEST(GpioInput, AChipThatStopsAnsweringDelaysNoOtherChipsInputs)
+{
+    mmtimer::useManualClock();
+    auto chips = std::make_shared<gpiotest::TFakeGpioChips>();
+    chips->Add(u"gpiochip0"_s, u"buttons"_s, 8);
+    chips->Add(u"gpiochip1"_s, u"mushroom"_s, 8);
+    chips->SetLevel(u"gpiochip1"_s, 2, true);
+    outputs::UseGpioChips(chips);
+    outputs::UseGpioTimings(gpiotest::ShortTimings());
+    outputs::UseInputTimings({20ms, 300ms, 500ms});
+    clitest::ProjectFolder folder;
+    const QString file = folder.Write(u"modules.ini"_s,
+        "[HAT]\nKind=gpio\nChip=gpiochip0\nLines=4-5\nChannels=1-2\n"
+        "[Пуск]\nKind=gpio-input\nChip=gpiochip0\nLine=0\nAction=start\n"
+        "[Грибок]\nKind=gpio-input\nChip=gpiochip1\nLine=2\nActiveLow=1\nAction=emergency-stop\n");
+    outputstest::TInputsRig rig;
+    rig.Open(file, 2s);
+    chips->Stall(u"gpiochip0"_s);
+    chips->SetLevel(u"gpiochip1"_s, 2, false);
+    EXPECT_TRUE(WaitFor([&] { return rig.Session->Emergency().Held; }, 2s));
+    chips->Stall(u"gpiochip0"_s, false);
+    rig.Close();
+    outputs::UseInputTimings({});
+    outputs::UseGpioTimings({});
+    outputs::UseGpioChips(nullptr);
+    mmtimer::useRealClock();
+}
+
 // A line another program holds cannot be read: the input is unreadable, with who holds it.
 TEST(GpioInput, ALineHeldElsewhereIsUnreadableNamingItsHolder)
 {

@@ -1,5 +1,6 @@
 #include "outputs/open/OpenOutputs.h"
 
+#include "outputs/CompositeInputs.h"
 #include "outputs/CompositeOutputs.h"
 #include "outputs/InputsThread.h"
 #include "outputs/gpio/GpioInput.h"
@@ -84,11 +85,32 @@ std::unique_ptr<TRunInputs> OpenInputs(const std::vector<TInputSection> &inputs)
             return new TRtuInputReader(settings, std::move(bus), Timings, Parent);
         }
     };
-    return std::make_unique<TInputsThread>(inputs,
-        [timings = g_inputTimings, chips = gpio ? GpioChips() : nullptr, buses = std::make_shared<TBuses>()](
-            const TInputSection &input, QObject *parent) -> TInputReader * {
-            return std::visit(TMake {timings, chips, *buses, parent}, input.Settings);
-        });
+    const std::shared_ptr<gpio::TGpioChips> chips = gpio ? GpioChips() : nullptr;
+    const auto thread = [&](std::vector<TInputSection> sections) {
+        return std::make_unique<TInputsThread>(std::move(sections),
+            [timings = g_inputTimings, chips, buses = std::make_shared<TBuses>()](
+                const TInputSection &input, QObject *parent) -> TInputReader * {
+                return std::visit(TMake {timings, chips, *buses, parent}, input.Settings);
+            });
+    };
+    // A thread for each GPIO chip, whose reads block, and one for the rest,
+    // whose requests wait on nothing: a chip that stops answering holds up
+    // no other input.
+    std::map<QString, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto *line = std::get_if<TGpioInputSettings>(&inputs[i].Settings);
+        groups[line ? u"gpio "_s + line->Chip : QString()].push_back(i);
+    }
+    if (groups.size() == 1)
+        return thread(inputs);
+    std::vector<TCompositeInputs::TPart> parts;
+    for (auto &[source, indexes] : groups) {
+        std::vector<TInputSection> sections;
+        for (const std::size_t i : indexes)
+            sections.push_back(inputs[i]);
+        parts.push_back({thread(std::move(sections)), std::move(indexes)});
+    }
+    return std::make_unique<TCompositeInputs>(std::move(parts), inputs.size());
 }
 
 void UseHidDevices(std::shared_ptr<usbhid::THidDevices> devices)
