@@ -2,7 +2,7 @@
 """Relay boards on an RS-485 bus for the tests: Debian's pymodbus serial server (RTU).
 
     rtu_server.py --device PATH [--baud N] [--parity N|E|O] [--stopbits 1|2]
-                  --unit SPEC [--unit SPEC ...] [--commands] [--log FILE]
+                  --unit BOARD [--unit BOARD ...] [--commands] [--log FILE]
 
 PATH is one end of a pseudo-terminal pair (socat pty,raw,echo=0,link=A
 pty,raw,echo=0,link=B); the program under test opens the other. Each
@@ -63,8 +63,8 @@ class Block(ModbusSequentialDataBlock):
         super().setValues(address, values)
 
 
-def parse_unit(spec):
-    parts = spec.split(":")
+def parse_unit(board):
+    parts = board.split(":")
     unit, size, delay = int(parts[0]), 64, 0.0
     for option in parts[1:]:
         if option == "small":
@@ -130,8 +130,8 @@ def main():
         signal.signal(number, lambda *_: os._exit(0))
     stores = {}
     slaves = {}
-    for spec in args.unit:
-        unit, coils, registers, inputs = parse_unit(spec)
+    for board in args.unit:
+        unit, coils, registers, inputs = parse_unit(board)
         stores[unit] = (coils, registers, inputs)
         slaves[unit] = ModbusSlaveContext(co=coils, hr=registers, di=inputs, zero_mode=True)
     context = ModbusServerContext(slaves=slaves, single=False)
