@@ -15,7 +15,6 @@ same clock. Ticks come PERIOD_MS apart (the run's second is 1000 ms).
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -24,14 +23,13 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "vm"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 
 import hidrelays  # noqa: E402
-from initramfs import Initramfs, find_kernel, HID_MODULES  # noqa: E402
-from vm_follow import boot, percentile, per_tick, ticks_of  # noqa: E402
+from initramfs import HID_MODULES  # noqa: E402
+from vm_follow import DRIVER, boot_follow, percentile, per_tick, ticks_of  # noqa: E402
 
 FOLLOWS = int(sys.argv[1]) if len(sys.argv) > 1 else 120
 PERIOD_MS = int(sys.argv[2]) if len(sys.argv) > 2 else 500
 BOARDS = 13
 RELAYS = 8
-DRIVER = "/bin/bench-outputs-follow"
 OUTPUTS = "/boards.ini"
 
 
@@ -58,33 +56,13 @@ def init_script() -> str:
     return "\n".join(lines) + "\n"
 
 
-
-
 def main() -> int:
-    build = os.environ.get("LPT_BUILD_DIR", "build")
-    driver = os.path.join(build, "bin", "bench_outputs_follow")
-    fake = os.path.join(build, "tests", "lpt_fake_relay")
-    qemu, busybox, kernel = shutil.which("qemu-system-x86_64"), shutil.which("busybox"), find_kernel()
-    for what, found in (("driver", os.path.exists(driver)), ("fake board", os.path.exists(fake)),
-                        ("qemu", qemu), ("busybox", busybox), ("kernel", kernel)):
-        if not found:
-            print(f"hid_bench: no {what} (build with LPT_BUILD_BENCH and LPT_BUILD_TESTS; scripts/install-deps.sh)")
-            return 1
-    work = os.path.join(build, "bench", "usbhid-work")
-    os.makedirs(work, exist_ok=True)
-    root = Initramfs(os.path.join(work, "root"))
-    root.add_executable(busybox, "/bin/busybox")
-    root.add_executable(fake, hidrelays.FAKE)
-    root.add_executable(driver, DRIVER)
-    root.add_text(OUTPUTS, boards_ini(), mode=0o644)
-    for name in HID_MODULES:
-        root.add_module(kernel, name)
-    root.add_text("/init", init_script(), mode=0o755)
-    initrd = root.pack(os.path.join(work, "initrd.gz"))
     started = time.monotonic()
-    console = boot(qemu, kernel.image, initrd, FOLLOWS, PERIOD_MS)
-    with open(os.path.join(work, "console.log"), "w", encoding="utf-8") as f:
-        f.write(console)
+    booted = boot_follow("hid_bench", "usbhid-work", ("fake board", "lpt_fake_relay", hidrelays.FAKE), (OUTPUTS, boards_ini()), HID_MODULES, init_script(), FOLLOWS,
+                         PERIOD_MS)
+    if booted is None:
+        return 1
+    console, work = booted
     ticks, end = ticks_of(console)
     commands = sorted(e.time for n in range(1, BOARDS + 1) for e in hidrelays.board_log(console, serial(n))
                       if e.kind in ("feature", "output"))
